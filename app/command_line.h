@@ -1,0 +1,33 @@
+#pragma once
+// The command-line decision: which one run this process makes. A pure
+// function of the arguments (argument 0, the program, left out).
+#include <string>
+#include <vector>
+
+enum class RunKind {
+  settings,        // no argument: the settings dialog with no owner
+  defaultPack,     // d=PATH: record PATH as the default pack
+  settingsOwned,   // c: the settings dialog owned by the foreground window
+  session,         // s: a screen-saving session
+  preview,         // p HWND: a preview in the host's window
+  none,            // anything else: nothing is shown
+};
+
+struct RunChoice {
+  RunKind kind = RunKind::none;
+  std::string packPattern;  // defaultPack: the path after "d="
+  std::string hostWindow;   // preview: argument 2, the host window's handle
+};
+
+// True when the argument's switch letter (its first character after one
+// optional "-" or "/") equals letter, ignoring case.
+bool MatchSwitch(const std::string& argument, const char* letter);
+
+// True exactly when this run is a screen-saving session.
+bool IsSavingRun(const std::vector<std::string>& arguments);
+
+RunChoice ChooseRun(const std::vector<std::string>& arguments);
+
+// The host window handle of a preview, read as atol reads it: leading white
+// space, an optional sign, decimal digits up to the first other character.
+long long ParseWindowHandle(const std::string& text);

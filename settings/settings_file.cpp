@@ -1,0 +1,103 @@
+#include "settings/settings_file.h"
+
+#include <algorithm>
+
+namespace {
+
+// "%s\n" written in text mode: every line feed becomes CR LF.
+Bytes LineInTextMode(const std::string& line) {
+  Bytes out;
+  out.reserve(line.size() + 2);
+  for (char c : line) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(static_cast<unsigned char>(c));
+  }
+  out.push_back('\r');
+  out.push_back('\n');
+  return out;
+}
+
+constexpr const char* kCannotSavePath = "Tovik.scr could not save the path\nof the selected pack because\n";
+
+}  // namespace
+
+ProgramFiles ProgramFilesFor(const std::string& modulePath) {
+  std::size_t dot = modulePath.rfind('.');
+  std::string base = dot == std::string::npos ? modulePath : modulePath.substr(0, dot);
+  return {base + ".ini", base + ".bmp"};
+}
+
+const char* CauseSentence(FileCause cause) {
+  switch (cause) {
+    case FileCause::generic: return "an unspecified error occurred.";
+    case FileCause::badPath: return "all or part of the path was invalid.";
+    case FileCause::tooManyOpenFiles: return "the permitted number of open files was exceeded.";
+    case FileCause::accessDenied: return "the file could not be accessed.";
+    case FileCause::invalidFile: return "there was an attempt to use an invalid file handle.";
+    case FileCause::removeCurrentDir: return "the current working directory could not be be removed.";
+    case FileCause::directoryFull: return "there were no more directory entries.";
+    case FileCause::badSeek: return "there was an error trying to set the file pointer.";
+    case FileCause::hardIO: return "there was a hardware error.";
+    case FileCause::sharingViolation: return "SHARE.EXE was not loaded, or a shared region was locked.";
+    case FileCause::lockViolation: return "there was an attempt to lock a region that was already locked.";
+    case FileCause::diskFull: return "the disk was full.";
+    case FileCause::endOfFile: return "the end of file was reached.";
+    default: return "an unidentifiable error occurred.";
+  }
+}
+
+std::string FirstLine(const Bytes& content) {
+  auto lf = std::find(content.begin(), content.end(), static_cast<unsigned char>('\n'));
+  auto end = lf;
+  if (lf != content.end() && end != content.begin() && *(end - 1) == '\r') --end;
+  return std::string(content.begin(), end);
+}
+
+bool ReadSettingsFile(FileSystem& files, MessageSink& messages, const std::string& iniPath,
+                      bool bSaving, std::string& packPath) {
+  Bytes content;
+  bool openFailed = false;
+  FileCause cause = files.ReadAll(iniPath, content, &openFailed);
+  if (cause == FileCause::none) {
+    packPath = FirstLine(content);
+    return true;
+  }
+  if (openFailed && cause == FileCause::fileNotFound) return CreateSettingsFile(files, messages, iniPath, packPath);
+  // A failure after the open is reported as an unspecified error.
+  if (!openFailed) cause = FileCause::generic;
+  std::string text = "While attempting to open Tovik.ini for reading,\n";
+  text += CauseSentence(cause);
+  text += "\n\nYou may need to delete Tovik.ini and then select a new pack.";
+  if (bSaving) text += kEnterHint;
+  messages.Show(text);
+  return false;
+}
+
+bool CreateSettingsFile(FileSystem& files, MessageSink& messages, const std::string& iniPath,
+                        std::string& packPath) {
+  WriteOutcome outcome = files.CreateAndWrite(iniPath, LineInTextMode(kSelectValidPack));
+  if (outcome.openCause != FileCause::none) {
+    messages.Show("Tovik.scr could not create Tovik.ini.");
+    return false;
+  }
+  packPath = kSelectValidPack;
+  if (outcome.writeCause != FileCause::none) {
+    messages.Show("Tovik.scr could not write to its new Tovik.ini.");
+    return false;
+  }
+  return true;
+}
+
+bool SavePackPath(FileSystem& files, MessageSink& messages, const std::string& iniPath,
+                  const std::string& packPath) {
+  WriteOutcome outcome = files.CreateAndWrite(iniPath, LineInTextMode(packPath));
+  if (outcome.openCause != FileCause::none) {
+    messages.Show(std::string(kCannotSavePath) + "it could not open Tovik.ini.");
+    return false;
+  }
+  if (outcome.writeCause != FileCause::none) {
+    messages.Show(std::string(kCannotSavePath) + "it could not write to Tovik.ini.");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// A message sink that keeps what would have been shown, for tests.
+#include <string>
+#include <vector>
+
+#include "platform/messages.h"
+
+struct ShownMessage {
+  std::string text;
+  MessageIcon icon;
+  bool operator==(const ShownMessage&) const = default;
+};
+
+class RecordingMessages final : public MessageSink {
+ public:
+  void Show(const std::string& text, MessageIcon icon) override { shown.push_back({text, icon}); }
+  std::vector<ShownMessage> shown;
+};
