@@ -1,0 +1,31 @@
+# Entry points: `make build`, `make test` (every test), `make run` (a session
+# of the sample pack under Wine), `make bench` (benchmarks).
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+ROOT := $(CURDIR)
+
+.PHONY: build native windows test run bench deps clean
+
+build: native windows
+
+native:
+	cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/native -j $(JOBS)
+
+windows:
+	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/windows -j $(JOBS)
+
+deps:
+	./scripts/install-deps.sh
+
+test:
+	./scripts/test.sh
+
+run: deps build
+	./scripts/run.sh
+
+bench: deps
+	./scripts/bench.sh
+
+clean:
+	rm -rf build

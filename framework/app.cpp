@@ -1,0 +1,70 @@
+#include "framework/app.h"
+
+#include <cstdlib>
+
+#include "framework/window.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+
+std::string ModulePath(HINSTANCE instance) {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    DWORD got = GetModuleFileNameA(instance, path.data(), static_cast<DWORD>(path.size()));
+    if (got < path.size()) {
+      path.resize(got);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+}  // namespace
+
+CWinApp::CWinApp() { g_app = this; }
+
+CWinApp::~CWinApp() {
+  if (g_app == this) g_app = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+void CWinApp::InitModule(HINSTANCE instance, std::vector<std::string> arguments) {
+  m_hInstance = instance;
+  m_strModulePath = ModulePath(instance);
+  std::size_t slash = m_strModulePath.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? m_strModulePath : m_strModulePath.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  m_strAppName = dot == std::string::npos ? name : name.substr(0, dot);
+  m_arguments = std::move(arguments);
+}
+
+int CWinApp::Run() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return ExitInstance();
+}
+
+int AfxMessageBox(const std::string& text, UINT type) {
+  CWinApp* app = AfxGetApp();
+  HWND owner = app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
+  if ((type & MB_ICONMASK) == 0 && (type & MB_TYPEMASK) == MB_OK) type |= MB_ICONEXCLAMATION;
+  const char* caption = app ? app->m_strAppName.c_str() : "";
+  return MessageBoxA(owner, text.c_str(), caption, type);
+}
+
+// The process entry: the runtime has split the command line into __argv.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  CWinApp* app = AfxGetApp();
+  if (!app) return 1;
+  std::vector<std::string> arguments;
+  for (int i = 1; i < __argc; ++i) arguments.emplace_back(__argv[i]);
+  app->InitModule(instance, std::move(arguments));
+  if (!app->InitInstance()) {
+    if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
+    return app->ExitInstance();
+  }
+  return app->Run();
+}

@@ -1,0 +1,9 @@
+/* Resource identifiers of Tovik.scr, shared by the resource script and the code. */
+#pragma once
+
+#define IDI_TOVIK 1
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_SETTINGS 102
+#define IDC_BLANK 134
+#define IDB_EMBLEM 143

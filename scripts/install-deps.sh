@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs what the build, the tests and `make run` need, when it is missing
+# (Debian; run as root or with sudo available).
+set -eu
+need=""
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+check_cmd() { have_cmd "$1" || need="$need $2"; }
+check_pkg() { have_pkg "$1" || need="$need $1"; }
+
+check_cmd cmake cmake
+check_cmd g++ g++
+check_cmd make make
+check_cmd clang clang
+check_cmd python3 python3
+check_cmd x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+check_cmd x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
+check_cmd wine wine
+check_cmd Xvfb xvfb
+check_cmd xdotool xdotool
+check_cmd faketime faketime
+check_cmd xwininfo x11-utils
+check_pkg mingw-w64-x86-64-dev
+check_pkg gcc-mingw-w64-x86-64-posix
+check_pkg wine64
+check_pkg googletest
+check_pkg libbenchmark-dev
+check_pkg libclang-rt-14-dev
+check_pkg fonts-liberation
+check_pkg imagemagick
+
+if [ -n "$need" ]; then
+  echo "Installing:$need"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq --no-install-recommends $need </dev/null
+fi

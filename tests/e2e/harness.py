@@ -1,0 +1,208 @@
+"""Runs the real Tovik.scr under Wine as a user would, and watches it from
+outside: message box texts from WINEDEBUG=+msgbox, drawn text from
+WINEDEBUG=+text, windows and keys with xdotool, screenshots with ImageMagick.
+The prefix and the display come from scripts/with-wine-env; every process a
+test starts is ended by the test."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+BUILD_DIR = os.environ.get('TOVIK_BUILD_DIR', os.path.join(os.path.dirname(__file__), '..', '..', 'build', 'windows'))
+SOURCE_DIR = os.environ.get('TOVIK_SOURCE_DIR', os.path.join(os.path.dirname(__file__), '..', '..'))
+PROGRAM = os.path.join(BUILD_DIR, 'Tovik.scr')
+TEST_TOOLS = os.path.join(BUILD_DIR, 'test-tools')
+SCREENSHOTS = os.environ.get('TOVIK_SCREENSHOTS', os.path.join(BUILD_DIR, 'screenshots'))
+
+
+def win_path(path):
+    """The path as a Windows program under Wine sees it (drive Z: is /)."""
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
+def _decode_debugstr(text):
+    """Undoes the escaping of Wine's debugstr_w."""
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == '\\' and i + 1 < len(text):
+            n = text[i + 1]
+            simple = {'n': '\n', 'r': '\r', 't': '\t', '\\': '\\', '"': '"', 'a': '\a', 'b': '\b', 'f': '\f', 'v': '\v'}
+            if n in simple:
+                out.append(simple[n]); i += 2; continue
+            if n == 'x':
+                m = re.match(r'[0-9a-fA-F]{1,4}', text[i + 2:])
+                out.append(chr(int(m.group(0), 16))); i += 2 + len(m.group(0)); continue
+            if n in '01234567':
+                m = re.match(r'[0-7]{1,3}', text[i + 1:])
+                out.append(chr(int(m.group(0), 8))); i += 1 + len(m.group(0)); continue
+        out.append(c)
+        i += 1
+    return ''.join(out)
+
+
+def xdotool(*args, check=False, timeout=10):
+    result = subprocess.run(['xdotool', *args], capture_output=True, text=True, timeout=timeout)
+    if check and result.returncode != 0:
+        raise RuntimeError('xdotool %s failed: %s' % (' '.join(args), result.stderr))
+    return result.stdout.split()
+
+
+def find_windows(title_regex):
+    return xdotool('search', '--onlyvisible', '--name', title_regex)
+
+
+def screenshot(name):
+    """Saves the whole virtual screen as SCREENSHOTS/name.png; returns the path."""
+    os.makedirs(SCREENSHOTS, exist_ok=True)
+    path = os.path.join(SCREENSHOTS, name + '.png')
+    subprocess.run(['import', '-window', 'root', path], check=True, capture_output=True, timeout=30)
+    return path
+
+
+def pixel(png, x, y):
+    """The (r, g, b) of one pixel of a screenshot."""
+    out = subprocess.run(['convert', png, '-format', '%[fx:int(255*p{%d,%d}.r)],%[fx:int(255*p{%d,%d}.g)],'
+                          '%[fx:int(255*p{%d,%d}.b)]' % (x, y, x, y, x, y), 'info:'],
+                         capture_output=True, text=True, check=True).stdout
+    return tuple(int(v) for v in out.split(','))
+
+
+class Folder:
+    """A fresh folder holding a copy of the program, as a user installs it."""
+
+    def __init__(self, name='Tovik.scr'):
+        self.path = tempfile.mkdtemp(prefix='tovik-e2e-')
+        self.program = os.path.join(self.path, name)
+        shutil.copy(PROGRAM, self.program)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def write(self, name, data):
+        mode = 'wb' if isinstance(data, bytes) else 'w'
+        with open(self.file(name), mode, **({} if mode == 'wb' else {'newline': ''})) as f:
+            f.write(data)
+        return self.file(name)
+
+    def read(self, name):
+        with open(self.file(name), 'rb') as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.exists(self.file(name))
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class Run:
+    """One start of the program with its arguments; stderr keeps Wine's traces."""
+
+    def __init__(self, folder, *args, debug='+msgbox', faketime=None, caption=None):
+        self.folder = folder
+        self.caption = caption or os.path.splitext(os.path.basename(folder.program))[0]
+        self.log_path = tempfile.mktemp(prefix='tovik-wine-', suffix='.log')
+        self._log = open(self.log_path, 'w')
+        env = dict(os.environ, WINEDEBUG=debug)
+        command = ['wine', folder.program, *args]
+        if faketime:
+            command = ['faketime', faketime, *command]
+        self.process = subprocess.Popen(command, cwd=folder.path, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self._log, env=env)
+        self._answered = 0
+
+    def log(self):
+        with open(self.log_path, errors='replace') as f:
+            return f.read()
+
+    def messages(self):
+        """Texts of every message box shown so far, in order."""
+        return [_decode_debugstr(m) for m in re.findall(r'trace:msgbox:MSGBOX_OnInit L"(.*)"\s*$', self.log(), re.M)]
+
+    def wait_message(self, count=None, timeout=20):
+        """Waits until message box number `count` (default: the next unanswered) is up; returns its text."""
+        count = count or self._answered + 1
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            shown = self.messages()
+            if len(shown) >= count:
+                return shown[count - 1]
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        raise AssertionError('message box %d did not appear; shown: %r' % (count, self.messages()))
+
+    def box_windows(self):
+        return find_windows('^%s$' % re.escape(self.caption))
+
+    def answer(self, key='Return', timeout=10):
+        """Presses a key in the message box that is up (Enter by default)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            boxes = self.box_windows()
+            if boxes:
+                window = boxes[-1]
+                xdotool('windowfocus', '--sync', window, timeout=5)
+                xdotool('key', '--window', window, key)
+                xdotool('key', key)
+                self._answered += 1
+                return
+            time.sleep(0.1)
+        raise AssertionError('no message box window titled %r' % self.caption)
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError('the program did not end within %s s; boxes: %r' % (timeout, self.messages()))
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=10)
+        self._log.close()
+
+
+class WineTestCase(unittest.TestCase):
+    """Gives each test its own program folder and ends the runs it started."""
+
+    program_name = 'Tovik.scr'
+
+    def setUp(self):
+        self.folder = Folder(self.program_name)
+        self._runs = []
+
+    def tearDown(self):
+        for run in self._runs:
+            run.stop()
+        self.folder.remove()
+
+    def start(self, *args, folder=None, **options):
+        run = Run(folder or self.folder, *args, **options)
+        self._runs.append(run)
+        return run
+
+    def run_to_end(self, *args, timeout=20, **options):
+        """Runs the program, answering every box with Enter; returns the box texts."""
+        run = self.start(*args, **options)
+        deadline = time.time() + timeout
+        answered = 0
+        while run.running() and time.time() < deadline:
+            if len(run.messages()) > answered and run.box_windows():
+                run.answer()
+                answered += 1
+            elif find_windows('^Settings for Tovik'):
+                # A settings run: leave its dialog with Escape, which writes nothing.
+                window = find_windows('^Settings for Tovik')[-1]
+                xdotool('windowfocus', '--sync', window, timeout=5)
+                xdotool('key', 'Escape')
+            time.sleep(0.2)
+        run.wait_exit(max(1, deadline - time.time()))
+        return run.messages()

@@ -1,0 +1,97 @@
+"""Start-up as a user meets it: the settings file beside the program, the
+default-pack run, a renamed copy, and a settings file that cannot be read."""
+import os
+import subprocess
+import time
+import unittest
+
+from harness import TEST_TOOLS, WineTestCase, win_path
+
+PLACEHOLDER = b'You need to select a valid pack!\r\n'
+READ_FAILURE = 'While attempting to open Tovik.ini for reading,\n'
+DELETE_HINT = '\n\nYou may need to delete Tovik.ini and then select a new pack.'
+ENTER_HINT = '\n\n(Press Enter to exit the interrupted screen-saving session.)'
+
+
+class SettingsFileCreation(WineTestCase):
+    def test_every_kind_of_run_creates_the_missing_file(self):
+        for args in ([], ['/c'], ['/s'], ['/p', '1234'], ['/a', '1234'], [''], ['d=Z:\\no\\such.pac']):
+            with self.subTest(args=args):
+                if self.folder.exists('Tovik.ini'):
+                    os.remove(self.folder.file('Tovik.ini'))
+                self.run_to_end(*args)
+                self.assertEqual(self.folder.read('Tovik.ini'), PLACEHOLDER)
+
+    def test_existing_file_is_read_and_left_alone(self):
+        content = b'C:\\packs\\kept.pac\r\nsecond line\r\n'
+        self.folder.write('Tovik.ini', content)
+        self.run_to_end('/a')
+        self.assertEqual(self.folder.read('Tovik.ini'), content)
+
+
+class DefaultPack(WineTestCase):
+    def test_a_real_file_is_recorded_and_confirmed(self):
+        os.makedirs(self.folder.file('some folder'))
+        pack = self.folder.write(os.path.join('some folder', 'my pack.pac'), b'\0\0\0\0')
+        shown = self.run_to_end('d=' + win_path(pack))
+        self.assertEqual(shown, ['You have just set\n\n     my pack.pac     \n\nas the default Tovik pack.'])
+        self.assertEqual(self.folder.read('Tovik.ini'), win_path(pack).encode() + b'\r\n')
+
+    def test_a_wildcard_records_the_match_with_its_stored_name(self):
+        self.folder.write('Words.pac', b'\0\0\0\0')
+        pattern = win_path(self.folder.file('w*.PAC'))
+        shown = self.run_to_end('d=' + pattern)
+        self.assertEqual(shown, ['You have just set\n\n     Words.pac     \n\nas the default Tovik pack.'])
+        self.assertEqual(self.folder.read('Tovik.ini'), (win_path(self.folder.path) + '\\Words.pac\r\n').encode())
+
+    def test_a_missing_file_writes_nothing_and_says_nothing(self):
+        self.folder.write('Tovik.ini', b'C:\\old.pac\r\n')
+        shown = self.run_to_end('d=' + win_path(self.folder.file('missing.pac')))
+        self.assertEqual(shown, [])
+        self.assertEqual(self.folder.read('Tovik.ini'), b'C:\\old.pac\r\n')
+
+
+class RenamedCopy(WineTestCase):
+    program_name = 'Lingo.scr'
+
+    def test_uses_its_own_base_name_but_names_tovik_in_messages(self):
+        self.run_to_end('/a')
+        self.assertEqual(self.folder.read('Lingo.ini'), PLACEHOLDER)
+        self.assertFalse(self.folder.exists('Tovik.ini'))
+        os.remove(self.folder.file('Lingo.ini'))
+        os.mkdir(self.folder.file('Lingo.ini'))
+        run = self.start('/a')
+        self.assertEqual(run.caption, 'Lingo')
+        text = run.wait_message()
+        self.assertTrue(text.startswith(READ_FAILURE), text)
+        run.answer()
+        run.wait_exit()
+
+
+class UnreadableSettingsFile(WineTestCase):
+    def check_failure(self, sentence):
+        for args, hint in (([], ''), (['/s'], ENTER_HINT)):
+            with self.subTest(args=args):
+                shown = self.run_to_end(*args)
+                self.assertEqual(shown, [READ_FAILURE + sentence + DELETE_HINT + hint])
+
+    def test_a_folder_in_its_place_is_access_denied(self):
+        os.mkdir(self.folder.file('Tovik.ini'))
+        self.check_failure('the file could not be accessed.')
+
+    def test_a_file_held_open_by_another_program_is_a_sharing_violation(self):
+        content = b'C:\\packs\\held.pac\r\n'
+        ini = self.folder.write('Tovik.ini', content)
+        holder = subprocess.Popen(['wine', os.path.join(TEST_TOOLS, 'hold_file.exe'), win_path(ini)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b'held')
+            self.check_failure('SHARE.EXE was not loaded, or a shared region was locked.')
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=20)
+        self.assertEqual(self.folder.read('Tovik.ini'), content)
+
+
+if __name__ == '__main__':
+    unittest.main()
