@@ -1,0 +1,241 @@
+"""Whole-program measurements of Tovik.scr under Wine on a virtual display,
+each printed with its bound:
+  start-up      process start -> first paint of the session window, beside a
+                minimal full-screen Win32 program (ratio); first paint -> title line
+  running       CPU time of the program and Wine's processes for it over 60 s of
+                timed pairs after the title, and during the title phases
+  largest pack  32767 pairs against 2: session start-up, dialog start-up, peak memory
+  executable    the size of Tovik.scr
+Run by scripts/bench.sh inside scripts/with-wine-env."""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import xscreen
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WINDOWS = os.path.join(ROOT, 'build', 'windows')
+NATIVE = os.path.join(ROOT, 'build', 'native')
+PROGRAM = os.path.join(WINDOWS, 'Tovik.scr')
+BASELINE = os.path.join(WINDOWS, 'bench', 'baseline_fullscreen.exe')
+TOOL = os.path.join(NATIVE, 'tovik-pack')
+LOGO = os.path.join(ROOT, 'samples', 'Tovik.bmp')
+ROUNDS = int(os.environ.get('BENCH_ROUNDS', '5'))
+CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
+TICK = os.sysconf('SC_CLK_TCK')
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+
+failures = []
+
+
+def report(name, value, bound, unit=''):
+    ok = value <= bound
+    print('%-58s %10.3f%s  (bound %.3f%s)  %s' % (name, value, unit, bound, unit, 'ok' if ok else 'OVER'))
+    sys.stdout.flush()
+    if not ok:
+        failures.append(name)
+
+
+def win_path(path):
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
+def make_pack(folder, pairs):
+    """A pack of `pairs` pairs with strings of 30 to 60 bytes, made by tovik-pack."""
+    source = os.path.join(folder, 'words.txt')
+    with open(source, 'w', encoding='utf-8') as f:
+        f.write('#title:Benchmark pack\n#label1:English\n#label2:French\n')
+        f.write('#min-time1:3\n#min-time2:5\n#iterations-a:2\n#iterations-b:1\n')
+        for i in range(pairs):
+            n = 30 + i % 31
+            f.write(('word %d ' % i).ljust(n, 'a')[:n] + '\t' + ('mot %d ' % i).ljust(n, 'b')[:n] + '\n')
+    pack = os.path.join(folder, 'words.pac')
+    subprocess.run([TOOL, 'create', source, '-o', pack], check=True)
+    return pack
+
+
+def make_folder(pairs):
+    folder = tempfile.mkdtemp(prefix='tovik-bench-')
+    shutil.copy(PROGRAM, folder)
+    shutil.copy(LOGO, folder)
+    pack = make_pack(folder, pairs)
+    with open(os.path.join(folder, 'Tovik.ini'), 'wb') as f:
+        f.write(win_path(pack).encode() + b'\r\n')
+    return folder, pack
+
+
+def wine_pids():
+    """Processes of this Wine prefix: the programs and Wine's own servers."""
+    prefix = os.environ['WINEPREFIX']
+    pids = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open('/proc/%s/environ' % entry, 'rb') as f:
+                env = f.read().split(b'\0')
+            with open('/proc/%s/cmdline' % entry, 'rb') as f:
+                cmdline = f.read()
+        except OSError:
+            continue
+        if b'WINEPREFIX=' + prefix.encode() in env or b'wineserver' in cmdline:
+            pids.append(int(entry))
+    return pids
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open('/proc/%d/stat' % pid) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / TICK
+
+
+def peak_memory_kib(pid):
+    with open('/proc/%d/status' % pid) as f:
+        for line in f:
+            if line.startswith('VmHWM:'):
+                return int(line.split()[1])
+    return 0
+
+
+def end(process):
+    subprocess.run(['xdotool', 'key', 'Escape'], capture_output=True)
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def time_first_paint(screen, command, cwd, watch_title=False):
+    """Seconds from start to the centre of the screen turning black (and, when
+    asked, to the first lit pixel of the title line). Leaves the process running."""
+    screen.fill_root(WHITE)
+    start = time.monotonic()
+    process = subprocess.Popen(['wine', *command], cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while screen.pixel(512, 384) != BLACK:
+        if time.monotonic() - start > 60:
+            raise RuntimeError('no first paint from %s' % command)
+        time.sleep(0.002)
+    painted = time.monotonic() - start
+    title = None
+    if watch_title:
+        while title is None and time.monotonic() - start < 60:
+            rows = screen.region(0, 0, 240, 13)
+            if rows and any(p != BLACK for row in rows for p in row):
+                title = time.monotonic() - start - painted
+            else:
+                time.sleep(0.005)
+    return process, painted, title
+
+
+def start_up(screen, folder):
+    tovik, baseline, titles = [], [], []
+    for _ in range(ROUNDS):
+        process, painted, _ = time_first_paint(screen, [BASELINE], folder)
+        baseline.append(painted)
+        end(process)
+        process, painted, title = time_first_paint(screen, [PROGRAM, '/s'], folder, watch_title=True)
+        tovik.append(painted)
+        titles.append(title)
+        end(process)
+    return statistics.median(tovik), statistics.median(baseline), max(titles)
+
+
+def running_cost(screen, folder):
+    process, _, _ = time_first_paint(screen, [PROGRAM, '/s'], folder)
+    time.sleep(0.5)
+    pids = wine_pids()
+    before = cpu_seconds(pids)
+    time.sleep(8.5)  # the two title phases
+    during_title = cpu_seconds(pids) - before
+    before = cpu_seconds(pids)
+    time.sleep(CPU_SECONDS)
+    running = cpu_seconds(wine_pids()) - before
+    end(process)
+    return during_title / 8.5 * 100, running / CPU_SECONDS * 100
+
+
+def session_memory(screen, folder):
+    process, painted, _ = time_first_paint(screen, [PROGRAM, '/s'], folder)
+    time.sleep(2)
+    kib = peak_memory_kib(process.pid)
+    end(process)
+    return painted, kib
+
+
+def dialog_start(folder):
+    start = time.monotonic()
+    process = subprocess.Popen(['wine', PROGRAM], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while True:
+        found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '^Settings for Tovik'],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            shown = time.monotonic() - start
+            break
+        if time.monotonic() - start > 60:
+            raise RuntimeError('the settings dialog did not show')
+        time.sleep(0.01)
+    subprocess.run(['xdotool', 'windowfocus', '--sync', found[-1]], capture_output=True)
+    end(process)
+    return shown
+
+
+def main():
+    screen = xscreen.Screen()
+    # Warm Wine up once so that neither side pays for the first start of the prefix.
+    small, _ = make_folder(2)
+    large, large_pack = make_folder(32767)
+    process, _, _ = time_first_paint(screen, [BASELINE], small)
+    end(process)
+
+    tovik, baseline, title = start_up(screen, small)
+    report('start-up: first paint, Tovik.scr / baseline program', tovik / baseline, 1.3, 'x')
+    print('    (Tovik.scr %.3f s, baseline %.3f s)' % (tovik, baseline))
+    report('start-up: title line after the first paint', title, 0.35, ' s')
+
+    title_cpu, running_cpu = running_cost(screen, small)
+    report('running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS, running_cpu, 1.0, '%')
+    report('running: CPU during the title phases, % of one core', title_cpu, 5.0, '%')
+
+    small_paints, large_paints, small_kib, large_kib = [], [], [], []
+    for _ in range(ROUNDS):
+        painted, kib = session_memory(screen, small)
+        small_paints.append(painted)
+        small_kib.append(kib)
+        painted, kib = session_memory(screen, large)
+        large_paints.append(painted)
+        large_kib.append(kib)
+    report('largest pack: session start-up, 32767 pairs / 2 pairs',
+           statistics.median(large_paints) / statistics.median(small_paints), 1.5, 'x')
+    growth = (max(large_kib) - max(small_kib)) * 1024 / os.path.getsize(large_pack)
+    report('largest pack: session peak memory growth / pack size', growth, 3.0, 'x')
+    print('    (peak %d KiB with 2 pairs, %d KiB with 32767 pairs; pack %d bytes)'
+          % (max(small_kib), max(large_kib), os.path.getsize(large_pack)))
+
+    small_dialog = statistics.median(dialog_start(small) for _ in range(ROUNDS))
+    large_dialog = statistics.median(dialog_start(large) for _ in range(ROUNDS))
+    report('largest pack: settings dialog shown, 32767 pairs / 2 pairs', large_dialog / small_dialog, 1.5, 'x')
+
+    report('executable: size of Tovik.scr', os.path.getsize(PROGRAM) / 1e6, 2.0, ' MB')
+
+    shutil.rmtree(small, ignore_errors=True)
+    shutil.rmtree(large, ignore_errors=True)
+    screen.close()
+    if failures:
+        print('over the bound: ' + ', '.join(failures))
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

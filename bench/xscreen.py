@@ -1,0 +1,82 @@
+"""Reads pixels of the X display straight from the server (libX11 through
+ctypes), fast enough to watch for a window's first paint while a program
+starts."""
+import ctypes
+import ctypes.util
+import os
+
+_x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XGetImage.restype = ctypes.c_void_p
+_x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+_x11.XGetPixel.restype = ctypes.c_ulong
+_x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+_x11.XDestroyImage = None  # a macro in Xlib; images are freed through their own function table
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+_x11.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+_ALL_PLANES = ctypes.c_ulong(-1).value
+_Z_PIXMAP = 2
+
+
+class _XImageFuncs(ctypes.Structure):
+    _fields_ = [('create_image', ctypes.c_void_p), ('destroy_image', ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+class _XImageHead(ctypes.Structure):
+    # Only the fields up to the function table are read; their layout is Xlib's.
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int), ('format', ctypes.c_int),
+                ('data', ctypes.c_void_p), ('byte_order', ctypes.c_int), ('bitmap_unit', ctypes.c_int),
+                ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int), ('depth', ctypes.c_int),
+                ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int), ('red_mask', ctypes.c_ulong),
+                ('green_mask', ctypes.c_ulong), ('blue_mask', ctypes.c_ulong), ('obdata', ctypes.c_void_p),
+                ('f', _XImageFuncs)]
+
+
+class Screen:
+    def __init__(self, display=None):
+        name = (display or os.environ['DISPLAY']).encode()
+        self._display = _x11.XOpenDisplay(name)
+        if not self._display:
+            raise RuntimeError('cannot open display %s' % name)
+        self._root = _x11.XDefaultRootWindow(self._display)
+
+    def close(self):
+        _x11.XCloseDisplay(self._display)
+
+    def fill_root(self, rgb):
+        """Paints the bare screen (the root window) in a 24-bit colour."""
+        r, g, b = rgb
+        _x11.XSetWindowBackground(self._display, self._root, (r << 16) | (g << 8) | b)
+        _x11.XClearWindow(self._display, self._root)
+        _x11.XSync(self._display, 0)
+
+    def region(self, x, y, width, height):
+        """The pixels of a rectangle as rows of (r, g, b)."""
+        image = _x11.XGetImage(self._display, self._root, x, y, width, height, _ALL_PLANES, _Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            rows = []
+            for j in range(height):
+                row = []
+                for i in range(width):
+                    p = _x11.XGetPixel(image, i, j)
+                    row.append(((p >> 16) & 255, (p >> 8) & 255, p & 255))
+                rows.append(row)
+            return rows
+        finally:
+            head = _XImageHead.from_address(image)
+            head.f.destroy_image(image)
+
+    def pixel(self, x, y):
+        rows = self.region(x, y, 1, 1)
+        return rows[0][0] if rows else None

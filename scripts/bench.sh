@@ -1,0 +1,24 @@
+#!/bin/sh
+# Every benchmark with its bound: the core's (Google Benchmark, native
+# Release build), then the whole program under Wine on a virtual display.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/native -j "$jobs"
+cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/windows -j "$jobs"
+
+status=0
+for bench in build/native/bench/*_bench; do
+  [ -x "$bench" ] || continue
+  printf '\n=== %s ===\n' "${bench##*/}"
+  "$bench" || status=1
+done
+
+printf '\n=== whole program under Wine ===\n'
+"$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/session_bench.py" || status=1
+exit $status
