@@ -1,0 +1,29 @@
+#include "display/shuffle_order.h"
+
+#include "display/random_source.h"
+
+namespace {
+
+int DrawPairNumber(int pairCount, int* pSeed) {
+  return static_cast<int>(RandomFraction(pSeed) * pairCount + 1);
+}
+
+}  // namespace
+
+void ShuffleOrder(std::vector<int>& order, int pairCount, int* pSeed) {
+  order.assign(pairCount > 0 ? pairCount + 1 : 1, 0);
+  if (pairCount <= 0) return;
+  // placed[k]: pair k already holds a position. Same answer as scanning the
+  // positions filled so far, in constant time, so large packs shuffle fast.
+  std::vector<bool> placed(pairCount + 1, false);
+  order[1] = DrawPairNumber(pairCount, pSeed);
+  placed[order[1]] = true;
+  for (int i = 2; i <= pairCount; ++i) {
+    int x;
+    do {
+      x = DrawPairNumber(pairCount, pSeed);
+    } while (placed[x]);
+    order[i] = x;
+    placed[x] = true;
+  }
+}

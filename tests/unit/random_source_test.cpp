@@ -1,0 +1,150 @@
+#include "display/random_source.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The integer behind a fraction (fractions are exact multiples of 1e-9 up to
+// rounding of the product).
+std::int64_t IntegerOf(double fraction) { return std::llround(fraction * 1e9); }
+
+class FixedMinute final : public Clock {
+ public:
+  explicit FixedMinute(int minute) : minute_(minute) {}
+  int LocalMinute() const override { return minute_; }
+  std::int64_t CalendarSeconds() const override { return 0; }
+
+ private:
+  int minute_;
+};
+
+struct SequenceCase {
+  int seed;
+  std::vector<std::int32_t> first;
+};
+
+// The published routine's first integers for these seeds (seed 0 worked out
+// separately from the seeding rule, with mj = 161803398).
+const SequenceCase kSequences[] = {
+    {-1, {298227348, 715119168, 33021107, 874393600, 534194424}},
+    {-60, {392133730, 849630703, 316131718, 367305087, 25759158}},
+    {0, {533923850, 323008803, 401103978, 459259507, 390269598}},
+};
+
+TEST(SubtractiveGenerator, FirstIntegersOfAFreshGenerator) {
+  for (const auto& c : kSequences) {
+    SubtractiveGenerator generator;
+    int seed = c.seed;
+    for (std::size_t i = 0; i < c.first.size(); ++i) {
+      EXPECT_EQ(generator.Draw(&seed), c.first[i]) << "seed " << c.seed << " draw " << i;
+      EXPECT_EQ(seed, 1) << "seed " << c.seed << " draw " << i;
+    }
+  }
+}
+
+TEST(RandomFraction, NegativeSeedsReseedTheSharedStateAndGiveThePublishedIntegers) {
+  for (const auto& c : kSequences) {
+    if (c.seed >= 0) continue;  // 0 does not reseed a state that was seeded
+    for (int pass = 0; pass < 2; ++pass) {  // reseeding restarts the sequence
+      int seed = c.seed;
+      for (std::size_t i = 0; i < c.first.size(); ++i) {
+        EXPECT_EQ(IntegerOf(RandomFraction(&seed)), c.first[i]) << "seed " << c.seed << " draw " << i;
+        EXPECT_EQ(seed, 1);
+      }
+    }
+  }
+}
+
+TEST(SubtractiveGenerator, PositiveSeedOnlySeedsAnUnseededState) {
+  const auto& minusOne = kSequences[0].first;
+  {
+    SubtractiveGenerator generator;
+    int seed = 1;  // seeds exactly as -1 would
+    for (std::int32_t expected : minusOne) EXPECT_EQ(generator.Draw(&seed), expected);
+    EXPECT_EQ(seed, 1);
+  }
+  {
+    SubtractiveGenerator generator;
+    int first = -1;
+    generator.Draw(&first);
+    generator.Draw(&first);
+    int other = 1;  // a seeded state simply draws on
+    EXPECT_EQ(generator.Draw(&other), minusOne[2]);
+    int zero = 0;  // so does 0
+    EXPECT_EQ(generator.Draw(&zero), minusOne[3]);
+    EXPECT_EQ(zero, 0);
+  }
+}
+
+TEST(RandomFraction, CallersShareOneState) {
+  const auto& minusOne = kSequences[0].first;
+  int session = -1;
+  int dialog = 1;
+  EXPECT_EQ(IntegerOf(RandomFraction(&session)), minusOne[0]);
+  EXPECT_EQ(IntegerOf(RandomFraction(&dialog)), minusOne[1]);
+  EXPECT_EQ(IntegerOf(RandomFraction(&session)), minusOne[2]);
+  int late = -60;  // a negative seed reseeds for everyone
+  EXPECT_EQ(IntegerOf(RandomFraction(&late)), kSequences[1].first[0]);
+  EXPECT_EQ(IntegerOf(RandomFraction(&session)), kSequences[1].first[1]);
+}
+
+TEST(SubtractiveGenerator, SeedValue) {
+  const std::pair<int, std::int32_t> cases[] = {
+      {0, 161803398},
+      {-1, 161803397},
+      {1, 161803397},
+      {-60, 161803338},
+      {161803398, 0},
+      {-161803398, 0},
+      {-161803399, 999999999},
+      {-999999999, 161803399},
+      {INT_MAX, 14319751},
+      {INT_MIN, 14319750},
+  };
+  for (const auto& [seed, value] : cases) EXPECT_EQ(SubtractiveGenerator::SeedValue(seed), value) << seed;
+}
+
+TEST(SubtractiveGenerator, StaysInRangeForEverySeed) {
+  // Seeds as callers hold them, and seeds of a magnitude beyond the seed
+  // constant, which must not carry the ring out of range.
+  for (int first : {-1, -30, -60, 0, 1, -161803399, -999999999, INT_MIN, INT_MAX}) {
+    SubtractiveGenerator generator;
+    int seed = first;
+    for (int i = 0; i < 200000; ++i) {
+      std::int32_t value = generator.Draw(&seed);
+      ASSERT_GE(value, 0) << "seed " << first << " draw " << i;
+      ASSERT_LT(value, SubtractiveGenerator::kModulus) << "seed " << first << " draw " << i;
+    }
+  }
+}
+
+TEST(RandomFraction, IsTheIntegerTimesTenToTheMinusNine) {
+  int seed = -1;
+  SubtractiveGenerator reference;
+  int referenceSeed = -1;
+  for (int i = 0; i < 100000; ++i) {
+    double r = RandomFraction(&seed);
+    ASSERT_EQ(r, reference.Draw(&referenceSeed) * 1e-9) << "draw " << i;
+    ASSERT_GE(r, 0.0);
+    ASSERT_LT(r, 1.0);
+  }
+}
+
+TEST(RandomFraction, TheLargestFractionTruncatesBelowTheCount) {
+  // 999999999 drawn: trunc(r * n + 1) still names pair n at most.
+  double largest = 999999999 * 1e-9;
+  EXPECT_LT(largest, 1.0);
+  for (int n : {1, 26, 41, 1000, 32767}) EXPECT_EQ(static_cast<int>(largest * n + 1), n) << n;
+}
+
+TEST(SeedFromMinute, IsTheComplementOfTheMinute) {
+  const std::pair<int, int> cases[] = {{0, -1}, {1, -2}, {30, -31}, {59, -60}};
+  for (const auto& [minute, seed] : cases) EXPECT_EQ(SeedFromMinute(FixedMinute(minute)), seed) << minute;
+}
+
+}  // namespace

@@ -1,0 +1,500 @@
+#include "display/scheduler.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the scheduler asks for, one word per call.
+class RecordingPresentation final : public Presentation {
+ public:
+  bool NextPair() override {
+    calls_.push_back("pair");
+    ++pairsFetched;
+    return pairsFetched != failOnPair;
+  }
+  void LayoutPair() override { calls_.push_back("layout"); }
+  void DrawString(int nWhich) override { calls_.push_back(nWhich == 1 ? "s1" : "s2"); }
+  void ShowTitleText() override { calls_.push_back("title"); }
+  void ShowLogo(bool bCentred) override { calls_.push_back(bCentred ? "logo-centred" : "logo-random"); }
+
+  // The calls since the last Take, space-separated.
+  std::string Take() {
+    std::string joined;
+    for (const auto& call : calls_) joined += (joined.empty() ? "" : " ") + call;
+    calls_.clear();
+    return joined;
+  }
+
+  int pairsFetched = 0;
+  int failOnPair = 0;  // NextPair number that reports the session ending; 0 for none
+
+ private:
+  std::vector<std::string> calls_;
+};
+
+class SettableClock final : public Clock {
+ public:
+  int LocalMinute() const override { return 0; }
+  std::int64_t CalendarSeconds() const override {
+    ++reads;
+    return seconds;
+  }
+  std::int64_t seconds = 1000;
+  mutable int reads = 0;
+};
+
+struct Schedule {
+  std::int16_t minTime1;
+  std::int16_t minTime2;
+  std::int16_t iterationsA;
+  std::int16_t iterationsB;
+  int logoInterval = 100;  // N
+  int logoSeconds = 5;     // D
+};
+
+PackHeader HeaderFor(const Schedule& s) {
+  PackHeader header;
+  header.minTime1 = s.minTime1;
+  header.minTime2 = s.minTime2;
+  header.iterationsA = s.iterationsA;
+  header.iterationsB = s.iterationsB;
+  header.pairCount = 5;
+  return header;
+}
+
+const char* const kStartA = "pair layout s1";
+const char* const kStartB = "pair layout s2";
+const char* const kWholeA = "pair layout s1 s2";
+const char* const kWholeB = "pair layout s2 s1";
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  void Start(const Schedule& s) { scheduler.Init(HeaderFor(s), s.logoInterval, s.logoSeconds); }
+
+  std::string Tick(unsigned id) {
+    EXPECT_TRUE(scheduler.OnTimer(id));
+    return presentation.Take();
+  }
+
+  // One tick of the driving timer, after ticks of the other timer, which
+  // must do nothing (timer 1 drives all but the fast mode).
+  std::string DrivingTick() {
+    const bool fast = scheduler.Mode() == ScheduleMode::fast;
+    const unsigned driving = fast ? kFastTimer : kSecondTimer;
+    const unsigned other = fast ? kSecondTimer : kFastTimer;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Tick(other), "") << "timer " << other;
+    return Tick(driving);
+  }
+
+  // Paints, starts the title sequence with a tick of startTimer and runs it
+  // with ticks of both timers until the calendar clock ends it on a tick of
+  // endTimer. Returns what that last tick did.
+  std::string RunTitle(unsigned startTimer, unsigned endTimer) {
+    scheduler.OnPaint();
+    const std::int64_t t0 = clock.seconds;
+    EXPECT_EQ(Tick(startTimer), "title");
+    clock.seconds = t0 + 1;
+    EXPECT_EQ(Tick(kSecondTimer), "");
+    EXPECT_EQ(Tick(kFastTimer), "");
+    clock.seconds = t0 + 4;
+    EXPECT_EQ(Tick(kFastTimer), "logo-centred");
+    clock.seconds = t0 + 5;
+    EXPECT_EQ(Tick(kSecondTimer), "");
+    EXPECT_EQ(Tick(kFastTimer), "");
+    clock.seconds = t0 + 8;
+    std::string last = Tick(endTimer);
+    EXPECT_EQ(scheduler.Title(), TitlePhase::none);
+    return last;
+  }
+
+  RecordingPresentation presentation;
+  SettableClock clock;
+  PairScheduler scheduler{presentation, clock};
+};
+
+TEST(ModeFor, FollowsTheSignsOfTheTwoTimes) {
+  struct Case {
+    std::int16_t t1, t2;
+    ScheduleMode mode;
+  };
+  const Case cases[] = {
+      {3, 5, ScheduleMode::timed},          {1, 1, ScheduleMode::timed},
+      {32767, 32767, ScheduleMode::timed},  {0, 4, ScheduleMode::singleStep},
+      {4, 0, ScheduleMode::singleStep},     {0, 0, ScheduleMode::fast},
+      {-1, 5, ScheduleMode::still},         {5, -1, ScheduleMode::still},
+      {0, -1, ScheduleMode::still},         {-1, 0, ScheduleMode::still},
+      {-32768, 32767, ScheduleMode::still}, {-3, -3, ScheduleMode::still},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ModeFor(c.t1, c.t2), c.mode) << c.t1 << ", " << c.t2;
+}
+
+TEST_F(SchedulerTest, StartValues) {
+  struct Case {
+    Schedule schedule;
+    bool runA, runB;
+    std::int16_t tick;
+  };
+  const Case cases[] = {
+      {{3, 5, 2, 1}, true, false, 7},
+      {{3, 5, 0, 4}, false, true, 7},
+      {{3, 5, -1, 2}, false, true, 7},
+      {{3, 5, 0, 0}, false, false, 7},
+      {{3, 5, -2, -2}, false, false, 7},
+      {{0, 0, 1, 1}, true, false, -1},
+      {{32767, 32767, 1, 0}, true, false, -3},  // 65533 in 16 bits
+      {{-32768, 0, 1, 0}, true, false, 32767},
+  };
+  for (const auto& c : cases) {
+    Start(c.schedule);
+    EXPECT_EQ(scheduler.RunA(), c.runA) << c.schedule.minTime1 << " " << c.schedule.iterationsA;
+    EXPECT_EQ(scheduler.RunB(), c.runB) << c.schedule.minTime1 << " " << c.schedule.iterationsA;
+    EXPECT_EQ(scheduler.TickA(), c.tick);
+    EXPECT_EQ(scheduler.TickB(), c.tick);
+    EXPECT_EQ(scheduler.DoneA(), 0);
+    EXPECT_EQ(scheduler.DoneB(), 0);
+    EXPECT_EQ(scheduler.Shown(), 0);
+    EXPECT_EQ(scheduler.LogoTicks(), 0);
+    EXPECT_FALSE(scheduler.TitlePending());
+  }
+}
+
+TEST_F(SchedulerTest, OtherTimersAreLeftToTheWindow) {
+  Start({0, 0, 1, 0});
+  for (unsigned id : {0u, 3u, 100u}) {
+    EXPECT_FALSE(scheduler.OnTimer(id)) << id;
+    EXPECT_EQ(presentation.Take(), "") << id;
+  }
+}
+
+// What each tick of the driving timer draws; ticks not listed draw nothing.
+struct ScheduleCase {
+  const char* name;
+  Schedule schedule;
+  int ticks;
+  std::map<int, std::string> drawn;
+};
+
+const ScheduleCase kSchedules[] = {
+    {"worked timeline", {3, 5, 2, 1, 3, 5}, 32,
+     {{1, kStartA}, {4, "s2"}, {9, kStartA}, {12, "s2"}, {13, kStartB}, {18, "s1"}, {19, "logo-random"},
+      {29, kStartA}, {32, "s2"}}},
+    {"first switch one tick, later ones two", {2, 2, 1, 1}, 17,
+     {{1, kStartA}, {3, "s2"}, {4, kStartB}, {6, "s1"}, {8, kStartA}, {10, "s2"}, {12, kStartB}, {14, "s1"},
+      {16, kStartA}}},
+    {"no Run B iterations: Run A throughout", {3, 5, 2, 0}, 25,
+     {{1, kStartA}, {4, "s2"}, {9, kStartA}, {12, "s2"}, {17, kStartA}, {20, "s2"}, {25, kStartA}}},
+    {"no Run A iterations: Run B throughout", {3, 5, 0, 4}, 14,
+     {{1, kStartB}, {6, "s1"}, {9, kStartB}, {14, "s1"}}},
+    {"single-step, String #1 time 0", {0, 4, 3, 0}, 14, {{1, kWholeA}, {5, kWholeA}, {9, kWholeA}, {13, kWholeA}}},
+    {"single-step, String #2 time 0", {4, 0, 3, 0}, 14, {{1, kWholeA}, {5, kWholeA}, {9, kWholeA}, {13, kWholeA}}},
+    {"single-step in Run B", {0, 2, 0, 2}, 8, {{1, kWholeB}, {3, kWholeB}, {5, kWholeB}, {7, kWholeB}}},
+    {"single-step switching, with an interlude", {0, 1, 1, 1, 2, 2}, 7,
+     {{1, kWholeA}, {2, kWholeB}, {3, "logo-random"}, {6, kWholeA}, {7, kWholeB}}},
+    {"fast, interlude of L + 1 ticks", {0, 0, 2, 1, 3, 1}, 8,
+     {{1, kWholeA}, {2, kWholeA}, {3, kWholeB}, {4, "logo-random"}, {7, kWholeA}, {8, kWholeA}}},
+    {"no iterations, timed", {3, 5, 0, 0, 1, 1}, 40, {}},
+    {"no iterations, fast", {0, 0, 0, 0, 1, 1}, 40, {}},
+    {"negative String #1 time", {-1, 5, 2, 1, 1, 1}, 40, {}},
+    {"negative String #2 time", {3, -5, 2, 1, 1, 1}, 40, {}},
+    {"negative time beside 0", {0, -1, 2, 1, 1, 1}, 40, {}},
+    {"timed, the pair reaching N shows String #2 one tick", {3, 5, 1, 0, 1, 2}, 12,
+     {{1, kStartA}, {4, "s2"}, {5, "logo-random"}, {12, kStartA}}},
+    {"single-step, the pair reaching N stands one tick", {0, 4, 1, 0, 1, 2}, 8,
+     {{1, kWholeA}, {2, "logo-random"}, {8, kWholeA}}},
+    {"fast, the pair reaching N stands one tick", {0, 0, 1, 0, 1, 1}, 5,
+     {{1, kWholeA}, {2, "logo-random"}, {5, kWholeA}}},
+    {"times whose sum passes 16 bits", {20000, 20000, 1, 0}, 40001,
+     {{1, kStartA}, {20001, "s2"}, {40001, kStartA}}},
+};
+
+TEST_F(SchedulerTest, DrawsOnTheRightTicks) {
+  for (const auto& c : kSchedules) {
+    Start(c.schedule);
+    for (int tick = 1; tick <= c.ticks; ++tick) {
+      auto expected = c.drawn.find(tick);
+      std::string drawn = DrivingTick();
+      ASSERT_EQ(drawn, expected == c.drawn.end() ? "" : expected->second) << c.name << ", tick " << tick;
+    }
+  }
+}
+
+TEST_F(SchedulerTest, WorkedTimelineCounters) {
+  struct Row {
+    std::int16_t tickA, tickB, doneA, doneB, shown, logoTicks;
+    char run;
+  };
+  // Ticks 1 to 32 with T1 3, T2 5, IA 2, IB 1, N 3, D 5.
+  const Row rows[] = {
+      {0, 7, 0, 0, 0, 0, 'A'}, {1, 7, 0, 0, 0, 0, 'A'}, {2, 7, 0, 0, 0, 0, 'A'}, {3, 7, 1, 0, 1, 0, 'A'},
+      {4, 7, 1, 0, 1, 0, 'A'}, {5, 7, 1, 0, 1, 0, 'A'}, {6, 7, 1, 0, 1, 0, 'A'}, {7, 7, 1, 0, 1, 0, 'A'},
+      {0, 7, 1, 0, 1, 0, 'A'}, {1, 7, 1, 0, 1, 0, 'A'}, {2, 7, 1, 0, 1, 0, 'A'}, {3, 7, 0, 0, 2, 0, 'B'},
+      {3, 0, 0, 0, 2, 0, 'B'}, {3, 1, 0, 0, 2, 0, 'B'}, {3, 2, 0, 0, 2, 0, 'B'}, {3, 3, 0, 0, 2, 0, 'B'},
+      {3, 4, 0, 0, 2, 0, 'B'}, {3, 5, 0, 0, 3, 0, 'A'}, {3, 5, 0, 0, 3, 1, 'A'}, {3, 5, 0, 0, 3, 2, 'A'},
+      {3, 5, 0, 0, 3, 3, 'A'}, {3, 5, 0, 0, 3, 4, 'A'}, {3, 5, 0, 0, 3, 5, 'A'}, {3, 5, 0, 0, 0, 0, 'A'},
+      {4, 5, 0, 0, 0, 0, 'A'}, {5, 5, 0, 0, 0, 0, 'A'}, {6, 5, 0, 0, 0, 0, 'A'}, {7, 5, 0, 0, 0, 0, 'A'},
+      {0, 5, 0, 0, 0, 0, 'A'}, {1, 5, 0, 0, 0, 0, 'A'}, {2, 5, 0, 0, 0, 0, 'A'}, {3, 5, 1, 0, 1, 0, 'A'},
+  };
+  Start({3, 5, 2, 1, 3, 5});
+  int tick = 0;
+  for (const auto& row : rows) {
+    ++tick;
+    DrivingTick();
+    EXPECT_EQ(scheduler.TickA(), row.tickA) << "tick " << tick;
+    EXPECT_EQ(scheduler.TickB(), row.tickB) << "tick " << tick;
+    EXPECT_EQ(scheduler.DoneA(), row.doneA) << "tick " << tick;
+    EXPECT_EQ(scheduler.DoneB(), row.doneB) << "tick " << tick;
+    EXPECT_EQ(scheduler.Shown(), row.shown) << "tick " << tick;
+    EXPECT_EQ(scheduler.LogoTicks(), row.logoTicks) << "tick " << tick;
+    EXPECT_EQ(scheduler.RunA(), row.run == 'A') << "tick " << tick;
+    EXPECT_EQ(scheduler.RunB(), row.run == 'B') << "tick " << tick;
+  }
+}
+
+TEST_F(SchedulerTest, RunWithoutPartnerCountsAgainFromZero) {
+  Start({3, 5, 2, 0});
+  std::vector<int> doneAfterEachPair;
+  for (int tick = 1; tick <= 28; ++tick) {
+    if (DrivingTick() == "s2") doneAfterEachPair.push_back(scheduler.DoneA());
+    EXPECT_TRUE(scheduler.RunA());
+    EXPECT_FALSE(scheduler.RunB());
+  }
+  EXPECT_EQ(doneAfterEachPair, (std::vector<int>{1, 0, 1, 0}));
+}
+
+TEST_F(SchedulerTest, FastInterludeLastsOneTickMoreThanItsLength) {
+  // L = D * 1000 / 350, integer division.
+  const std::pair<int, int> cases[] = {{1, 3}, {5, 15}, {7, 21}};
+  for (const auto& [seconds, interludeTicks] : cases) {
+    Start({0, 0, 1, 0, 1, seconds});
+    ASSERT_EQ(DrivingTick(), kWholeA);
+    int ticks = 0;
+    for (std::string drawn; (drawn = DrivingTick()) != kWholeA; ++ticks) {
+      ASSERT_EQ(drawn, ticks == 0 ? "logo-random" : "") << "D " << seconds << ", tick " << ticks;
+      ASSERT_LT(ticks, 100);
+    }
+    EXPECT_EQ(ticks, interludeTicks) << "D " << seconds;
+  }
+}
+
+TEST_F(SchedulerTest, TitleStartsOnTheNextTickAfterAPaint) {
+  Start({3, 5, 2, 1});
+  scheduler.OnPaint();
+  EXPECT_TRUE(scheduler.TitlePending());
+  EXPECT_EQ(Tick(kFastTimer), "title");
+  EXPECT_FALSE(scheduler.TitlePending());
+  EXPECT_EQ(scheduler.Title(), TitlePhase::text);
+}
+
+TEST_F(SchedulerTest, TitlePhasesFollowTheCalendarClock) {
+  struct Step {
+    std::int64_t seconds;  // after the title lines were drawn
+    unsigned timer;
+    const char* drawn;
+    TitlePhase phase;
+  };
+  const std::vector<std::vector<Step>> sequences = {
+      {
+          {0, kFastTimer, "", TitlePhase::text},
+          {3, kSecondTimer, "", TitlePhase::text},
+          {3, kFastTimer, "", TitlePhase::text},
+          {4, kFastTimer, "logo-centred", TitlePhase::logo},
+          {5, kSecondTimer, "", TitlePhase::logo},
+          {7, kFastTimer, "", TitlePhase::logo},
+          {8, kFastTimer, kStartA, TitlePhase::none},
+      },
+      {
+          // A clock that jumps still leaves the logo its own 4 seconds.
+          {30, kFastTimer, "logo-centred", TitlePhase::logo},
+          {33, kFastTimer, "", TitlePhase::logo},
+          {34, kSecondTimer, kStartA, TitlePhase::none},
+      },
+  };
+  for (const auto& sequence : sequences) {
+    Start({3, 5, 2, 1});
+    clock.seconds = 1000;
+    scheduler.OnPaint();
+    ASSERT_EQ(Tick(kSecondTimer), "title");
+    for (const Step& step : sequence) {
+      clock.seconds = 1000 + step.seconds;
+      EXPECT_EQ(Tick(step.timer), step.drawn) << "second " << step.seconds;
+      EXPECT_EQ(scheduler.Title(), step.phase) << "second " << step.seconds;
+    }
+  }
+}
+
+TEST_F(SchedulerTest, FirstTickAfterTheTitleInEachMode) {
+  // At the title's end: the tick that started it, then one waiting tick of
+  // each timer, then the ending tick itself.
+  struct Case {
+    const char* name;
+    Schedule schedule;
+    unsigned startTimer, endTimer;
+    const char* drawn;
+    std::int16_t tickA;  // Run A's counter afterwards
+  };
+  const Case cases[] = {
+      {"timed, started by timer 1", {3, 5, 2, 1}, kSecondTimer, kFastTimer, kStartA, 1},
+      {"timed, started by timer 2", {3, 5, 2, 1}, kFastTimer, kFastTimer, kStartA, 0},
+      {"timed, started by timer 2, ended by timer 1", {3, 5, 2, 1}, kFastTimer, kSecondTimer, kStartA, 1},
+      {"single-step, started by timer 1", {0, 4, 2, 1}, kSecondTimer, kFastTimer, kWholeA, 1},
+      {"single-step, started by timer 2", {0, 4, 2, 1}, kFastTimer, kFastTimer, kWholeA, 0},
+      {"fast, started by timer 2", {0, 0, 9, 0}, kFastTimer, kFastTimer,
+       "pair layout s1 s2 pair layout s1 s2 pair layout s1 s2", -1},
+      {"fast, started by timer 1", {0, 0, 9, 0}, kSecondTimer, kFastTimer,
+       "pair layout s1 s2 pair layout s1 s2", -1},
+      {"fast, started and ended by timer 1", {0, 0, 9, 0}, kSecondTimer, kSecondTimer, kWholeA, -1},
+      {"still", {-1, 5, 2, 1}, kSecondTimer, kFastTimer, "", 3},
+      {"no run", {3, 5, 0, 0}, kSecondTimer, kSecondTimer, "", 7},
+  };
+  for (const auto& c : cases) {
+    Start(c.schedule);
+    EXPECT_EQ(RunTitle(c.startTimer, c.endTimer), c.drawn) << c.name;
+    EXPECT_EQ(scheduler.TickA(), c.tickA) << c.name;
+  }
+}
+
+TEST_F(SchedulerTest, TicksDuringTheTitleAreNotHandled) {
+  Start({0, 0, 9, 0, 1, 1});  // the fast mode would show a pair on every tick
+  scheduler.OnPaint();
+  ASSERT_EQ(Tick(kFastTimer), "title");
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(Tick(kFastTimer), "");
+    EXPECT_EQ(Tick(kSecondTimer), "");
+  }
+  EXPECT_EQ(presentation.pairsFetched, 0);
+  EXPECT_EQ(scheduler.Shown(), 0);
+  EXPECT_EQ(scheduler.DoneA(), 0);
+}
+
+TEST_F(SchedulerTest, TitleNeverWaitsForTheClock) {
+  // The clock never moves: every tick still returns at once, having read it
+  // at most twice, and the title lines stand.
+  Start({3, 5, 2, 1});
+  scheduler.OnPaint();
+  for (int i = 0; i < 50; ++i) {
+    clock.reads = 0;
+    scheduler.OnTimer(i % 2 ? kSecondTimer : kFastTimer);
+    EXPECT_LE(clock.reads, 2) << "tick " << i;
+  }
+  EXPECT_EQ(presentation.Take(), "title");
+  EXPECT_EQ(scheduler.Title(), TitlePhase::text);
+}
+
+TEST_F(SchedulerTest, PaintDuringTheTitleBringsAnotherTitle) {
+  Start({3, 5, 2, 1});
+  const std::int64_t t0 = clock.seconds;
+  scheduler.OnPaint();
+  ASSERT_EQ(Tick(kSecondTimer), "title");
+  clock.seconds = t0 + 2;
+  scheduler.OnPaint();
+  EXPECT_EQ(Tick(kFastTimer), "");
+  clock.seconds = t0 + 4;
+  EXPECT_EQ(Tick(kSecondTimer), "logo-centred");
+  clock.seconds = t0 + 8;
+  // The starting tick starts the pair; the waiting timer 1 tick starts the
+  // second title, and the rest wait for it.
+  EXPECT_EQ(Tick(kFastTimer), std::string(kStartA) + " title");
+  EXPECT_EQ(scheduler.Title(), TitlePhase::text);
+  EXPECT_EQ(scheduler.TickA(), 0);
+  clock.seconds = t0 + 12;
+  EXPECT_EQ(Tick(kFastTimer), "logo-centred");
+  clock.seconds = t0 + 16;
+  // Its starting tick (timer 1) and the waiting timer 2 ticks: only timer 1
+  // counts here.
+  EXPECT_EQ(Tick(kFastTimer), "");
+  EXPECT_EQ(scheduler.Title(), TitlePhase::none);
+  EXPECT_EQ(scheduler.TickA(), 1);
+  EXPECT_EQ(Tick(kSecondTimer), "");
+  EXPECT_EQ(Tick(kSecondTimer), "s2");
+}
+
+TEST_F(SchedulerTest, PaintDuringAPairDrawsItsSecondStringOnTheLogoScreen) {
+  Start({2, 5, 2, 1});
+  ASSERT_EQ(DrivingTick(), kStartA);  // tickA 0
+  scheduler.OnPaint();
+  // Started by the second tick (tickA 1 once handled); the waiting timer 1
+  // tick brings tickA to 2 = T1 at the title's end: String #2 is drawn with
+  // no new layout, on the cleared window with the centred logo.
+  EXPECT_EQ(RunTitle(kSecondTimer, kFastTimer), "s2");
+  EXPECT_EQ(scheduler.DoneA(), 1);
+  EXPECT_EQ(scheduler.Shown(), 1);
+  EXPECT_EQ(DrivingTick(), "");
+}
+
+TEST_F(SchedulerTest, EndingSessionStopsTheTick) {
+  struct Case {
+    const char* name;
+    Schedule schedule;
+    int failOnPair;
+    int ticksBefore;  // driving ticks that run before the failing one
+  };
+  const Case cases[] = {
+      {"timed start", {3, 5, 2, 1}, 1, 0},
+      {"timed, later pair", {3, 5, 2, 1}, 2, 8},
+      {"single-step", {0, 4, 2, 1}, 1, 0},
+      {"fast", {0, 0, 2, 1}, 3, 2},
+  };
+  for (const auto& c : cases) {
+    presentation.pairsFetched = 0;
+    presentation.failOnPair = c.failOnPair;
+    Start(c.schedule);
+    for (int i = 0; i < c.ticksBefore; ++i) DrivingTick();
+    const std::int16_t shown = scheduler.Shown();
+    EXPECT_EQ(DrivingTick(), "pair") << c.name;
+    EXPECT_EQ(scheduler.Shown(), shown) << c.name;
+  }
+  presentation.failOnPair = 0;
+}
+
+TEST_F(SchedulerTest, EndingSessionStopsTheTicksAfterATitle) {
+  presentation.failOnPair = 1;
+  Start({0, 0, 9, 0});
+  EXPECT_EQ(RunTitle(kFastTimer, kFastTimer), "pair");
+}
+
+// A window that goes, taking its scheduler with it, while a pair is fetched.
+class VanishingPresentation final : public Presentation {
+ public:
+  bool NextPair() override {
+    scheduler.reset();
+    return false;
+  }
+  void LayoutPair() override { ADD_FAILURE() << "LayoutPair after the session ended"; }
+  void DrawString(int) override { ADD_FAILURE() << "DrawString after the session ended"; }
+  void ShowTitleText() override {}
+  void ShowLogo(bool) override {}
+  std::unique_ptr<PairScheduler> scheduler;
+};
+
+TEST(PairScheduler, MayBeDestroyedWhileAPairIsFetched) {
+  const Schedule schedules[] = {{3, 5, 2, 1}, {0, 4, 2, 1}, {0, 0, 2, 1}};
+  for (const auto& schedule : schedules) {
+    for (bool title : {false, true}) {
+      SettableClock clock;
+      VanishingPresentation window;
+      window.scheduler = std::make_unique<PairScheduler>(window, clock);
+      PairScheduler* scheduler = window.scheduler.get();
+      scheduler->Init(HeaderFor(schedule), 100, 5);
+      if (title) {
+        scheduler->OnPaint();
+        scheduler->OnTimer(kFastTimer);
+        scheduler->OnTimer(kSecondTimer);
+        clock.seconds += 4;
+        scheduler->OnTimer(kFastTimer);
+        clock.seconds += 4;
+      }
+      for (int i = 0; i < 6 && window.scheduler; ++i) {
+        EXPECT_TRUE(scheduler->OnTimer(i % 2 ? kSecondTimer : kFastTimer));
+      }
+      EXPECT_FALSE(window.scheduler) << schedule.minTime1 << " " << schedule.minTime2 << " " << title;
+    }
+  }
+}
+
+}  // namespace

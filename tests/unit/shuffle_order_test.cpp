@@ -1,0 +1,127 @@
+#include "display/shuffle_order.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "display/random_source.h"
+
+namespace {
+
+class FixedMinute final : public Clock {
+ public:
+  explicit FixedMinute(int minute) : minute_(minute) {}
+  int LocalMinute() const override { return minute_; }
+  std::int64_t CalendarSeconds() const override { return 0; }
+
+ private:
+  int minute_;
+};
+
+// The order as the rejection method states it, with its scan of the
+// positions filled so far: the reference the bit set must agree with.
+std::vector<int> ScannedOrder(int n, int* pSeed) {
+  std::vector<int> order(n + 1, 0);
+  order[1] = static_cast<int>(RandomFraction(pSeed) * n + 1);
+  for (int i = 2; i <= n; ++i) {
+    for (;;) {
+      int x = static_cast<int>(RandomFraction(pSeed) * n + 1);
+      if (std::find(order.begin() + 1, order.begin() + i + 1, x) == order.begin() + i + 1) {
+        order[i] = x;
+        break;
+      }
+    }
+  }
+  return order;
+}
+
+// Seeds the shared state as the session's set-up does: one discarded draw.
+int SeededAtMinute(int minute) {
+  int seed = SeedFromMinute(FixedMinute(minute));
+  RandomFraction(&seed);
+  return seed;
+}
+
+TEST(ShuffleOrder, FivePairsAtMinuteZero) {
+  int seed = SeededAtMinute(0);
+  std::vector<int> order;
+  ShuffleOrder(order, 5, &seed);
+  EXPECT_EQ(order, (std::vector<int>{0, 4, 1, 5, 3, 2}));
+
+  // Seven draws were taken (4, 1, 5, 3, 4, 5, 2): the next is the ninth of
+  // the sequence, counting the discarded one.
+  SubtractiveGenerator reference;
+  int referenceSeed = -1;
+  for (int i = 0; i < 8; ++i) reference.Draw(&referenceSeed);
+  EXPECT_EQ(RandomFraction(&seed), reference.Draw(&referenceSeed) * 1e-9);
+}
+
+TEST(ShuffleOrder, AFivePairSessionAtMinuteZeroCyclesThroughTheOrder) {
+  int seed = SeededAtMinute(0);
+  const int pairCount = 5;
+  std::vector<int> order;
+  ShuffleOrder(order, pairCount, &seed);
+  int position = 0;  // no pair shown yet
+  std::vector<int> presented;
+  for (int i = 0; i < 12; ++i) {
+    position = position < pairCount ? position + 1 : 1;
+    presented.push_back(order[position]);
+  }
+  EXPECT_EQ(presented, (std::vector<int>{4, 1, 5, 3, 2, 4, 1, 5, 3, 2, 4, 1}));
+}
+
+TEST(ShuffleOrder, MatchesTheScan) {
+  for (int n : {1, 2, 3, 5, 13, 100, 1000}) {
+    for (int minute = 0; minute < 60; minute += n < 1000 ? 1 : 59) {
+      int seed = SeededAtMinute(minute);
+      std::vector<int> order;
+      ShuffleOrder(order, n, &seed);
+      double nextAfterShuffle = RandomFraction(&seed);
+
+      int referenceSeed = SeededAtMinute(minute);
+      std::vector<int> expected = ScannedOrder(n, &referenceSeed);
+      ASSERT_EQ(order, expected) << n << " pairs, minute " << minute;
+      // Same number of draws: the shared state stands at the same place.
+      ASSERT_EQ(nextAfterShuffle, RandomFraction(&referenceSeed)) << n << " pairs, minute " << minute;
+    }
+  }
+}
+
+TEST(ShuffleOrder, IsAPermutationOfThePairNumbers) {
+  for (int n : {1, 2, 7, 1000, 32767}) {
+    int seed = SeededAtMinute(17);
+    std::vector<int> order;
+    ShuffleOrder(order, n, &seed);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(n) + 1);
+    EXPECT_EQ(order[0], 0);
+    std::vector<int> sorted(order.begin() + 1, order.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (int k = 1; k <= n; ++k) ASSERT_EQ(sorted[k - 1], k) << n << " pairs";
+  }
+}
+
+TEST(ShuffleOrder, NoPairsLeavesOnlyPositionZeroAndDrawsNothing) {
+  for (int n : {0, -5}) {
+    int seed = SeededAtMinute(0);
+    std::vector<int> order{7, 7, 7};
+    ShuffleOrder(order, n, &seed);
+    EXPECT_EQ(order, std::vector<int>{0}) << n;
+    SubtractiveGenerator reference;
+    int referenceSeed = -1;
+    reference.Draw(&referenceSeed);  // the discarded draw
+    EXPECT_EQ(RandomFraction(&seed), reference.Draw(&referenceSeed) * 1e-9) << n;
+  }
+}
+
+TEST(ShuffleOrder, RefillsAnOrderFromALargerPack) {
+  int seed = SeededAtMinute(0);
+  std::vector<int> order;
+  ShuffleOrder(order, 50, &seed);
+  seed = SeededAtMinute(0);
+  ShuffleOrder(order, 5, &seed);
+  EXPECT_EQ(order, (std::vector<int>{0, 4, 1, 5, 3, 2}));
+}
+
+}  // namespace
