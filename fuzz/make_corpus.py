@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Writes the pack reader's seed corpus: the format's worked examples and a
+few packs as a pack maker writes them. Run from anywhere; it writes next to
+itself in corpus/pack_reader/."""
+import os
+import struct
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "pack_reader")
+
+
+def text(s):
+    b = s.encode("cp1252")
+    if len(b) < 255:
+        return bytes([len(b)]) + b
+    if len(b) < 0xFFFE:
+        return b"\xff" + struct.pack("<H", len(b)) + b
+    return b"\xff\xff\xff" + struct.pack("<I", len(b)) + b
+
+
+def wide(s):
+    b = s.encode("utf-16-le")
+    n = len(b) // 2
+    prefix = bytes([n]) if n < 255 else b"\xff" + struct.pack("<H", n)
+    return b"\xff\xfe\xff" + prefix + b
+
+
+def count(n):
+    return struct.pack("<H", n) if n < 0xFFFF else b"\xff\xff" + struct.pack("<I", n)
+
+
+def header(title, l1, l2, times=(3, 5, 2, 0), display="true", placement="inRunA", pairs=2, enc=text):
+    return (enc(title) + enc(l1) + enc(l2) + struct.pack("<4h", *times) + text(display) + text(placement)
+            + struct.pack("<h", pairs))
+
+
+def pack(headers, pairs):
+    out = count(len(headers))
+    for key, record in headers:
+        out += struct.pack("<h", key) + record
+    out += count(len(pairs))
+    for key, (image, s1, s2) in pairs:
+        out += struct.pack("<h", key) + image + s1 + s2
+    return out
+
+
+def pair(image, s1, s2, enc=text):
+    return (enc(image), enc(s1), enc(s2))
+
+
+def main():
+    os.makedirs(HERE, exist_ok=True)
+    two = pack([(1, header("", "English", "French"))],
+               [(1, pair("", "cat", "chat")), (2, pair("dog", "dog", "chien"))])
+    assert len(two) == 72
+    seeds = {
+        "two_pairs.pac": two,
+        "two_pairs_with_leftovers.pac": two + b"ays\x00\x01",
+        "empty_maps.pac": b"\x00\x00\x00\x00",
+        "long_count_empty.pac": b"\xff\xff\x00\x00\x00\x00\x00\x00",
+        "longer_prefix.pac": b"\x00\x00\x01\x00\x03\x00\xff\x03\x00abc\x00\x00",
+        "wide_ab.pac": b"\x00\x00\x01\x00\x01\x00\x00\xff\xfe\xff\x02\x41\x00\x42\x00\x00",
+        "double_wide_marker.pac": b"\x01\x00\x01\x00\xff\xfe\xff\xff\xfe\xff\x01\x41\x00",
+        "key_twice.pac": pack([], [(3, pair("", "a", "A")), (1, pair("", "b", "B")), (3, pair("", "c", "C"))]),
+        "extra_keys.pac": pack([(2, header("Two", "a", "b", pairs=1)), (1, header("One", "a", "b", pairs=1))],
+                               [(0, pair("", "zero", "")), (1, pair("img", "x", "y")), (-5, pair("", "n", "m"))]),
+        "twenty_pairs.pac": pack([(1, header("Numbers", "Digits", "Words", display="false",
+                                             placement="always", pairs=20))],
+                                 [(k, pair("", str(k), "n%d" % k)) for k in range(1, 21)]),
+        "wide_pack.pac": pack([(1, header("Русские слова", "Русский", "English", enc=wide))],
+                              [(1, pair("кот", "кот", "cat", enc=wide)), (2, pair("", "собака", "dog", enc=wide))]),
+        "long_strings.pac": pack([(1, header("t" * 300, "a" * 254, "b" * 255, pairs=1))],
+                                 [(1, pair("", "x" * 1000, "y"))]),
+        "no_pairs.pac": pack([(1, header("", "a", "b", times=(-5, 1500, 0, 7), pairs=0))], []),
+    }
+    for name, data in seeds.items():
+        with open(os.path.join(HERE, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()

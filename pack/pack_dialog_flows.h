@@ -1,0 +1,53 @@
+#pragma once
+// The settings dialog's side of the pack: LoadFromPack shows a pack's labels,
+// preferences and a random example pair; SaveToPack writes the preferences
+// back into the pack. Both work on the dialog's values as plain members, so
+// the dialog only moves them to and from its controls. Each flow reads the
+// pack into a document of its own.
+#include <cstdint>
+#include <string>
+
+#include "pack/pack_text.h"
+#include "platform/file_replace.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "settings/settings_file.h"
+
+// The values the dialog shows, as the flows read and write them.
+struct PackDialogValues {
+  std::string m_strPackPath = kNoValidPackYet;
+  int m_nSeed = -1;  // the dialog seeds it from the local minute
+  PackText m_strExample1;
+  PackText m_strExample2;
+  PackText m_strLabel1;
+  PackText m_strLabel2;
+  std::int16_t m_nMinTime1 = 0;
+  std::int16_t m_nMinTime2 = 0;
+  std::int16_t m_nIterationsA = 0;
+  std::int16_t m_nIterationsB = 0;
+  PackText m_strImageDisplay = "true";
+  PackText m_strImagePlacement = "inRunA";
+};
+
+// The image settings as the dialog's controls hold them on OK.
+enum class ImagePlacementChoice { none, atTopInRunA, atTopInRunB, alwaysAtTop };
+struct ImageControls {
+  bool displayChecked = false;
+  ImagePlacementChoice placement = ImagePlacementChoice::none;
+};
+
+// How a flow ended.
+enum class PackFlowResult {
+  done,       // everything was copied or written
+  stopped,    // a message was shown and the flow stopped; OK still goes on
+  endOfFile,  // the pack could not be read to its end (the end-of-file
+              // message was shown): the handler stops, OK writes nothing more
+};
+
+// Reads the pack at m_strPackPath into the values. m_nSeed draws the example.
+PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, MessageSink& messages);
+
+// Reads the pack again, puts the four numbers of the values and the image
+// settings of the controls into its header, and rewrites it.
+PackFlowResult SaveToPack(PackDialogValues& values, const ImageControls& controls, FileSystem& files,
+                          FileRewriter& rewriter, MessageSink& messages);

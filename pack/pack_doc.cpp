@@ -1,0 +1,12 @@
+#include "pack/pack_doc.h"
+
+#include <utility>
+
+PackReadOutcome ReadPackFile(FileSystem& files, const std::string& path, CPackDoc& doc) {
+  Bytes content;
+  bool openFailed = false;
+  FileCause cause = files.ReadAll(path, content, &openFailed);
+  if (openFailed) return PackReadOutcome::openFailed;
+  if (cause != FileCause::none) return PackReadOutcome::unreadable;
+  return doc.Read(std::move(content)) ? PackReadOutcome::read : PackReadOutcome::unreadable;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The byte layout of a pack file: a header map, then a pair map, then
+// anything (ignored). A map is a count and that many entries, each a 16-bit
+// key and a record. Integers are little-endian; counts below FFFF take 2
+// bytes, larger ones FF FF and 4 bytes. A string is a length prefix (1, 3 or
+// 7 bytes) and its bytes; the prefix FF FE FF marks UTF-16 text, which is kept
+// as UTF-16 and written back the same way. Writing always uses the shortest
+// prefix.
+//
+// Reading works on the file's bytes in memory. Any field the bytes left cannot
+// complete is the end-of-file error; so is a length larger than the bytes
+// left (checked before anything is allocated) and a wide marker followed by a
+// second one.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "pack/pack_map.h"
+#include "pack/pack_records.h"
+#include "platform/files.h"
+
+// Where a string's characters lie in the file.
+struct TextSpan {
+  bool wide = false;
+  std::uint64_t length = 0;            // bytes, or UTF-16 units when wide
+  const unsigned char* body = nullptr; // length bytes, or 2 * length when wide
+};
+
+// Reads fields from the front of a byte buffer. Every read returns false when
+// the bytes left cannot complete the field.
+class PackReader {
+ public:
+  explicit PackReader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+
+  bool ReadInt16(std::int16_t& value);
+  bool ReadCount(std::uint32_t& count);
+  bool ReadText(PackText& text);
+  bool ReadTextSpan(TextSpan& text);
+  bool ReadHeader(PackHeader& header);
+  bool ReadPair(PackPair& pair);
+  // Steps over a whole record, checking that every field is complete.
+  bool SkipHeader();
+  bool SkipPair();
+
+  std::size_t remaining() const { return bytes_.size() - offset_; }
+  std::size_t offset() const { return offset_; }
+
+ private:
+  bool Take(std::size_t n, const unsigned char*& at);
+  bool ReadLength(std::uint64_t& length, bool& wide);
+
+  std::span<const unsigned char> bytes_;
+  std::size_t offset_ = 0;
+};
+
+// Appends fields to a byte buffer.
+class PackWriter {
+ public:
+  explicit PackWriter(Bytes& out) : out_(out) {}
+
+  void WriteInt16(std::int16_t value);
+  void WriteCount(std::uint32_t count);
+  void WriteText(const PackText& text);
+  void WriteTextSpan(const TextSpan& text);
+  void WriteHeader(const PackHeader& header);
+  void WritePair(const PackPair& pair);
+  // Writes a record as read, field by field, from bytes that hold it whole.
+  void CopyHeader(PackReader& from);
+  void CopyPair(PackReader& from);
+
+ private:
+  void WriteLength(std::uint64_t length);
+  Bytes& out_;
+};
+
+// The smallest number of bytes an entry can take (key and the shortest
+// record), which bounds how many entries the bytes left can hold.
+inline constexpr std::size_t kSmallestHeaderEntry = 2 + 3 + 4 * 2 + 2 + 2;
+inline constexpr std::size_t kSmallestPairEntry = 2 + 3;
+
+// Reads both maps from the file's bytes, which the maps keep. On the
+// end-of-file error returns false and leaves the maps as they were.
+bool ReadPackMaps(std::shared_ptr<const Bytes> file, PackMap<PackHeader>& headers, PackMap<PackPair>& pairs);
+// The same from bytes the maps copy.
+bool ReadPackMaps(std::span<const unsigned char> bytes, PackMap<PackHeader>& headers, PackMap<PackPair>& pairs);
+
+// The file's bytes for both maps, each in its write order.
+Bytes WritePackMaps(const PackMap<PackHeader>& headers, const PackMap<PackPair>& pairs);

@@ -1,0 +1,356 @@
+#include "pack/pack_dialog_flows.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "display/random_source.h"
+#include "pack/pack_doc.h"
+#include "support/pack_bytes.h"
+#include "support/recording_messages.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A rewriter that fails, or records what it was asked to write.
+class FakeRewriter final : public FileRewriter {
+ public:
+  WriteOutcome Rewrite(const std::string& path, const Bytes& content) override {
+    ++calls;
+    if (fail) return WriteOutcome{FileCause::accessDenied, FileCause::none};
+    return RealFileRewriter().Rewrite(path, content);
+  }
+  bool fail = false;
+  int calls = 0;
+};
+
+class FailingRead final : public FileSystem {
+ public:
+  FileCause ReadAll(const std::string&, Bytes&, bool* openFailed) override {
+    if (openFailed) *openFailed = false;
+    return FileCause::hardIO;
+  }
+  WriteOutcome CreateAndWrite(const std::string&, const Bytes&) override { return {}; }
+};
+
+// Values as a previous pack left them, to see what a flow changes.
+PackDialogValues Previous(const std::string& path) {
+  PackDialogValues v;
+  v.m_strPackPath = path;
+  v.m_nSeed = -7;
+  v.m_strExample1 = "old example 1";
+  v.m_strExample2 = "old example 2";
+  v.m_strLabel1 = "old label 1";
+  v.m_strLabel2 = "old label 2";
+  v.m_nMinTime1 = 11;
+  v.m_nMinTime2 = 12;
+  v.m_nIterationsA = 13;
+  v.m_nIterationsB = 14;
+  v.m_strImageDisplay = "old display";
+  v.m_strImagePlacement = "old placement";
+  return v;
+}
+
+// What the flows may change, compared at once.
+std::string Shown(const PackDialogValues& v) {
+  auto text = [](const PackText& t) { return t.wide ? std::string("(wide)") : t.bytes; };
+  return v.m_strPackPath + " | " + text(v.m_strExample1) + " | " + text(v.m_strExample2) + " | " +
+         text(v.m_strLabel1) + " | " + text(v.m_strLabel2) + " | " + std::to_string(v.m_nMinTime1) + " " +
+         std::to_string(v.m_nMinTime2) + " " + std::to_string(v.m_nIterationsA) + " " +
+         std::to_string(v.m_nIterationsB) + " | " + text(v.m_strImageDisplay) + " | " + text(v.m_strImagePlacement);
+}
+
+class DialogFlows : public testing::Test {
+ protected:
+  void WritePack(const Bytes& bytes) { TempDir::Write(path, AsString(bytes)); }
+  std::string FileContent() const { return TempDir::Read(path); }
+
+  TempDir dir;
+  std::string path = dir.File("words.pac");
+  RecordingMessages messages;
+  FakeRewriter rewriter;
+};
+
+// The key the example draw lands on from a seed: the second of two draws.
+int ExampleKey(int seed, int pairCount) {
+  RandomFraction(&seed);
+  return static_cast<int>(RandomFraction(&seed) * pairCount + 1);
+}
+
+// --- LoadFromPack ---
+
+struct LoadCase {
+  const char* name;
+  std::optional<Bytes> file;
+  PackFlowResult result;
+  std::vector<ShownMessage> (*messages)(const std::string& path);
+  // The values afterwards, from those of Previous(path).
+  void (*change)(PackDialogValues& v);
+};
+
+PackHeader PlainHeader(int pairCount) {
+  PackHeader h = HeaderWithPairs(pairCount);
+  h.label1 = "Deutsch";
+  h.label2 = "Dansk";
+  h.minTime1 = -5;
+  h.minTime2 = 1500;
+  h.iterationsA = 0;
+  h.iterationsB = 7;
+  h.imageDisplay = "TRUE";
+  h.imagePlacement = "sometimes";
+  return h;
+}
+
+void TakesHeader(PackDialogValues& v) {
+  v.m_strLabel1 = "Deutsch";
+  v.m_strLabel2 = "Dansk";
+  v.m_nMinTime1 = -5;
+  v.m_nMinTime2 = 1500;
+  v.m_nIterationsA = 0;
+  v.m_nIterationsB = 7;
+  v.m_strImageDisplay = "TRUE";
+  v.m_strImagePlacement = "sometimes";
+}
+
+TEST_F(DialogFlows, LoadFromPackChecksThePackAndCopiesWhatItReached) {
+  Bytes good = BuildPack({{{1, PlainHeader(1)}}, {{1, PackPair{"", "Hund", "hund"}}}});
+  const LoadCase cases[] = {
+      {"a good pack", good, PackFlowResult::done, [](const std::string&) { return std::vector<ShownMessage>{}; },
+       [](PackDialogValues& v) {
+         TakesHeader(v);
+         v.m_strExample1 = "Hund";
+         v.m_strExample2 = "hund";
+       }},
+      {"no file", std::nullopt, PackFlowResult::stopped,
+       [](const std::string&) {
+         return std::vector<ShownMessage>{{"You need to select a valid pack!", MessageIcon::Exclamation}};
+       },
+       [](PackDialogValues& v) { v.m_strPackPath = "You have not yet selected a valid pack."; }},
+      {"a cut pack", Bytes(good.begin(), good.end() - 3), PackFlowResult::endOfFile,
+       [](const std::string&) {
+         return std::vector<ShownMessage>{
+             {"An attempt was made to access an unnamed file past its end.", MessageIcon::Stop}};
+       },
+       [](PackDialogValues&) {}},
+      {"a double wide marker", PackBytes("01 00 01 00 FF FE FF FF FE FF 00"), PackFlowResult::endOfFile,
+       [](const std::string&) {
+         return std::vector<ShownMessage>{
+             {"An attempt was made to access an unnamed file past its end.", MessageIcon::Stop}};
+       },
+       [](PackDialogValues&) {}},
+      {"a header under key 2 only", BuildPack({{{2, PlainHeader(1)}}, NumberedPairs(1, 1)}), PackFlowResult::stopped,
+       [](const std::string& p) { return std::vector<ShownMessage>{{p + "\nis defective!", MessageIcon::Stop}}; },
+       [](PackDialogValues&) {}},
+      {"pairCount 0", BuildPack({{{1, PlainHeader(0)}}, NumberedPairs(1, 1)}), PackFlowResult::stopped,
+       [](const std::string& p) { return std::vector<ShownMessage>{{p + "\ncontains no pairs!", MessageIcon::Stop}}; },
+       TakesHeader},
+      {"pairCount -5", BuildPack({{{1, PlainHeader(-5)}}, NumberedPairs(1, 1)}), PackFlowResult::stopped,
+       [](const std::string& p) { return std::vector<ShownMessage>{{p + "\ncontains no pairs!", MessageIcon::Stop}}; },
+       TakesHeader},
+      {"the example pair missing", BuildPack({{{1, PlainHeader(1)}}, {}}), PackFlowResult::stopped,
+       [](const std::string& p) { return std::vector<ShownMessage>{{p + "\nis defective!", MessageIcon::Stop}}; },
+       TakesHeader},
+  };
+  for (const LoadCase& c : cases) {
+    std::filesystem::remove(path);
+    if (c.file) WritePack(*c.file);
+    messages.shown.clear();
+    PackDialogValues values = Previous(path);
+    EXPECT_EQ(LoadFromPack(values, RealFileSystem(), messages), c.result) << c.name;
+    PackDialogValues expected = Previous(path);
+    c.change(expected);
+    EXPECT_EQ(Shown(values), Shown(expected)) << c.name;
+    EXPECT_EQ(messages.shown, c.messages(path)) << c.name;
+  }
+}
+
+TEST_F(DialogFlows, LoadFromPackReportsAReadErrorAsTheEndOfFile) {
+  FailingRead files;
+  PackDialogValues values = Previous(path);
+  EXPECT_EQ(LoadFromPack(values, files, messages), PackFlowResult::endOfFile);
+  EXPECT_EQ(Shown(values), Shown(Previous(path)));
+  EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{
+                                {"An attempt was made to access an unnamed file past its end.", MessageIcon::Stop}}));
+}
+
+TEST_F(DialogFlows, LoadFromPackDrawsTheExampleWithTheSecondOfTwoDraws) {
+  constexpr int kPairs = 1000;
+  WritePack(BuildPack({{{1, HeaderWithPairs(kPairs)}}, NumberedPairs(1, kPairs)}));
+  // Seeds whose first and second draws land on different pairs, so taking
+  // the wrong draw shows.
+  for (int seed : {-1, -30, -60}) {
+    int second = ExampleKey(seed, kPairs);
+    int first = [&] {
+      int s = seed;
+      return static_cast<int>(RandomFraction(&s) * kPairs + 1);
+    }();
+    ASSERT_NE(first, second) << seed;
+    PackDialogValues values;
+    values.m_strPackPath = path;
+    values.m_nSeed = seed;
+    ASSERT_EQ(LoadFromPack(values, RealFileSystem(), messages), PackFlowResult::done);
+    EXPECT_EQ(values.m_strExample1, PackText("one " + std::to_string(second))) << seed;
+    EXPECT_EQ(values.m_strExample2, PackText("two " + std::to_string(second))) << seed;
+    EXPECT_EQ(values.m_nSeed, 1) << seed;  // seeded: later loads draw on
+  }
+}
+
+TEST_F(DialogFlows, LoadFromPackKeepsWideLabelsAndExamplesWide) {
+  PackHeader header = HeaderWithPairs(1);
+  header.label1 = PackText::Wide(u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439");
+  WritePack(BuildPack({{{1, header}}, {{1, PackPair{"", PackText::Wide(u"\u043A\u043E\u0442"), "chat"}}}}));
+  PackDialogValues values;
+  values.m_strPackPath = path;
+  ASSERT_EQ(LoadFromPack(values, RealFileSystem(), messages), PackFlowResult::done);
+  EXPECT_EQ(values.m_strLabel1, header.label1);
+  EXPECT_EQ(values.m_strExample1, PackText::Wide(u"\u043A\u043E\u0442"));
+}
+
+// --- SaveToPack ---
+
+PackDialogValues Confirmed(const std::string& path) {
+  PackDialogValues v;
+  v.m_strPackPath = path;
+  v.m_nMinTime1 = 7;
+  v.m_nMinTime2 = 0;
+  v.m_nIterationsA = 999;
+  v.m_nIterationsB = 4;
+  v.m_strImageDisplay = "not used by the save";
+  v.m_strImagePlacement = "not used either";
+  return v;
+}
+
+struct ImageCase {
+  ImageControls controls;
+  const char* display;
+  const char* placement;
+};
+
+TEST_F(DialogFlows, SaveToPackWritesThePreferencesAndKeepsTheRest) {
+  const ImageCase cases[] = {
+      {{true, ImagePlacementChoice::atTopInRunA}, "true", "inRunA"},
+      {{true, ImagePlacementChoice::atTopInRunB}, "true", "inRunB"},
+      {{true, ImagePlacementChoice::alwaysAtTop}, "true", "always"},
+      {{true, ImagePlacementChoice::none}, "true", "inRunA"},
+      {{false, ImagePlacementChoice::atTopInRunB}, "false", "inRunB"},
+      {{false, ImagePlacementChoice::none}, "false", "inRunA"},
+  };
+  PackHeader header = HeaderWithPairs(2);
+  header.titleLine = PackText::Wide(u"\u0422\u0438\u0442\u0443\u043B");
+  PackEntries entries{{{1, header}, {5, HeaderWithPairs(9)}}, NumberedPairs(1, 2)};
+  entries.pairs.push_back({-3, PackPair{"x", "beyond", "the count"}});
+  for (const ImageCase& c : cases) {
+    WritePack(BuildPack(entries));
+    PackDialogValues values = Confirmed(path);
+    ASSERT_EQ(SaveToPack(values, c.controls, RealFileSystem(), rewriter, messages), PackFlowResult::done);
+    EXPECT_TRUE(messages.shown.empty());
+
+    PackEntries expected = entries;
+    PackHeader& h = expected.headers[0].second;
+    h.minTime1 = 7;
+    h.minTime2 = 0;
+    h.iterationsA = 999;
+    h.iterationsB = 4;
+    h.imageDisplay = c.display;
+    h.imagePlacement = c.placement;
+    // What reading the old file and writing the changed document gives,
+    // followed by any old bytes past its end.
+    Bytes old = BuildPack(entries);
+    CPackDoc wanted;
+    Bytes wantedInput = BuildPack(expected);
+    ASSERT_TRUE(wanted.Read(wantedInput));
+    Bytes file = wanted.Write();
+    if (file.size() < old.size()) file.insert(file.end(), old.begin() + file.size(), old.end());
+    EXPECT_EQ(FileContent(), AsString(file)) << c.display << " " << c.placement;
+  }
+}
+
+TEST_F(DialogFlows, SaveToPackLeavesTheOldBytesPastAShorterContent) {
+  PackHeader header = HeaderWithPairs(2);
+  header.imageDisplay = "false";
+  header.imagePlacement = "always";
+  Bytes old = BuildPack({{{1, header}}, NumberedPairs(1, 2)});
+  WritePack(old);
+  PackDialogValues values = Confirmed(path);
+  ASSERT_EQ(SaveToPack(values, {true, ImagePlacementChoice::atTopInRunA}, RealFileSystem(), rewriter, messages),
+            PackFlowResult::done);
+  CPackDoc doc;
+  ASSERT_TRUE(doc.Read(old));
+  PackHeader* h = doc.FindHeader();
+  h->minTime1 = 7, h->minTime2 = 0, h->iterationsA = 999, h->iterationsB = 4;
+  h->imageDisplay = "true";
+  h->imagePlacement = "inRunA";
+  Bytes content = doc.Write();
+  ASSERT_EQ(content.size() + 1, old.size());  // "true" is one byte shorter than "false"
+  content.push_back(old.back());
+  EXPECT_EQ(FileContent(), AsString(content));
+}
+
+struct SaveFailureCase {
+  const char* name;
+  std::optional<Bytes> file;
+  bool rewriteFails;
+  PackFlowResult result;
+  std::vector<ShownMessage> (*messages)(const std::string& path);
+  bool pathReplaced;
+};
+
+TEST_F(DialogFlows, SaveToPackWritesNothingWhenItCannot) {
+  Bytes good = BuildPack({{{1, HeaderWithPairs(2)}}, NumberedPairs(1, 2)});
+  const SaveFailureCase cases[] = {
+      {"no file", std::nullopt, false, PackFlowResult::stopped,
+       [](const std::string&) {
+         return std::vector<ShownMessage>{{"You need to select a valid pack!", MessageIcon::Exclamation}};
+       },
+       true},
+      {"a cut pack", Bytes(good.begin(), good.end() - 1), false, PackFlowResult::endOfFile,
+       [](const std::string&) {
+         return std::vector<ShownMessage>{
+             {"An attempt was made to access an unnamed file past its end.", MessageIcon::Stop}};
+       },
+       false},
+      {"no header", BuildPack({{{2, HeaderWithPairs(2)}}, NumberedPairs(1, 2)}), false, PackFlowResult::stopped,
+       [](const std::string& p) { return std::vector<ShownMessage>{{p + "\nis defective!", MessageIcon::Stop}}; },
+       false},
+      {"a pack that cannot be opened for writing", good, true, PackFlowResult::stopped,
+       [](const std::string& p) {
+         return std::vector<ShownMessage>{
+             {"Tovik.scr failed to open\n" + p + "\nexclusively, for writing.", MessageIcon::Exclamation}};
+       },
+       false},
+  };
+  for (const SaveFailureCase& c : cases) {
+    std::filesystem::remove(path);
+    if (c.file) WritePack(*c.file);
+    messages.shown.clear();
+    rewriter.fail = c.rewriteFails;
+    rewriter.calls = 0;
+    PackDialogValues values = Confirmed(path);
+    EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), rewriter, messages), c.result) << c.name;
+    EXPECT_EQ(messages.shown, c.messages(path)) << c.name;
+    EXPECT_EQ(values.m_strPackPath, c.pathReplaced ? "You have not yet selected a valid pack." : path) << c.name;
+    EXPECT_EQ(rewriter.calls, c.rewriteFails ? 1 : 0) << c.name;
+    if (c.file) {
+      EXPECT_EQ(FileContent(), AsString(*c.file)) << c.name;
+    }
+  }
+}
+
+TEST_F(DialogFlows, SaveToPackCannotRewriteAPackAnotherOpenerHolds) {
+  Bytes good = BuildPack({{{1, HeaderWithPairs(2)}}, NumberedPairs(1, 2)});
+  WritePack(good);
+  int held = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  PackDialogValues values = Confirmed(path);
+  EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::stopped);
+  ::close(held);
+  // The read meets the lock first.
+  EXPECT_EQ(messages.shown,
+            (std::vector<ShownMessage>{{"You need to select a valid pack!", MessageIcon::Exclamation}}));
+  EXPECT_EQ(FileContent(), AsString(good));
+}
+
+}  // namespace
