@@ -1,4 +1,20 @@
 #include "app/tovik_app.h"
+#include "framework/dialog.h"
+#include "settings/settings_dialog.h"
 
-// The settings dialog is not built yet: the settings run ends at once.
-void CTovikApp::RunSettings(HWND) {}
+// The settings run: the dialog is prepared with the selected pack (its
+// messages come before the dialog shows), then runs modally as the main
+// window. A pack that cannot be read to its end has been reported by then;
+// the dialog opens with the values it has.
+void CTovikApp::RunSettings(HWND owner) {
+  CSettingsDlg dialog(owner);
+  dialog.m_strPackPath = m_strPackPath;
+  dialog.m_strIniPath = m_strIniPath;
+  {
+    CWaitCursor wait;
+    dialog.LoadFromPack();
+  }
+  m_pMainWnd = &dialog;
+  dialog.DoModal();
+  m_pMainWnd = nullptr;
+}

@@ -14,6 +14,7 @@ import unittest
 BUILD_DIR = os.environ.get('TOVIK_BUILD_DIR', os.path.join(os.path.dirname(__file__), '..', '..', 'build', 'windows'))
 SOURCE_DIR = os.environ.get('TOVIK_SOURCE_DIR', os.path.join(os.path.dirname(__file__), '..', '..'))
 PROGRAM = os.path.join(BUILD_DIR, 'Tovik.scr')
+TOOL = os.path.join(BUILD_DIR, 'tovik-pack.exe')
 TEST_TOOLS = os.path.join(BUILD_DIR, 'test-tools')
 SCREENSHOTS = os.environ.get('TOVIK_SCREENSHOTS', os.path.join(BUILD_DIR, 'screenshots'))
 
@@ -23,22 +24,19 @@ def win_path(path):
     return 'Z:' + os.path.abspath(path).replace('/', '\\')
 
 
-def _decode_debugstr(text):
-    """Undoes the escaping of Wine's debugstr_w."""
+def decode_debugstr_w(text):
+    """Undoes the escaping of Wine's debugstr_w for a wide string: \\n, \\r,
+    \\t, \\" and \\\\, and four hex digits for every other character outside
+    the printable ASCII range."""
     out, i = [], 0
+    simple = {'n': '\n', 'r': '\r', 't': '\t', '\\': '\\', '"': '"'}
     while i < len(text):
         c = text[i]
         if c == '\\' and i + 1 < len(text):
-            n = text[i + 1]
-            simple = {'n': '\n', 'r': '\r', 't': '\t', '\\': '\\', '"': '"', 'a': '\a', 'b': '\b', 'f': '\f', 'v': '\v'}
-            if n in simple:
-                out.append(simple[n]); i += 2; continue
-            if n == 'x':
-                m = re.match(r'[0-9a-fA-F]{1,4}', text[i + 2:])
-                out.append(chr(int(m.group(0), 16))); i += 2 + len(m.group(0)); continue
-            if n in '01234567':
-                m = re.match(r'[0-7]{1,3}', text[i + 1:])
-                out.append(chr(int(m.group(0), 8))); i += 1 + len(m.group(0)); continue
+            if text[i + 1] in simple:
+                out.append(simple[text[i + 1]]); i += 2; continue
+            if re.match(r'[0-9a-fA-F]{4}', text[i + 1:i + 5]):
+                out.append(chr(int(text[i + 1:i + 5], 16))); i += 5; continue
         out.append(c)
         i += 1
     return ''.join(out)
@@ -65,10 +63,20 @@ def screenshot(name):
 
 def pixel(png, x, y):
     """The (r, g, b) of one pixel of a screenshot."""
-    out = subprocess.run(['convert', png, '-format', '%[fx:int(255*p{%d,%d}.r)],%[fx:int(255*p{%d,%d}.g)],'
-                          '%[fx:int(255*p{%d,%d}.b)]' % (x, y, x, y, x, y), 'info:'],
+    out = subprocess.run(['convert', png, '-format', '%%[fx:int(255*p{%d,%d}.r)],%%[fx:int(255*p{%d,%d}.g)],'
+                          '%%[fx:int(255*p{%d,%d}.b)]' % (x, y, x, y, x, y), 'info:'],
                          capture_output=True, text=True, check=True).stdout
     return tuple(int(v) for v in out.split(','))
+
+
+def run_tool(*args, cwd=None, timeout=60):
+    """Runs tovik-pack.exe under Wine (a console program, to its end); returns
+    (exit code, standard output, standard error) as bytes. Arguments reach it
+    as UTF-8, so texts in any script do."""
+    env = dict(os.environ, WINEDEBUG='-all', LANG='C.UTF-8', LC_ALL='C.UTF-8')
+    result = subprocess.run(['wine', TOOL, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=timeout)
+    return result.returncode, result.stdout, result.stderr
 
 
 class Folder:
@@ -121,7 +129,7 @@ class Run:
 
     def messages(self):
         """Texts of every message box shown so far, in order."""
-        return [_decode_debugstr(m) for m in re.findall(r'trace:msgbox:MSGBOX_OnInit L"(.*)"\s*$', self.log(), re.M)]
+        return [decode_debugstr_w(m) for m in re.findall(r'trace:msgbox:MSGBOX_OnInit L"(.*)"\s*$', self.log(), re.M)]
 
     def wait_message(self, count=None, timeout=20):
         """Waits until message box number `count` (default: the next unanswered) is up; returns its text."""
@@ -147,7 +155,6 @@ class Run:
             if boxes:
                 window = boxes[-1]
                 xdotool('windowfocus', '--sync', window, timeout=5)
-                xdotool('key', '--window', window, key)
                 xdotool('key', key)
                 self._answered += 1
                 return
@@ -168,6 +175,8 @@ class Run:
             self.process.kill()
             self.process.wait(timeout=10)
         self._log.close()
+        if os.path.exists(self.log_path):
+            os.remove(self.log_path)
 
 
 class WineTestCase(unittest.TestCase):
@@ -206,3 +215,93 @@ class WineTestCase(unittest.TestCase):
             time.sleep(0.2)
         run.wait_exit(max(1, deadline - time.time()))
         return run.messages()
+
+
+# ---- Drawing, windows and the Wine prefix, for the session and preview tests ----
+
+_TEXT_CALL = re.compile(r'trace:text:DrawTextExW L"(.*)", (-?\d+), '
+                        r'\[\((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\)\] ([0-9a-fA-F]+)\s*$', re.M)
+
+DT_WORDBREAK = 0x10
+DT_CALCRECT = 0x400
+DT_NOPREFIX = 0x800
+
+
+def drawn_texts(log, measured=False):
+    """(text, (left, top, right, bottom), flags) of every DrawText call in a
+    WINEDEBUG=+text log, in order; measurements (DT_CALCRECT) only when asked."""
+    calls = []
+    for m in _TEXT_CALL.finditer(log):
+        flags = int(m.group(7), 16)
+        if bool(flags & DT_CALCRECT) != measured:
+            continue
+        rect = tuple(int(v) for v in m.group(3, 4, 5, 6))
+        calls.append((decode_debugstr_w(m.group(1)), rect, flags))
+    return calls
+
+
+def wait_until(predicate, timeout=20, interval=0.1, what='the condition'):
+    """Polls predicate until it returns something true; returns that."""
+    deadline = time.time() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.time() > deadline:
+            raise AssertionError('%s did not come within %s s' % (what, timeout))
+        time.sleep(interval)
+
+
+_X_CHILD = re.compile(r'^\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((?:"([^"]*)" "([^"]*)")?\)\s+'
+                      r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', re.M)
+
+
+def x_windows():
+    """Top-level X windows, the topmost first: (id, name, class, (x, y, width, height))."""
+    out = subprocess.run(['xwininfo', '-root', '-children'], capture_output=True, text=True, timeout=10).stdout
+    return [(int(m.group(1), 16), m.group(2) or '', m.group(3) or '',
+             (int(m.group(7)), int(m.group(8)), int(m.group(5)), int(m.group(6))))
+            for m in _X_CHILD.finditer(out)]
+
+
+def wine_reg(*args):
+    subprocess.run(['wine', 'reg', *args], capture_output=True, timeout=60)
+    subprocess.run(['wineserver', '-w'], capture_output=True, timeout=60)
+
+
+class UnmanagedWindows:
+    """Wine's X11 driver not handing windows to a window manager. The virtual
+    display has none, and a window left to one waits two seconds for it when
+    it is hidden, so a program that ends takes two seconds longer than on a
+    desktop. (Message boxes then show no contents: use it where no box is
+    looked at.) Set around a group of tests, put back afterwards."""
+
+    KEY = r'HKCU\Software\Wine\X11 Driver'
+
+    def __enter__(self):
+        wine_reg('add', self.KEY, '/v', 'Managed', '/d', 'N', '/f')
+        return self
+
+    def __exit__(self, *exc):
+        wine_reg('delete', self.KEY, '/v', 'Managed', '/f')
+
+
+_HISTOGRAM_LINE = re.compile(r'^\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)')
+
+
+def colours(png, x, y, width, height):
+    """How many pixels of each (r, g, b) a rectangle of a screenshot holds."""
+    out = subprocess.run(['convert', png, '-crop', '%dx%d+%d+%d' % (width, height, x, y), '+repage',
+                          '-format', '%c', 'histogram:info:-'], capture_output=True, text=True, check=True).stdout
+    counts = {}
+    for line in out.splitlines():
+        m = _HISTOGRAM_LINE.match(line)
+        if m:
+            counts[tuple(int(v) for v in m.group(2, 3, 4))] = int(m.group(1))
+    return counts
+
+
+def main_colour(png, x, y, width, height, ignore=((0, 0, 0),)):
+    """The most frequent colour of a rectangle other than those ignored (black), or None."""
+    counts = {c: n for c, n in colours(png, x, y, width, height).items() if c not in ignore}
+    return max(counts, key=counts.get) if counts else None

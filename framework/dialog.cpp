@@ -1,0 +1,188 @@
+#include "framework/dialog.h"
+
+#include "framework/app.h"
+#include "framework/message_box.h"
+#include "settings/number_field.h"
+
+std::wstring AnsiToWide(std::string_view ansi) {
+  if (ansi.empty()) return {};
+  int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), length);
+  return wide;
+}
+
+std::string WideToAnsi(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                   nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(),
+                      length, nullptr, nullptr);
+  return ansi;
+}
+
+std::wstring GetWindowTextWide(HWND window) {
+  int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  int got = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+namespace {
+
+std::wstring Shown(const PackText& text) {
+  if (text.wide) return std::wstring(text.units.begin(), text.units.end());
+  return AnsiToWide(text.bytes);
+}
+
+}  // namespace
+
+// --- Data exchange ---
+
+HWND CDataExchange::PrepareCtrl(int id) {
+  m_hWndLastControl = m_pDlgWnd->GetDlgItem(id);
+  m_bEditLastControl = false;
+  return m_hWndLastControl;
+}
+
+HWND CDataExchange::PrepareEditCtrl(int id) {
+  HWND control = PrepareCtrl(id);
+  m_bEditLastControl = true;
+  return control;
+}
+
+void CDataExchange::Fail() {
+  m_bFailed = true;
+  if (!m_hWndLastControl) return;
+  // WM_NEXTDLGCTL moves the focus the way the dialog manager does, keeping
+  // the default button right; the selection is made explicit all the same.
+  SendMessageW(m_pDlgWnd->GetSafeHwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_hWndLastControl), TRUE);
+  if (m_bEditLastControl) SendMessageW(m_hWndLastControl, EM_SETSEL, 0, -1);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
+  if (pDX->m_bFailed) return;
+  HWND control = pDX->PrepareEditCtrl(id);
+  std::wstring shown = AnsiToWide(value);
+  if (!pDX->m_bSaveAndValidate) {
+    SetWindowTextW(control, shown.c_str());
+    return;
+  }
+  std::wstring text = GetWindowTextWide(control);
+  if (text != shown) value = WideToAnsi(text);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, PackText& value) {
+  if (pDX->m_bFailed) return;
+  HWND control = pDX->PrepareEditCtrl(id);
+  std::wstring shown = Shown(value);
+  if (!pDX->m_bSaveAndValidate) {
+    SetWindowTextW(control, shown.c_str());
+    return;
+  }
+  std::wstring text = GetWindowTextWide(control);
+  if (text == shown) return;
+  if (value.wide)
+    value.units.assign(text.begin(), text.end());
+  else
+    value.bytes = WideToAnsi(text);
+}
+
+void DDX_Number(CDataExchange* pDX, int id, std::int16_t& value, std::int16_t low, std::int16_t high) {
+  if (pDX->m_bFailed) return;
+  HWND control = pDX->PrepareEditCtrl(id);
+  if (!pDX->m_bSaveAndValidate) {
+    SetWindowTextW(control, std::to_wstring(value).c_str());
+    return;
+  }
+  std::wstring text = GetWindowTextWide(control);
+  NumberTake take = TakeNumberField(std::u16string(text.begin(), text.end()), low, high);
+  if (take.value) value = *take.value;
+  if (!take.ok()) {
+    MessageBoxSink().Show(take.failure, MessageIcon::Exclamation);
+    pDX->Fail();
+  }
+}
+
+// --- The dialog ---
+
+INT_PTR CDialog::DoModal() {
+  HWND owner = m_hWndOwner;
+  CWinApp* app = AfxGetApp();
+  if (!owner && app && app->m_pMainWnd && app->m_pMainWnd != this) owner = app->m_pMainWnd->GetSafeHwnd();
+  HINSTANCE instance = app && app->m_hInstance ? app->m_hInstance : GetModuleHandleW(nullptr);
+  return DialogBoxParamW(instance, MAKEINTRESOURCEW(m_nIDTemplate), owner, &CDialog::StaticDialogProc,
+                         reinterpret_cast<LPARAM>(this));
+}
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
+  CDataExchange exchange(this, bSaveAndValidate);
+  DoDataExchange(&exchange);
+  return !exchange.m_bFailed;
+}
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDOK: OnOK(); return TRUE;
+      case IDCANCEL: OnCancel(); return TRUE;
+    }
+  }
+  Default();
+  return FALSE;
+}
+
+void CDialog::OnSysCommand(UINT, LPARAM) { Default(); }
+
+INT_PTR CDialog::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); return TRUE;
+    case WM_PAINT: OnPaint(); return TRUE;
+    case WM_QUERYDRAGICON: return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+    default: Default(); return FALSE;
+  }
+}
+
+INT_PTR CALLBACK CDialog::StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CDialog* dialog;
+  if (message == WM_INITDIALOG) {
+    dialog = reinterpret_cast<CDialog*>(lParam);
+    dialog->m_hWnd = window;
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+  } else {
+    dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+  }
+  if (!dialog) return FALSE;  // the messages before WM_INITDIALOG
+
+  bool saved = dialog->m_bDefault;
+  dialog->m_bDefault = false;
+  INT_PTR result = dialog->DialogProc(message, wParam, lParam);
+  bool useDefault = dialog->m_bDefault;
+  dialog->m_bDefault = saved;
+
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, DWLP_USER, 0);
+    dialog->m_hWnd = nullptr;
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == dialog) app->m_pMainWnd = nullptr;
+    return FALSE;
+  }
+  // These two answer with their value itself; every other message says
+  // whether it was handled.
+  if (message == WM_INITDIALOG || message == WM_QUERYDRAGICON) return useDefault ? FALSE : result;
+  return useDefault ? FALSE : TRUE;
+}

@@ -1,0 +1,39 @@
+#include "framework/file_dialog.h"
+
+#include <algorithm>
+
+#include "framework/app.h"
+#include "framework/dialog.h"
+
+namespace {
+// Room for the longest path the system's wide functions take.
+constexpr std::size_t kFileNameRoom = 32768;
+}  // namespace
+
+CFileDialog::CFileDialog(const wchar_t* title, const wchar_t* defaultExtension, const std::string& fileName,
+                         DWORD flags, const wchar_t* filter, HWND owner)
+    : m_strTitle(title ? title : L""),
+      m_strDefaultExtension(defaultExtension ? defaultExtension : L""),
+      m_strFilter(filter ? filter : L""),
+      m_fileName(kFileNameRoom, L'\0') {
+  std::replace(m_strFilter.begin(), m_strFilter.end(), L'|', L'\0');
+  std::wstring initial = AnsiToWide(fileName);
+  std::copy_n(initial.begin(), std::min(initial.size(), m_fileName.size() - 1), m_fileName.begin());
+
+  CWinApp* app = AfxGetApp();
+  m_ofn.lStructSize = sizeof m_ofn;
+  m_ofn.hwndOwner = owner;
+  m_ofn.hInstance = app && app->m_hInstance ? app->m_hInstance : GetModuleHandleW(nullptr);
+  m_ofn.lpstrFilter = m_strFilter.empty() ? nullptr : m_strFilter.c_str();
+  m_ofn.nFilterIndex = 1;
+  m_ofn.lpstrFile = m_fileName.data();
+  m_ofn.nMaxFile = static_cast<DWORD>(m_fileName.size());
+  m_ofn.lpstrInitialDir = L"";
+  m_ofn.lpstrTitle = m_strTitle.empty() ? nullptr : m_strTitle.c_str();
+  m_ofn.lpstrDefExt = m_strDefaultExtension.empty() ? nullptr : m_strDefaultExtension.c_str();
+  m_ofn.Flags = flags | OFN_EXPLORER;
+}
+
+INT_PTR CFileDialog::DoModal() { return GetOpenFileNameW(&m_ofn) ? IDOK : IDCANCEL; }
+
+std::string CFileDialog::GetPathName() const { return WideToAnsi(m_fileName.data()); }

@@ -1,0 +1,5 @@
+#include "settings/about_box.h"
+
+#include "res/resource.h"
+
+CAboutBox::CAboutBox() : CDialog(IDD_ABOUTBOX) {}

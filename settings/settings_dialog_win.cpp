@@ -1,0 +1,173 @@
+#include "settings/settings_dialog.h"
+
+#include <commdlg.h>
+
+#include <iterator>
+
+#include "display/random_source.h"
+#include "framework/app.h"
+#include "framework/file_dialog.h"
+#include "framework/message_box.h"
+#include "platform/clock.h"
+#include "platform/file_replace.h"
+#include "platform/files.h"
+#include "res/resource.h"
+#include "settings/about_box.h"
+#include "settings/image_settings.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+constexpr std::int16_t kLowest = 0;
+constexpr std::int16_t kHighest = 999;
+
+HINSTANCE ProgramInstance() {
+  CWinApp* app = AfxGetApp();
+  return app && app->m_hInstance ? app->m_hInstance : GetModuleHandleW(nullptr);
+}
+
+// True when the file can be opened for reading with exclusive sharing now.
+bool CanOpenExclusively(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+std::wstring LoadResourceString(UINT id) {
+  wchar_t buffer[256];
+  int length = LoadStringW(ProgramInstance(), id, buffer, static_cast<int>(std::size(buffer)));
+  return std::wstring(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+}  // namespace
+
+CSettingsDlg::CSettingsDlg(HWND owner)
+    : CDialog(IDD_SETTINGS, owner), m_hIcon(LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(IDI_TOVIK))) {
+  m_nSeed = SeedFromMinute(SystemClock());
+}
+
+PackFlowResult CSettingsDlg::LoadFromPack() {
+  MessageBoxSink messages;
+  return ::LoadFromPack(*this, RealFileSystem(), messages);
+}
+
+PackFlowResult CSettingsDlg::SaveToPack() {
+  ImageControls controls =
+      ImageControlsFromButtons(IsDlgButtonChecked(kImageDisplay), IsDlgButtonChecked(kAtTopInRunA),
+                               IsDlgButtonChecked(kAtTopInRunB), IsDlgButtonChecked(kAlwaysAtTop));
+  MessageBoxSink messages;
+  return ::SaveToPack(*this, controls, RealFileSystem(), RealFileRewriter(), messages);
+}
+
+void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, kPackPath, m_strPackPath);
+  DDX_Text(pDX, kExample1, m_strExample1);
+  DDX_Text(pDX, kExample2, m_strExample2);
+  DDX_Text(pDX, kLabel1, m_strLabel1);
+  DDX_Text(pDX, kLabel2, m_strLabel2);
+  DDX_Number(pDX, kMinTime1, m_nMinTime1, kLowest, kHighest);
+  DDX_Number(pDX, kMinTime2, m_nMinTime2, kLowest, kHighest);
+  DDX_Number(pDX, kIterationsA, m_nIterationsA, kLowest, kHighest);
+  DDX_Number(pDX, kIterationsB, m_nIterationsB, kLowest, kHighest);
+}
+
+BOOL CSettingsDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  std::wstring about = LoadResourceString(IDS_ABOUTBOX);
+  if (!about.empty()) {
+    if (HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(menu, MF_STRING, kAboutCommand, about.c_str());
+    }
+  }
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+  ShowImageSettings();
+  return TRUE;
+}
+
+void CSettingsDlg::ShowImageSettings() {
+  ImageControls controls = ImageControlsFor(m_strImageDisplay, m_strImagePlacement);
+  CheckDlgButton(kImageDisplay, controls.displayChecked);
+  int button = kAlwaysAtTop;
+  if (controls.placement == ImagePlacementChoice::atTopInRunA) button = kAtTopInRunA;
+  if (controls.placement == ImagePlacementChoice::atTopInRunB) button = kAtTopInRunB;
+  CheckRadioButton(kAtTopInRunA, kAlwaysAtTop, button);
+  OnImageDisplay();
+}
+
+void CSettingsDlg::OnImageDisplay() {
+  BOOL enable = IsDlgButtonChecked(kImageDisplay);
+  for (int id : {kAtTopInRunA, kAtTopInRunB, kAlwaysAtTop}) EnableDlgItem(id, enable);
+}
+
+void CSettingsDlg::OnSelectedPack() {
+  std::string initial = CanOpenExclusively(m_strPackPath) ? m_strPackPath : std::string();
+  CFileDialog chooser(L"Select a Tovik\u2122 pack...", L"pac", initial,
+                      OFN_HIDEREADONLY | OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+                      L"Tovik Packs (*.pac)|*.pac|All Files (*.*)|*.*||", m_hWnd);
+  if (chooser.DoModal() != IDOK) return;
+
+  m_strPackPath = chooser.GetPathName();
+  // Every field shows its member again: numbers typed since the last read go.
+  UpdateData(FALSE);
+  RedrawNow();  // the new path stays visible while the pack is read
+
+  CWaitCursor wait;
+  if (LoadFromPack() == PackFlowResult::endOfFile) return;
+  ShowImageSettings();
+  UpdateData(FALSE);
+}
+
+void CSettingsDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;  // the failing field has the focus
+  CWaitCursor wait;
+  // A pack that cannot be read to its end stops everything: nothing is
+  // written and the dialog stays open. Any other failure has been reported
+  // and the path is recorded all the same.
+  if (SaveToPack() == PackFlowResult::endOfFile) return;
+  MessageBoxSink messages;
+  ::SavePackPath(RealFileSystem(), messages, m_strIniPath, m_strPackPath);
+  EndDialog(IDOK);
+}
+
+BOOL CSettingsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case kSelectedPack: OnSelectedPack(); return TRUE;
+      case kImageDisplay: OnImageDisplay(); return TRUE;
+      case kAtTopInRunA:
+      case kAtTopInRunB:
+      case kAlwaysAtTop: return TRUE;  // automatic buttons select themselves
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CSettingsDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  if ((id & 0xFFF0) == kAboutCommand) {
+    CAboutBox about;
+    about.DoModal();
+    return;
+  }
+  CDialog::OnSysCommand(id, lParam);
+}
+
+void CSettingsDlg::OnPaint() {
+  if (!IsIconic()) {
+    CDialog::OnPaint();
+    return;
+  }
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(m_hWnd, &paint);
+  SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  RECT client;
+  GetClientRect(&client);
+  int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  DrawIcon(dc, x, y, m_hIcon);
+  EndPaint(m_hWnd, &paint);
+}
