@@ -1,0 +1,169 @@
+// tovik-pack on the largest pack: create of 32767 pairs and dump of them,
+// each against the file work it cannot avoid (reading its input file and
+// writing its output file's bytes the same safe way). Prints each ratio and
+// its bound; exits 1 when a ratio is over its bound.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "tools/tovik_pack/pack_build.h"
+#include "tools/tovik_pack/pack_dump.h"
+#include "tools/tovik_pack/tool_commands.h"
+#include "tools/tovik_pack/tool_files.h"
+#include "tools/tovik_pack/word_list.h"
+
+namespace {
+
+constexpr double kBound = 5.0;
+
+struct Files {
+  std::filesystem::path dir;
+  std::string words, pack, text, scratch;
+  Bytes wordBytes, packBytes, textBytes;
+};
+
+Files& TheFiles() {
+  static Files files = [] {
+    Files f;
+    std::random_device seed;
+    f.dir = std::filesystem::temp_directory_path() / ("tovik-pack-bench-" + std::to_string(seed()));
+    std::filesystem::create_directories(f.dir);
+    f.words = (f.dir / "words.txt").string();
+    f.pack = (f.dir / "words.pac").string();
+    f.text = (f.dir / "dump.txt").string();
+    f.scratch = (f.dir / "scratch").string();
+    // A word list like a learner's: Latin words, some accented, a share in
+    // Greek (wide text), some with images, a few quoted with line breaks.
+    std::mt19937 random(7);
+    const char* latin[] = {"maison", "arbre", "fenêtre", "clé", "pomme", "soleil", "crème brûlée", "garçon"};
+    const char* greek[] = {"το σπίτι", "το δέντρο", "η θάλασσα", "καλημέρα"};
+    std::string list = "#title:Benchmark\n#label1:English\n#label2:Français\n";
+    for (std::size_t i = 0; i < kMaxPairs; ++i) {
+      std::string a = "word number " + std::to_string(i);
+      std::string b = (random() % 8 == 0) ? greek[random() % 4] : latin[random() % 8];
+      if (random() % 50 == 0) b = "\"" + b + "\nsecond line\"";
+      list += a + "\t" + b + (random() % 10 == 0 ? "\timage" + std::to_string(i % 40) : "") + "\n";
+    }
+    f.wordBytes.assign(list.begin(), list.end());
+    RealFileSystem().CreateAndWrite(f.words, f.wordBytes);
+    WordList parsed;
+    InputProblem problem;
+    ParseWordList(list, parsed, problem);
+    CPackDoc doc;
+    BuildPack(parsed, {}, doc);
+    f.packBytes = doc.Write();
+    RealFileSystem().CreateAndWrite(f.pack, f.packBytes);
+    std::vector<std::string> notes;
+    std::string text = DumpPack(doc, notes);
+    f.textBytes.assign(text.begin(), text.end());
+    return f;
+  }();
+  return files;
+}
+
+int Tool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  ToolContext context{RealFileSystem(), RealFileRewriter(), out, err};
+  return RunTovikPack(args, context);
+}
+
+void BM_Create(benchmark::State& state) {
+  Files& f = TheFiles();
+  for (auto _ : state)
+    if (Tool({"create", f.words, "-o", f.scratch}) != 0) state.SkipWithError("create failed");
+}
+
+void BM_ReadWordsWritePack(benchmark::State& state) {
+  Files& f = TheFiles();
+  for (auto _ : state) {
+    Bytes in;
+    RealFileSystem().ReadAll(f.words, in);
+    benchmark::DoNotOptimize(in.data());
+    WriteNewFile(RealFileSystem(), f.scratch, f.packBytes);
+  }
+}
+
+void BM_Dump(benchmark::State& state) {
+  Files& f = TheFiles();
+  for (auto _ : state)
+    if (Tool({"dump", f.pack, "-o", f.scratch}) != 0) state.SkipWithError("dump failed");
+}
+
+void BM_ReadPackWriteText(benchmark::State& state) {
+  Files& f = TheFiles();
+  for (auto _ : state) {
+    Bytes in;
+    RealFileSystem().ReadAll(f.pack, in);
+    benchmark::DoNotOptimize(in.data());
+    WriteNewFile(RealFileSystem(), f.scratch, f.textBytes);
+  }
+}
+
+// The work between the file operations alone, for reading the figures.
+void BM_CreateInMemory(benchmark::State& state) {
+  Files& f = TheFiles();
+  std::string_view text(reinterpret_cast<const char*>(f.wordBytes.data()), f.wordBytes.size());
+  for (auto _ : state) {
+    CPackDoc doc;
+    PackBuilder builder(doc, kMaxPairs);
+    PackSettings settings;
+    InputProblem problem;
+    ParseWordList(text, settings, [&](const WordRowView& row) { builder.Add(row); }, problem);
+    builder.Finish(settings, {});
+    benchmark::DoNotOptimize(doc.Write());
+  }
+}
+
+void BM_DumpInMemory(benchmark::State& state) {
+  Files& f = TheFiles();
+  for (auto _ : state) {
+    CPackDoc doc;
+    doc.Read(f.packBytes);
+    std::vector<std::string> notes;
+    benchmark::DoNotOptimize(DumpPack(doc, notes));
+  }
+}
+
+BENCHMARK(BM_Create)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadWordsWritePack)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadPackWriteText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CreateInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DumpInMemory)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's real time per iteration while printing as usual.
+class KeepingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  int status = 0;
+  auto ratio = [&](const char* what, const std::string& tool, const std::string& files) {
+    if (!reporter.seconds.count(tool) || !reporter.seconds.count(files)) return;
+    double r = reporter.seconds[tool] / reporter.seconds[files];
+    std::printf("%s: %.2f x reading its input and writing its output (bound <= %.0f)%s\n", what, r, kBound,
+                r <= kBound ? "" : "  OVER THE BOUND");
+    if (r > kBound) status = 1;
+  };
+  ratio("create of 32767 pairs", "BM_Create/min_time:1.000", "BM_ReadWordsWritePack/min_time:1.000");
+  ratio("dump of 32767 pairs", "BM_Dump/min_time:1.000", "BM_ReadPackWriteText/min_time:1.000");
+  std::error_code ignored;
+  std::filesystem::remove_all(TheFiles().dir, ignored);
+  return status;
+}

@@ -1,0 +1,429 @@
+// The commands of tovik-pack on real files: create and its errors (named with
+// file and line, exit 2, no output written, an existing one left as it was),
+// dump, set with exactly the settings dialog's rewrite, and the program
+// itself with its exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pack/pack_dialog_flows.h"
+#include "settings/image_settings.h"
+#include "support/recording_messages.h"
+#include "support/temp_dir.h"
+#include "tools/tovik_pack/pack_build.h"
+#include "tools/tovik_pack/pack_dump.h"
+#include "tools/tovik_pack/tool_commands.h"
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result RunTool(const std::vector<std::string>& args, FileSystem& files = RealFileSystem(),
+           FileRewriter& rewriter = RealFileRewriter()) {
+  std::ostringstream out, err;
+  ToolContext context{files, rewriter, out, err};
+  int code = RunTovikPack(args, context);
+  return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> FilesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Bytes PackOf(const std::string& text) {
+  WordList list;
+  InputProblem problem;
+  EXPECT_TRUE(ParseWordList(text, list, problem)) << problem.what;
+  CPackDoc doc;
+  BuildPack(list, {}, doc);
+  return doc.Write();
+}
+
+std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+const std::string kWords = "#title:Animals\n#label1:English\n#label2:French\ncat\tchat\tcat\ndog\tchien\n";
+
+TEST(Create, WritesThePackAndSaysSo) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  Result r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("words.pac")});
+  EXPECT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "Wrote " + dir.File("words.pac") + ": 2 pairs.\n");
+  EXPECT_EQ(TempDir::Read(dir.File("words.pac")), S(PackOf(kWords)));
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"words.pac", "words.txt"}));
+}
+
+TEST(Create, OptionsWinOverHeaderLines) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  Result r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("w.pac"), "--title", "Ζώα", "--min-time1=9"});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  CPackDoc doc;
+  std::string bytes = TempDir::Read(dir.File("w.pac"));
+  ASSERT_TRUE(doc.Read(Bytes(bytes.begin(), bytes.end())));
+  EXPECT_EQ(doc.FindHeader()->titleLine, PackText::Wide(u"Ζώα"));
+  EXPECT_EQ(doc.FindHeader()->label1, PackText("English"));
+  EXPECT_EQ(doc.FindHeader()->minTime1, 9);
+}
+
+TEST(Create, ReplacesAnExistingPackWholly) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  TempDir::Write(dir.File("w.pac"), std::string(500, 'x'));  // longer than the new pack
+  ASSERT_EQ(RunTool({"create", dir.File("words.txt"), "-o", dir.File("w.pac")}).code, kExitDone);
+  EXPECT_EQ(TempDir::Read(dir.File("w.pac")), S(PackOf(kWords)));
+}
+
+struct BadInput {
+  const char* name;
+  std::string text;
+  std::string message;  // after "tovik-pack: FILE"
+};
+
+class CreateRefuses : public testing::TestWithParam<BadInput> {};
+
+TEST_P(CreateRefuses, NamesFileAndLineAndWritesNothing) {
+  for (bool existing : {false, true}) {
+    TempDir dir;
+    TempDir::Write(dir.File("in.txt"), GetParam().text);
+    if (existing) TempDir::Write(dir.File("out.pac"), "old pack");
+    Result r = RunTool({"create", dir.File("in.txt"), "-o", dir.File("out.pac")});
+    EXPECT_EQ(r.code, kExitBadInput);
+    EXPECT_EQ(r.err, "tovik-pack: " + dir.File("in.txt") + GetParam().message + "\n");
+    EXPECT_EQ(r.out, "");
+    if (existing) {
+      EXPECT_EQ(TempDir::Read(dir.File("out.pac")), "old pack");
+    }
+    std::vector<std::string> left = {"in.txt"};
+    if (existing) left.push_back("out.pac");
+    EXPECT_EQ(FilesIn(dir), left);
+  }
+}
+
+std::string Rows(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += "a\tb\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Create, CreateRefuses,
+    testing::Values(
+        BadInput{"one_column", "a\tb\nc\n",
+                 ":2: a row with one column; a pair takes String #1, String #2 and an optional image name; "
+                 "no pack was written"},
+        BadInput{"number_out_of_range", "#title:x\n#min-time2:1000\na\tb\n",
+                 ":2: min-time2 takes a number from 0 to 999, not \"1000\"; no pack was written"},
+        BadInput{"too_many_pairs", Rows(32768),
+                 ":32768: more than 32767 pairs; a pack holds at most that many; no pack was written"},
+        BadInput{"not_utf8", "a\tb\n\xFF\tc\n", ":2: this line is not UTF-8 text; no pack was written"},
+        BadInput{"quote_not_closed", "a\tb\n\n\"c\td\n", ":3: a quoted field or value is never closed; no pack was written"},
+        BadInput{"no_pairs", "#title:x\n\n", ": holds no pairs; a pack needs at least one, so none was written"},
+        BadInput{"empty_file", "", ": holds no pairs; a pack needs at least one, so none was written"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Create, RefusesAMissingInput) {
+  TempDir dir;
+  Result r = RunTool({"create", dir.File("none.txt"), "-o", dir.File("out.pac")});
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("none.txt") +
+                       ": cannot be opened for reading (no such file); no pack was written\n");
+  EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+TEST(Create, WillNotWriteOverItsInput) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  Result r = RunTool({"create", dir.File("words.txt"), "-o", dir.path().string() + "/./words.txt"});
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_EQ(TempDir::Read(dir.File("words.txt")), kWords);
+}
+
+TEST(Create, UnknownOptionGivesUsageAndWritesNothing) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  Result r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("w.pac"), "--colour", "red"});
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_TRUE(r.err.starts_with("tovik-pack: unknown option \"--colour\"\nusage: tovik-pack create")) << r.err;
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"words.txt"}));
+}
+
+// Reads from the disk; every create-and-write fails as on a full disk after
+// leaving a partial file behind.
+class FullDisk final : public FileSystem {
+ public:
+  FileCause ReadAll(const std::string& path, Bytes& out, bool* openFailed) override {
+    return RealFileSystem().ReadAll(path, out, openFailed);
+  }
+  WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) override {
+    RealFileSystem().CreateAndWrite(path, Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    WriteOutcome outcome;
+    outcome.writeCause = FileCause::diskFull;
+    return outcome;
+  }
+};
+
+TEST(Create, AFailedWriteLeavesTheOldPackAndNoTemporaryFile) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  TempDir::Write(dir.File("w.pac"), "old pack");
+  FullDisk disk;
+  Result r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("w.pac")}, disk);
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("w.pac") + ": cannot be written (the disk is full); nothing was written\n");
+  EXPECT_EQ(TempDir::Read(dir.File("w.pac")), "old pack");
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"w.pac", "words.txt"}));
+}
+
+TEST(Create, AnOutputThatCannotBeReplacedLeavesNoTemporaryFile) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  std::filesystem::create_directories(dir.path() / "w.pac" / "inside");
+  Result r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("w.pac")});
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"w.pac", "words.txt"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "w.pac" / "inside"));
+}
+
+TEST(Dump, WritesTheTextToStandardOutputOrAFile) {
+  TempDir dir;
+  TempDir::Write(dir.File("w.pac"), S(PackOf(kWords)));
+  Result r = RunTool({"dump", dir.File("w.pac")});
+  EXPECT_EQ(r.code, kExitDone);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("#separator:tab\n#html:false\n#title:Animals\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\ncat\tchat\tcat\ndog\tchien\n")) << r.out;
+
+  Result toFile = RunTool({"dump", dir.File("w.pac"), "-o", dir.File("w.txt")});
+  EXPECT_EQ(toFile.code, kExitDone);
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(TempDir::Read(dir.File("w.txt")), r.out);
+  // ... and create of it gives the pack back.
+  ASSERT_EQ(RunTool({"create", dir.File("w.txt"), "-o", dir.File("again.pac")}).code, kExitDone);
+  EXPECT_EQ(TempDir::Read(dir.File("again.pac")), TempDir::Read(dir.File("w.pac")));
+}
+
+TEST(Dump, NotesWhatWillNotComeBackOnStandardError) {
+  TempDir dir;
+  CPackDoc doc;
+  doc.m_headerMap.Set(1, HeaderFromSettings({}, 3));
+  doc.m_pairMap.Set(1, PackPair{"", "a", "b"});
+  doc.m_pairMap.Set(3, PackPair{"", "c", "d"});
+  TempDir::Write(dir.File("gap.pac"), S(doc.Write()));
+  Result r = RunTool({"dump", dir.File("gap.pac")});
+  EXPECT_EQ(r.code, kExitDone);
+  EXPECT_TRUE(r.out.ends_with("a\tb\nc\td\n")) << r.out;
+  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("gap.pac") +
+                       ": note: pair(s) 2 are missing; the rows after a gap take the next numbers "
+                       "(create will not give the same pack back)\n");
+}
+
+TEST(Dump, RefusesAPackItCannotRead) {
+  TempDir dir;
+  TempDir::Write(dir.File("cut.pac"), S(PackOf(kWords)).substr(0, 30));
+  TempDir::Write(dir.File("out.txt"), "kept");
+  Result r = RunTool({"dump", dir.File("cut.pac"), "-o", dir.File("out.txt")});
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_TRUE(r.err.find("cannot be read to its end") != std::string::npos) << r.err;
+  EXPECT_EQ(TempDir::Read(dir.File("out.txt")), "kept");
+  EXPECT_EQ(RunTool({"dump", dir.File("none.pac")}).code, kExitBadInput);
+}
+
+// What the user does in the settings dialog between its load and OK.
+using DialogChange = void (*)(PackDialogValues&, ImageControls&);
+
+// The dialog's own load and save, for the bytes set must give.
+std::string DialogSave(const std::string& path, DialogChange change) {
+  RecordingMessages messages;
+  PackDialogValues values;
+  values.m_strPackPath = path;
+  LoadFromPack(values, RealFileSystem(), messages);
+  ImageControls controls = ImageControlsFor(values.m_strImageDisplay, values.m_strImagePlacement);
+  change(values, controls);
+  EXPECT_EQ(SaveToPack(values, controls, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::done);
+  return TempDir::Read(path);
+}
+
+struct SetCase {
+  const char* name;
+  std::string header;  // header lines of the pack set works on
+  std::vector<std::string> options;
+  DialogChange inDialog;
+};
+
+class Set : public testing::TestWithParam<SetCase> {};
+
+TEST_P(Set, GivesTheBytesOfTheSettingsDialog) {
+  TempDir dir;
+  std::string pack = S(PackOf(GetParam().header + "cat\tchat\tcat\ndog\tchien\nα\tβ\n"));
+  CPackDoc doc;
+  ASSERT_TRUE(doc.Read(Bytes(pack.begin(), pack.end())));
+  if (GetParam().header.empty()) doc.FindHeader()->imagePlacement = "sideways";  // a word only another maker writes
+  pack = S(doc.Write()) + "tail";
+  TempDir::Write(dir.File("tool.pac"), pack);
+  TempDir::Write(dir.File("dialog.pac"), pack);
+  std::vector<std::string> args = {"set", dir.File("tool.pac")};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  Result r = RunTool(args);
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "Wrote the preferences into " + dir.File("tool.pac") + ".\n");
+  std::string expected = DialogSave(dir.File("dialog.pac"), GetParam().inDialog);
+  EXPECT_EQ(TempDir::Read(dir.File("tool.pac")), expected);
+  EXPECT_NE(expected, pack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Set, Set,
+    testing::Values(
+        SetCase{"one_number", "#min-time1:3\n", {"--min-time1", "12"},
+                [](PackDialogValues& v, ImageControls&) { v.m_nMinTime1 = 12; }},
+        SetCase{"images_off_leaves_a_shorter_header", "", {"--images", "off"},
+                [](PackDialogValues&, ImageControls& c) { c.displayChecked = false; }},
+        SetCase{"images_on", "#images:off\n", {"--images=on"},
+                [](PackDialogValues&, ImageControls& c) { c.displayChecked = true; }},
+        SetCase{"placement", "", {"--placement", "inRunB"},
+                [](PackDialogValues&, ImageControls& c) { c.placement = ImagePlacementChoice::atTopInRunB; }},
+        SetCase{"nothing_given_still_normalises", "", {}, [](PackDialogValues&, ImageControls&) {}},
+        SetCase{"everything", "#placement:always\n",
+                {"--min-time1", "0", "--min-time2", "999", "--iterations-a", "1", "--iterations-b", "2", "--images",
+                 "off", "--placement", "inRunA"},
+                [](PackDialogValues& v, ImageControls& c) {
+                  v.m_nMinTime1 = 0;
+                  v.m_nMinTime2 = 999;
+                  v.m_nIterationsA = 1;
+                  v.m_nIterationsB = 2;
+                  c.displayChecked = false;
+                  c.placement = ImagePlacementChoice::atTopInRunA;
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetNumbers, AllFourReachThePack) {
+  TempDir dir;
+  TempDir::Write(dir.File("p.pac"), S(PackOf("a\tb\n")));
+  ASSERT_EQ(RunTool({"set", dir.File("p.pac"), "--min-time1", "1", "--min-time2", "2", "--iterations-a", "3",
+                 "--iterations-b", "4"})
+                .code,
+            kExitDone);
+  CPackDoc doc;
+  std::string bytes = TempDir::Read(dir.File("p.pac"));
+  ASSERT_TRUE(doc.Read(Bytes(bytes.begin(), bytes.end())));
+  const PackHeader& h = *doc.FindHeader();
+  EXPECT_EQ((std::vector<int>{h.minTime1, h.minTime2, h.iterationsA, h.iterationsB}), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(SetNumbers, AValueTheDialogRefusesMustBeGiven) {
+  TempDir dir;
+  CPackDoc doc;
+  doc.m_headerMap.Set(1, HeaderFromSettings({}, 1));
+  doc.FindHeader()->iterationsB = -4;
+  doc.m_pairMap.Set(1, PackPair{"", "a", "b"});
+  const std::string pack = S(doc.Write());
+  TempDir::Write(dir.File("p.pac"), pack);
+  Result refused = RunTool({"set", dir.File("p.pac"), "--min-time1", "3"});
+  EXPECT_EQ(refused.code, kExitBadInput);
+  EXPECT_EQ(refused.err, "tovik-pack: " + dir.File("p.pac") +
+                             ": iterations-b is -4, which the settings dialog does not take (\"Please enter an integer "
+                             "between 0 and 999.\"); give --iterations-b 0 to 999. The pack is as it was\n");
+  EXPECT_EQ(TempDir::Read(dir.File("p.pac")), pack);
+  EXPECT_EQ(RunTool({"set", dir.File("p.pac"), "--iterations-b", "4"}).code, kExitDone);
+}
+
+class RefusingRewriter final : public FileRewriter {
+ public:
+  WriteOutcome Rewrite(const std::string&, const Bytes&) override {
+    WriteOutcome outcome;
+    outcome.openCause = FileCause::sharingViolation;
+    return outcome;
+  }
+};
+
+TEST(SetFailures, LeaveThePackAsItWas) {
+  TempDir dir;
+  const std::string good = S(PackOf(kWords));
+  TempDir::Write(dir.File("good.pac"), good);
+  TempDir::Write(dir.File("cut.pac"), good.substr(0, 20));
+  TempDir::Write(dir.File("noheader.pac"), std::string(4, '\0'));
+  RefusingRewriter locked;
+
+  Result r = RunTool({"set", dir.File("good.pac"), "--min-time1", "9"}, RealFileSystem(), locked);
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("good.pac") + ": the settings dialog would say: Tovik.scr failed to open " +
+                       dir.File("good.pac") + " exclusively, for writing. The pack is as it was\n");
+  EXPECT_EQ(TempDir::Read(dir.File("good.pac")), good);
+
+  struct Case {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"none.pac", ": cannot be opened for reading (no such file); it is as it was"},
+      {"cut.pac", ": cannot be read to its end: the file stops inside its header or its pairs (20 bytes); it is as it was"},
+      {"noheader.pac", ": has no header record (it is defective), so it has no preferences to change"},
+  };
+  for (const Case& c : cases) {
+    std::string before = std::filesystem::exists(dir.File(c.file)) ? TempDir::Read(dir.File(c.file)) : "";
+    Result failed = RunTool({"set", dir.File(c.file), "--images", "off"});
+    EXPECT_EQ(failed.code, kExitBadInput) << c.file;
+    EXPECT_EQ(failed.err, "tovik-pack: " + dir.File(c.file) + c.message + "\n");
+    EXPECT_EQ(std::filesystem::exists(dir.File(c.file)) ? TempDir::Read(dir.File(c.file)) : "", before);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.pac")));
+}
+
+TEST(Help, GoesToStandardOutput) {
+  Result r = RunTool({"--help"});
+  EXPECT_EQ(r.code, kExitDone);
+  EXPECT_TRUE(r.out.starts_with("tovik-pack makes, inspects and edits Tovik packs")) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Usage, GoesToStandardErrorWithExitCode2) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"frobnicate"}, {"info", "a", "b"}}) {
+    Result r = RunTool(args);
+    EXPECT_EQ(r.code, kExitBadInput);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("\nusage: tovik-pack create INPUT -o PACK"), std::string::npos) << r.err;
+  }
+}
+
+// The built program: its exit codes and streams come from the commands.
+int Program(const std::string& arguments, const TempDir& dir) {
+  std::string command = std::string(TOVIK_PACK_PROGRAM) + " " + arguments + " >" + dir.File("stdout") + " 2>" +
+                        dir.File("stderr");
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, MakesChecksAndRefusesWithItsExitCodes) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  TempDir::Write(dir.File("bad.txt"), "just one column\n");
+  EXPECT_EQ(Program("create '" + dir.File("words.txt") + "' -o '" + dir.File("w.pac") + "'", dir), 0);
+  EXPECT_EQ(TempDir::Read(dir.File("w.pac")), S(PackOf(kWords)));
+  EXPECT_EQ(Program("info '" + dir.File("w.pac") + "'", dir), 0);  // a missing image does not stop a session
+  EXPECT_NE(TempDir::Read(dir.File("stdout")).find("warning: pair 1 names the image"), std::string::npos);
+  TempDir::Write(dir.File("gap.pac"), S(PackOf(kWords)).substr(0, 60));
+  EXPECT_EQ(Program("info '" + dir.File("gap.pac") + "'", dir), 1);
+  EXPECT_EQ(Program("create '" + dir.File("bad.txt") + "' -o '" + dir.File("bad.pac") + "'", dir), 2);
+  EXPECT_EQ(TempDir::Read(dir.File("stderr")),
+            "tovik-pack: " + dir.File("bad.txt") +
+                ":1: a row with one column; a pair takes String #1, String #2 and an optional image name; no pack "
+                "was written\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("bad.pac")));
+  EXPECT_EQ(Program("--bogus", dir), 2);
+  EXPECT_EQ(Program("--help", dir), 0);
+}
+
+}  // namespace

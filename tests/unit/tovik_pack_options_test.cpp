@@ -1,0 +1,116 @@
+// The command line of tovik-pack: commands, files, options and what is wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/tovik_pack/tool_options.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, CreateTakesEveryHeaderOption) {
+  ToolCommand c;
+  CommandLineProblem p;
+  ASSERT_TRUE(ParseCommandLine({"create", "--title", "Greek", "words.txt", "-o", "w.pac", "--label1=Ελληνικά",
+                                "--label2", "", "--min-time1", "0", "--min-time2=999", "--iterations-a", "12",
+                                "--iterations-b", "007", "--images", "off", "--placement=always"},
+                               c, p))
+      << p.what;
+  EXPECT_EQ(c.name, ToolCommandName::create);
+  EXPECT_EQ(c.file, "words.txt");
+  EXPECT_EQ(c.output, "w.pac");
+  EXPECT_EQ(c.settings.title, "Greek");
+  EXPECT_EQ(c.settings.label1, "Ελληνικά");
+  EXPECT_EQ(c.settings.label2, "");
+  EXPECT_EQ(c.settings.minTime1, 0);
+  EXPECT_EQ(c.settings.minTime2, 999);
+  EXPECT_EQ(c.settings.iterationsA, 12);
+  EXPECT_EQ(c.settings.iterationsB, 7);
+  EXPECT_EQ(c.settings.images, false);
+  EXPECT_EQ(c.settings.placement, "always");
+}
+
+struct GoodCase {
+  const char* name;
+  Args args;
+  ToolCommandName command;
+  std::string file;
+  std::string output;
+};
+
+class Good : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(Good, Parse) {
+  ToolCommand c;
+  CommandLineProblem p;
+  ASSERT_TRUE(ParseCommandLine(GetParam().args, c, p)) << p.what;
+  EXPECT_EQ(c.name, GetParam().command);
+  EXPECT_EQ(c.file, GetParam().file);
+  EXPECT_EQ(c.output, GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Good,
+    testing::Values(GoodCase{"help", {"--help"}, ToolCommandName::help, "", ""},
+                    GoodCase{"short_help", {"-h"}, ToolCommandName::help, "", ""},
+                    GoodCase{"help_command", {"help"}, ToolCommandName::help, "", ""},
+                    GoodCase{"help_after_a_command", {"create", "x", "--help"}, ToolCommandName::help, "", ""},
+                    GoodCase{"help_after_a_bad_option", {"info", "--bogus", "--help"}, ToolCommandName::help, "", ""},
+                    GoodCase{"dump_to_stdout", {"dump", "a.pac"}, ToolCommandName::dump, "a.pac", ""},
+                    GoodCase{"dump_to_file", {"dump", "-o", "a.txt", "a.pac"}, ToolCommandName::dump, "a.pac", "a.txt"},
+                    GoodCase{"output_long", {"dump", "a.pac", "--output=a.txt"}, ToolCommandName::dump, "a.pac", "a.txt"},
+                    GoodCase{"info", {"info", "a.pac"}, ToolCommandName::info, "a.pac", ""},
+                    GoodCase{"set", {"set", "a.pac", "--images", "on"}, ToolCommandName::set, "a.pac", ""},
+                    GoodCase{"dash_file", {"info", "-"}, ToolCommandName::info, "-", ""},
+                    GoodCase{"file_after_double_dash", {"info", "--", "--odd.pac"}, ToolCommandName::info, "--odd.pac", ""},
+                    GoodCase{"value_that_looks_like_an_option", {"create", "w", "-o", "p", "--title", "-x-"},
+                             ToolCommandName::create, "w", "p"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+  const char* name;
+  Args args;
+  std::string what;
+  bool usage;
+};
+
+class Bad : public testing::TestWithParam<BadCase> {};
+
+TEST_P(Bad, SayWhatIsWrong) {
+  ToolCommand c;
+  CommandLineProblem p;
+  ASSERT_FALSE(ParseCommandLine(GetParam().args, c, p));
+  EXPECT_EQ(p.what, GetParam().what);
+  EXPECT_EQ(p.usage, GetParam().usage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Bad,
+    testing::Values(
+        BadCase{"nothing", {}, "no command given", true},
+        BadCase{"unknown_command", {"make", "x"}, "unknown command \"make\"", true},
+        BadCase{"option_first", {"--title", "x"}, "unknown command \"--title\"", true},
+        BadCase{"unknown_option", {"create", "w", "-o", "p", "--colour", "red"}, "unknown option \"--colour\"", true},
+        BadCase{"unknown_short_option", {"info", "-x", "p"}, "unknown option \"-x\"", true},
+        BadCase{"option_with_equals_unknown", {"dump", "p", "--out=x"}, "unknown option \"--out\"", true},
+        BadCase{"no_output", {"create", "w"}, "create needs -o PACK", true},
+        BadCase{"no_input", {"create", "-o", "p"}, "create needs INPUT", true},
+        BadCase{"two_inputs", {"create", "a", "b", "-o", "p"}, "create takes one INPUT, not also \"b\"", true},
+        BadCase{"no_pack", {"info"}, "info needs PACK", true},
+        BadCase{"output_without_name", {"dump", "p", "-o"}, "-o needs a file name", true},
+        BadCase{"empty_output", {"dump", "p", "--output="}, "--output needs a file name", true},
+        BadCase{"value_missing", {"create", "w", "-o", "p", "--title"}, "--title needs a value", true},
+        BadCase{"info_has_no_output", {"info", "p", "-o", "x"}, "info writes no other file; -o is not one of its options", true},
+        BadCase{"set_takes_no_title", {"set", "p", "--title", "x"}, "--title is not an option of set", true},
+        BadCase{"set_takes_no_labels", {"set", "p", "--label2=x"}, "--label2 is not an option of set", true},
+        BadCase{"dump_takes_no_preferences", {"dump", "p", "--images", "on"}, "--images is not an option of dump", true},
+        BadCase{"number_too_big", {"set", "p", "--min-time1", "1000"}, "--min-time1 takes a number from 0 to 999, not \"1000\"", false},
+        BadCase{"negative_number", {"create", "w", "-o", "p", "--iterations-b=-1"}, "--iterations-b takes a number from 0 to 999, not \"-1\"", false},
+        BadCase{"empty_number", {"set", "p", "--min-time2="}, "--min-time2 takes a number from 0 to 999, not \"\"", false},
+        BadCase{"images_word", {"set", "p", "--images", "true"}, "--images takes on or off, not \"true\"", false},
+        BadCase{"placement_word", {"set", "p", "--placement", "top"}, "--placement takes inRunA, inRunB or always, not \"top\"", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

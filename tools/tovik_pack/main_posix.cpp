@@ -1,0 +1,12 @@
+// tovik-pack on Linux: arguments and file names are UTF-8 already.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/tovik_pack/tool_commands.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ToolContext context{RealFileSystem(), RealFileRewriter(), std::cout, std::cerr};
+  return RunTovikPack(args, context);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A new pack from a word list: the header from the settings (the list's
+// header lines, then the command line's values over them, then the defaults),
+// pairs numbered 1 to N in the list's order, pairCount N. Each text that
+// Windows-1252 can hold becomes an 8-bit pack string, any other a wide one.
+#include <string_view>
+
+#include "pack/pack_doc.h"
+#include "pack/pack_text.h"
+#include "tools/tovik_pack/pack_settings.h"
+#include "tools/tovik_pack/word_list.h"
+
+// The pack string for UTF-8 text (which must be well-formed).
+PackText PackTextFromUtf8(std::string_view utf8);
+// UTF-8 of a pack string; 8-bit strings are taken as Windows-1252.
+std::string Utf8FromPackText(const PackText& text);
+
+// The header the settings give, with the defaults for what they lack.
+PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCount);
+
+// Fills an empty document pair by pair, in the order the rows come, then
+// puts in the header.
+class PackBuilder {
+ public:
+  // expectedPairs makes room for that many pairs at once.
+  PackBuilder(CPackDoc& doc, std::size_t expectedPairs);
+  // The next pair (numbered from 1).
+  void Add(const WordRowView& row);
+  // The header: the word list's settings, the command line's over them.
+  void Finish(const PackSettings& fromList, const PackSettings& overrides);
+  std::size_t pairs() const { return static_cast<std::size_t>(key_); }
+
+ private:
+  CPackDoc& doc_;
+  std::int16_t key_ = 0;
+};
+
+// Fills an empty document from a collected list. overrides are the command
+// line's values.
+void BuildPack(const WordList& list, const PackSettings& overrides, CPackDoc& doc);

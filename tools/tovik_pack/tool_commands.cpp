@@ -1,0 +1,225 @@
+#include "tools/tovik_pack/tool_commands.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "pack/pack_dialog_flows.h"
+#include "platform/clock.h"
+#include "settings/image_settings.h"
+#include "settings/number_field.h"
+#include "tools/tovik_pack/pack_build.h"
+#include "tools/tovik_pack/pack_dump.h"
+#include "tools/tovik_pack/pack_info.h"
+#include "tools/tovik_pack/tool_files.h"
+#include "tools/tovik_pack/tool_options.h"
+#include "tools/tovik_pack/word_list.h"
+
+namespace {
+
+constexpr const char* kTool = "tovik-pack: ";
+
+// Keeps the texts the dialog's flows would have shown in message boxes.
+class KeptMessages final : public MessageSink {
+ public:
+  void Show(const std::string& text, MessageIcon) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+class Commands {
+ public:
+  Commands(const ToolCommand& command, ToolContext& context) : command_(command), c_(context) {}
+
+  int Run() {
+    switch (command_.name) {
+      case ToolCommandName::help: c_.out << kToolHelp; return kExitDone;
+      case ToolCommandName::create: return Create();
+      case ToolCommandName::dump: return Dump();
+      case ToolCommandName::info: return Info();
+      case ToolCommandName::set: return Set();
+    }
+    return kExitBadInput;
+  }
+
+ private:
+  int Fail(const std::string& file, const std::string& what) {
+    c_.err << kTool << file << ": " << what << '\n';
+    return kExitBadInput;
+  }
+
+  // The platform's form of a path from the command line.
+  bool PathOf(const std::string& utf8, std::string& path) {
+    std::optional<std::string> platform = PlatformPathFromUtf8(utf8);
+    if (!platform) {
+      Fail(utf8, "the path has characters that the system's code page for file names lacks");
+      return false;
+    }
+    path = *platform;
+    return true;
+  }
+
+  // Writes a new output file; an existing one is replaced only by a complete new file.
+  int WriteOutput(const std::string& output, const std::string& outputPath, const Bytes& bytes) {
+    WriteOutcome outcome = WriteNewFile(c_.files, outputPath, bytes);
+    if (!outcome.ok()) {
+      FileCause cause = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
+      return Fail(output, "cannot be written (" + CauseText(cause) + "); nothing was written");
+    }
+    return kExitDone;
+  }
+
+  int Create() {
+    std::string input, output;
+    if (!PathOf(command_.file, input) || !PathOf(command_.output, output)) return kExitBadInput;
+    Bytes content;
+    bool openFailed = false;
+    FileCause cause = c_.files.ReadAll(input, content, &openFailed);
+    if (cause != FileCause::none)
+      return Fail(command_.file, std::string(openFailed ? "cannot be opened for reading (" : "cannot be read (") +
+                                     CauseText(cause) + "); no pack was written");
+    std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+    CPackDoc doc;
+    PackBuilder builder(doc, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    PackSettings fromList;
+    InputProblem problem;
+    if (!ParseWordList(text, fromList, [&](const WordRowView& row) { builder.Add(row); }, problem))
+      return Fail(command_.file + ":" + std::to_string(problem.line), problem.what + "; no pack was written");
+    const std::size_t pairs = builder.pairs();
+    if (pairs == 0) return Fail(command_.file, "holds no pairs; a pack needs at least one, so none was written");
+    if (SameFile(input, output))
+      return Fail(command_.output, "is the word list itself; give another file to -o");
+    builder.Finish(fromList, command_.settings);
+    if (int failed = WriteOutput(command_.output, output, doc.Write())) return failed;
+    c_.out << "Wrote " << command_.output << ": " << pairs << (pairs == 1 ? " pair.\n" : " pairs.\n");
+    return kExitDone;
+  }
+
+  int Dump() {
+    std::string pack;
+    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    CPackDoc doc;
+    PackFileRead read = ReadPackForTool(c_.files, pack, doc);
+    if (read.state != PackFileState::read) return Fail(command_.file, read.problem);
+    std::vector<std::string> notes;
+    std::string text = DumpPack(doc, notes);
+    if (command_.output.empty()) {
+      c_.out << text;
+      c_.out.flush();
+    } else {
+      std::string output;
+      if (!PathOf(command_.output, output)) return kExitBadInput;
+      if (SameFile(pack, output)) return Fail(command_.output, "is the pack itself; give another file to -o");
+      if (int failed = WriteOutput(command_.output, output, Bytes(text.begin(), text.end()))) return failed;
+    }
+    for (const std::string& note : notes)
+      c_.err << kTool << command_.file << ": note: " << note << " (create will not give the same pack back)\n";
+    return kExitDone;
+  }
+
+  int Info() {
+    std::string pack;
+    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    c_.out << "pack: " << command_.file << '\n';
+    CPackDoc doc;
+    PackFileRead read = ReadPackForTool(c_.files, pack, doc);
+    if (read.state != PackFileState::read) {
+      c_.out << "error: the file " << read.problem
+             << (read.state == PackFileState::openFailed
+                     ? ": a session and the settings dialog say \"You need to select a valid pack!\"\n"
+                     : ": a session says the pack \"is defective!\", the settings dialog that it "
+                       "was read past its end\n");
+      c_.out << "A session does not run through this pack.\n";
+      return kExitSessionStops;
+    }
+    PackReport report;
+    InspectPack(doc, FolderOf(pack), report);
+    for (const std::string& line : report.values) c_.out << line << '\n';
+    for (const std::string& line : report.errors) c_.out << "error: " << line << '\n';
+    for (const std::string& line : report.warnings) c_.out << "warning: " << line << '\n';
+    if (!report.errors.empty()) {
+      c_.out << "A session does not run through this pack.\n";
+      return kExitSessionStops;
+    }
+    c_.out << "A session runs through this pack.\n";
+    return kExitDone;
+  }
+
+  // As the settings dialog does it: load the pack into the dialog's values,
+  // change the ones given, check the numbers as OK does, and save.
+  int Set() {
+    std::string pack;
+    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    {
+      CPackDoc doc;
+      PackFileRead read = ReadPackForTool(c_.files, pack, doc);
+      if (read.state != PackFileState::read) return Fail(command_.file, read.problem + "; it is as it was");
+      if (!doc.FindHeader())
+        return Fail(command_.file, "has no header record (it is defective), so it has no preferences to change");
+    }
+    KeptMessages messages;
+    PackDialogValues values;
+    values.m_strPackPath = pack;
+    values.m_nSeed = SystemClock().LocalMinute();
+    if (LoadFromPack(values, c_.files, messages) == PackFlowResult::endOfFile ||
+        values.m_strPackPath != pack)
+      return FlowFailed(messages);
+
+    const PackSettings& given = command_.settings;
+    struct Number {
+      const char* name;
+      const std::optional<int>& given;
+      std::int16_t& value;
+    };
+    Number numbers[] = {{"min-time1", given.minTime1, values.m_nMinTime1},
+                        {"min-time2", given.minTime2, values.m_nMinTime2},
+                        {"iterations-a", given.iterationsA, values.m_nIterationsA},
+                        {"iterations-b", given.iterationsB, values.m_nIterationsB}};
+    for (Number& n : numbers) {
+      if (n.given) n.value = static_cast<std::int16_t>(*n.given);
+      std::string shown = std::to_string(n.value);
+      NumberTake take = TakeNumberField(std::u16string(shown.begin(), shown.end()), 0, kMaxPreference);
+      if (!take.ok())
+        return Fail(command_.file, std::string(n.name) + " is " + shown +
+                                       ", which the settings dialog does not take (\"" + take.failure +
+                                       "\"); give --" + n.name + " 0 to 999. The pack is as it was");
+    }
+    ImageControls controls = ImageControlsFor(values.m_strImageDisplay, values.m_strImagePlacement);
+    if (given.images) controls.displayChecked = *given.images;
+    if (given.placement) {
+      controls.placement = *given.placement == "inRunB"   ? ImagePlacementChoice::atTopInRunB
+                           : *given.placement == "always" ? ImagePlacementChoice::alwaysAtTop
+                                                          : ImagePlacementChoice::atTopInRunA;
+    }
+    messages.texts.clear();
+    if (SaveToPack(values, controls, c_.files, c_.rewriter, messages) != PackFlowResult::done)
+      return FlowFailed(messages);
+    c_.out << "Wrote the preferences into " << command_.file << ".\n";
+    return kExitDone;
+  }
+
+  int FlowFailed(const KeptMessages& messages) {
+    std::string what = messages.texts.empty() ? "the settings dialog's save stopped" : OneLine(messages.texts.back());
+    return Fail(command_.file, "the settings dialog would say: " + what + " The pack is as it was");
+  }
+
+  const ToolCommand& command_;
+  ToolContext& c_;
+};
+
+}  // namespace
+
+int RunTovikPack(const std::vector<std::string>& args, ToolContext& context) {
+  ToolCommand command;
+  CommandLineProblem problem;
+  if (!ParseCommandLine(args, command, problem)) {
+    context.err << kTool << problem.what << '\n';
+    if (problem.usage) context.err << kToolUsage;
+    return kExitBadInput;
+  }
+  return Commands(command, context).Run();
+}

@@ -1,0 +1,49 @@
+#include "tools/tovik_pack/tool_files.h"
+
+std::string CauseText(FileCause cause) {
+  switch (cause) {
+    case FileCause::none: return "no error";
+    case FileCause::fileNotFound: return "no such file";
+    case FileCause::badPath: return "the path is not valid or its folder does not exist";
+    case FileCause::tooManyOpenFiles: return "too many open files";
+    case FileCause::accessDenied: return "access denied";
+    case FileCause::invalidFile: return "not a file that can be opened";
+    case FileCause::removeCurrentDir: return "it is the current folder";
+    case FileCause::directoryFull: return "the folder is full";
+    case FileCause::badSeek: return "a seek failed";
+    case FileCause::hardIO: return "a hardware error";
+    case FileCause::sharingViolation: return "another program has it open";
+    case FileCause::lockViolation: return "another program has it locked";
+    case FileCause::diskFull: return "the disk is full";
+    case FileCause::endOfFile: return "it ended early";
+    case FileCause::generic: break;
+  }
+  return "an error of the file system";
+}
+
+PackFileRead ReadPackForTool(FileSystem& files, const std::string& path, CPackDoc& doc) {
+  PackFileRead result;
+  Bytes content;
+  bool openFailed = false;
+  FileCause cause = files.ReadAll(path, content, &openFailed);
+  if (openFailed) {
+    result.state = PackFileState::openFailed;
+    result.problem = "cannot be opened for reading (" + CauseText(cause) + ")";
+  } else if (cause != FileCause::none) {
+    result.state = PackFileState::readFailed;
+    result.problem = "cannot be read (" + CauseText(cause) + ")";
+  } else if (!doc.Read(content)) {
+    result.state = PackFileState::endedEarly;
+    result.problem = "cannot be read to its end: the file stops inside its header or its pairs (" +
+                     std::to_string(content.size()) + " bytes)";
+  }
+  return result;
+}
+
+WriteOutcome WriteNewFile(FileSystem& files, const std::string& path, const Bytes& bytes) {
+  const std::string temporary = TemporaryNameBeside(path);
+  WriteOutcome outcome = files.CreateAndWrite(temporary, bytes);
+  if (outcome.ok() && !PutFileInPlace(temporary, path)) outcome.writeCause = FileCause::generic;
+  if (!outcome.ok()) RemoveFile(temporary);
+  return outcome;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The tool's file work on top of the program's file seam: reading a pack
+// with a clear account of what went wrong, writing a complete new file so
+// that a failure leaves the old one as it was, and the few platform facts the
+// tool needs (paths from UTF-8, the pack's folder, whether a file exists).
+#include <optional>
+#include <string>
+
+#include "pack/image_name.h"
+#include "pack/pack_doc.h"
+#include "platform/files.h"
+
+// Words for a file failure ("no such file", "access denied", ...).
+std::string CauseText(FileCause cause);
+
+// How reading a pack for the tool ended.
+enum class PackFileState { read, openFailed, readFailed, endedEarly };
+struct PackFileRead {
+  PackFileState state = PackFileState::read;
+  std::string problem;  // what went wrong, for a message; empty when read
+};
+PackFileRead ReadPackForTool(FileSystem& files, const std::string& path, CPackDoc& doc);
+
+// Writes bytes as the whole of a new file at path: first into a temporary
+// file beside it (created, written and flushed by files), then put in path's
+// place in one step. On failure path is as it was and the temporary file is
+// gone.
+WriteOutcome WriteNewFile(FileSystem& files, const std::string& path, const Bytes& bytes);
+
+// --- Platform parts ---
+
+// A path given as UTF-8 in the form the file functions take (the ANSI code
+// page on Windows, UTF-8 natively); nothing when it cannot be put so.
+std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8);
+// The folder of a file path up to and including its last separator; empty
+// for a bare name.
+std::string FolderOf(const std::string& path);
+// True when the path names an existing file that is not a folder.
+bool IsRegularFile(const PlatformPath& path);
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+// A name for a temporary file beside path that is not taken yet.
+std::string TemporaryNameBeside(const std::string& path);
+// Puts the file from in the place of to (replacing it), flushed to disk.
+bool PutFileInPlace(const std::string& from, const std::string& to);
+void RemoveFile(const std::string& path);

@@ -1,0 +1,57 @@
+// Windows file facts: the file functions take ANSI paths (the program's file
+// seam uses the ...A calls); a new file replaces the old one with
+// MoveFileEx, written through to disk.
+#include <windows.h>
+
+#include <random>
+
+#include "tools/tovik_pack/tool_files.h"
+
+std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8) {
+  if (utf8.empty()) return utf8;
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (units <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
+  BOOL lossy = FALSE;
+  int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, nullptr, &lossy);
+  if (bytes <= 0 || lossy) return std::nullopt;
+  std::string ansi(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, ansi.data(), bytes, nullptr, &lossy);
+  return ansi;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+bool IsRegularFile(const PlatformPath& path) {
+  DWORD attributes = path.wide ? GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.units.c_str()))
+                               : GetFileAttributesA(path.bytes.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  char fullA[MAX_PATH * 4], fullB[MAX_PATH * 4];
+  DWORD la = GetFullPathNameA(a.c_str(), sizeof fullA, fullA, nullptr);
+  DWORD lb = GetFullPathNameA(b.c_str(), sizeof fullB, fullB, nullptr);
+  if (la == 0 || lb == 0 || la >= sizeof fullA || lb >= sizeof fullB) return false;
+  return GetFileAttributesA(fullA) != INVALID_FILE_ATTRIBUTES && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, fullA,
+                                                                                static_cast<int>(la), fullB,
+                                                                                static_cast<int>(lb)) == CSTR_EQUAL;
+}
+
+std::string TemporaryNameBeside(const std::string& path) {
+  std::random_device seed;
+  for (;;) {
+    std::string name = path + ".new-" + std::to_string(seed()) + ".tmp";
+    if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+  }
+}
+
+bool PutFileInPlace(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
