@@ -1,5 +1,37 @@
+// The two long runs: a screen-saving session and the preview in the host's pane.
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/preview_window.h"
+#include "app/session_window.h"
 #include "app/tovik_app.h"
 
-// The screen-saving session and the preview are not built yet: their runs end at once.
-BOOL CTovikApp::StartSession() { return FALSE; }
-BOOL CTovikApp::StartPreview(const std::string&) { return FALSE; }
+BOOL CTovikApp::StartSession() {
+  auto* window = new CSessionWnd;
+  window->CreateFullScreen();
+  // A window that could not be made ends the run. (The object is left to the
+  // process's end: a creation that failed late has already deleted it.)
+  if (!window->GetSafeHwnd()) return FALSE;
+
+  window->m_strLogoPath = m_strLogoPath;
+  window->m_pack.m_strPackPath = m_strPackPath;
+  if (window->InitDisplay() == -1) return FALSE;  // it has said why
+
+  const std::size_t slash = m_strPackPath.rfind('\\');
+  if (slash == std::string::npos) return FALSE;
+  window->m_pack.m_strPackDir = m_strPackPath.substr(0, slash + 1);
+
+  m_pMainWnd = window;
+  return TRUE;
+}
+
+BOOL CTovikApp::StartPreview(const std::string& hostWindow) {
+  HWND host = reinterpret_cast<HWND>(static_cast<std::intptr_t>(std::atol(hostWindow.c_str())));
+  auto* preview = new CPreviewWnd(TRUE);
+  RECT client{};
+  ::GetClientRect(host, &client);
+  // A handle that names no window (or one already gone) makes no preview.
+  if (!preview->Create(0, WS_CHILD | WS_VISIBLE, client, host, 0)) return FALSE;
+  m_pMainWnd = preview;
+  return TRUE;
+}

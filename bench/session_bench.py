@@ -23,7 +23,6 @@ NATIVE = os.path.join(ROOT, 'build', 'native')
 PROGRAM = os.path.join(WINDOWS, 'Tovik.scr')
 BASELINE = os.path.join(WINDOWS, 'bench', 'baseline_fullscreen.exe')
 TOOL = os.path.join(NATIVE, 'tovik-pack')
-LOGO = os.path.join(ROOT, 'samples', 'Tovik.bmp')
 ROUNDS = int(os.environ.get('BENCH_ROUNDS', '5'))
 CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
 TICK = os.sysconf('SC_CLK_TCK')
@@ -61,7 +60,7 @@ def make_pack(folder, pairs):
 def make_folder(pairs):
     folder = tempfile.mkdtemp(prefix='tovik-bench-')
     shutil.copy(PROGRAM, folder)
-    shutil.copy(LOGO, folder)
+    subprocess.run([sys.executable, os.path.join(ROOT, 'samples', 'make_images.py'), folder], check=True)
     pack = make_pack(folder, pairs)
     with open(os.path.join(folder, 'Tovik.ini'), 'wb') as f:
         f.write(win_path(pack).encode() + b'\r\n')

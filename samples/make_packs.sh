@@ -1,17 +1,22 @@
 #!/bin/sh
-# Makes every sample pack from the word list kept beside it: NAME.txt gives
-# NAME.pac, with the tovik-pack of the native build (make build).
-#   samples/make_packs.sh [TOVIK_PACK]
+# Makes the sample packs and their pictures: every NAME.txt word list here
+# gives NAME.pac, made with the tovik-pack of the native build (make build),
+# and make_images.py draws the logo Tovik.bmp and the pair images.
+#   samples/make_packs.sh [OUTPUT_FOLDER [TOVIK_PACK]]   (default: this folder)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-tool=${1:-"$here/../build/native/tovik-pack"}
+out=${1:-"$here"}
+tool=${2:-"$here/../build/native/tovik-pack"}
 if [ ! -x "$tool" ]; then
   echo "make_packs.sh: $tool is missing; run 'make build' first" >&2
   exit 2
 fi
+mkdir -p "$out"
+python3 "$here/make_images.py" "$out"
 status=0
 for list in "$here"/*.txt; do
   [ -f "$list" ] || continue
-  "$tool" create "$list" -o "${list%.txt}.pac" || status=2
+  name=$(basename "$list" .txt)
+  "$tool" create "$list" -o "$out/$name.pac" || status=2
 done
 exit $status

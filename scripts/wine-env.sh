@@ -36,7 +36,7 @@ wine_env_make_prefix() {
 }
 
 wine_env_start() {
-  [ "$2" = fresh ] && rm -rf "$1"
+  [ "${2:-}" = fresh ] && rm -rf "$1"
   if [ -z "${KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
     wine_env_start_display
   fi

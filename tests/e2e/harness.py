@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -40,6 +41,15 @@ def decode_debugstr_w(text):
         out.append(c)
         i += 1
     return ''.join(out)
+
+
+def sample_pictures():
+    """The folder of the sample pictures (the logo Tovik.bmp and the pair
+    images), drawn once per build by samples/make_images.py."""
+    folder = os.path.join(BUILD_DIR, 'sample-pictures')
+    if not os.path.exists(os.path.join(folder, 'Tovik.bmp')):
+        subprocess.run([sys.executable, os.path.join(SOURCE_DIR, 'samples', 'make_images.py'), folder], check=True)
+    return folder
 
 
 def xdotool(*args, check=False, timeout=10):

@@ -1,0 +1,25 @@
+#pragma once
+// CSessionWnd: the full-screen window of a screen-saving session. On top of
+// the display window it ends the session at the user's first input (see
+// input_rule.h), hides the pointer, refuses to look inactive, ignores the
+// system's requests to start the screen saver or to close, and ends the
+// process when it goes.
+#include <windows.h>
+
+#include "app/input_rule.h"
+#include "display/pair_window.h"
+
+class CSessionWnd final : public CPairWnd {
+ public:
+  CSessionWnd() : CPairWnd(TRUE) {}
+
+  // A visible, topmost popup covering the primary display. Whether it was
+  // made is for the caller to check (GetSafeHwnd).
+  void CreateFullScreen();
+
+  MousePoint m_ptFirstMouse = kNoMouseYet;  // the first pointer position reported
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnDestroy() override;
+};

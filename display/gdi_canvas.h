@@ -1,0 +1,49 @@
+#pragma once
+// The canvas on a window's client area through GDI, and the platform's
+// bitmap loader for pair images, the logo and the image measurer. A canvas
+// draws on a device context that its caller took for one drawing operation;
+// it selects and realises the window's palette when there is one and puts
+// everything back when it goes.
+#include <windows.h>
+
+#include <array>
+
+#include "display/canvas.h"
+#include "framework/dc.h"
+#include "pack/image_name.h"
+
+// A bitmap file loaded as a device-independent section at its own size, or
+// none when it does not load. The caller owns it.
+HBITMAP LoadBitmapFile(const PlatformPath& path);
+
+// Measures pair images by loading them; each is released at once.
+class BitmapFileMeasurer final : public ImageMeasurer {
+ public:
+  bool Measure(const PlatformPath& path, int& width, int& height) override;
+};
+
+// The window's fonts by FontId (none where a font could not be made).
+using WindowFonts = std::array<HFONT, kFontIdCount>;
+
+class GdiCanvas final : public Canvas {
+ public:
+  GdiCanvas(CDC& dc, HWND window, const WindowFonts& fonts, HPALETTE palette, HBITMAP logo);
+
+  CanvasRect ClientRect() override;
+  void FillBlack(const CanvasRect& rect) override;
+  void SelectFont(FontId font) override;
+  void SetTextColor(Rgb color) override;
+  void DrawText(const PackText& text, const CanvasRect& rect) override;
+  int MeasureText(FontId font, const PackText& text, const CanvasRect& rect) override;
+  void DrawImageFile(const PlatformPath& path, int x, int y) override;
+  void DrawLogo(int x, int y) override;
+
+ private:
+  void Blit(HBITMAP bitmap, int x, int y);
+
+  CDC& m_dc;
+  HWND m_hWnd;
+  const WindowFonts& m_fonts;
+  bool m_bPalette;
+  HBITMAP m_hLogo;
+};

@@ -1,0 +1,97 @@
+#include "display/gdi_canvas.h"
+
+#include <utility>
+
+namespace {
+
+// Top-left, no prefix processing, lines broken only at line breaks.
+constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_NOPREFIX;
+
+RECT ToRect(const CanvasRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+int DrawPackText(CDC& dc, const PackText& text, RECT* rect, UINT format) {
+  if (text.wide)
+    return dc.DrawTextW(reinterpret_cast<const wchar_t*>(text.units.data()), static_cast<int>(text.units.size()),
+                        rect, format);
+  return dc.DrawTextA(text.bytes.data(), static_cast<int>(text.bytes.size()), rect, format);
+}
+
+}  // namespace
+
+HBITMAP LoadBitmapFile(const PlatformPath& path) {
+  constexpr UINT kFlags = LR_LOADFROMFILE | LR_CREATEDIBSECTION;
+  if (path.wide) {
+    std::wstring name(path.units.begin(), path.units.end());
+    return static_cast<HBITMAP>(LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, kFlags));
+  }
+  return static_cast<HBITMAP>(LoadImageA(nullptr, path.bytes.c_str(), IMAGE_BITMAP, 0, 0, kFlags));
+}
+
+bool BitmapFileMeasurer::Measure(const PlatformPath& path, int& width, int& height) {
+  CBitmap bitmap(LoadBitmapFile(path));
+  BITMAP info{};
+  if (!bitmap || !GetObjectA(bitmap.GetSafeHandle(), sizeof info, &info)) return false;
+  width = info.bmWidth;
+  height = info.bmHeight;
+  return true;
+}
+
+GdiCanvas::GdiCanvas(CDC& dc, HWND window, const WindowFonts& fonts, HPALETTE palette, HBITMAP logo)
+    : m_dc(dc), m_hWnd(window), m_fonts(fonts), m_bPalette(palette != nullptr), m_hLogo(logo) {
+  if (palette) m_dc.SelectAndRealizePalette(palette);
+  m_dc.SetBkMode(TRANSPARENT);
+}
+
+CanvasRect GdiCanvas::ClientRect() {
+  RECT r{};
+  ::GetClientRect(m_hWnd, &r);
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+void GdiCanvas::FillBlack(const CanvasRect& rect) {
+  CBrush black(CreateSolidBrush(RGB(0, 0, 0)));
+  m_dc.FillRect(ToRect(rect), black.GetSafeHandle());
+}
+
+void GdiCanvas::SelectFont(FontId font) {
+  if (font >= 0 && font < kFontIdCount && m_fonts[font]) m_dc.SelectFont(m_fonts[font]);
+}
+
+void GdiCanvas::SetTextColor(Rgb color) {
+  // With a palette, match the window's palette rather than the static colours.
+  m_dc.SetTextColor(m_bPalette ? PALETTERGB(color.r, color.g, color.b) : RGB(color.r, color.g, color.b));
+}
+
+void GdiCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
+  RECT r = ToRect(rect);
+  DrawPackText(m_dc, text, &r, kTextFormat);
+}
+
+int GdiCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect& rect) {
+  HFONT wanted = font >= 0 && font < kFontIdCount ? m_fonts[font] : nullptr;
+  HGDIOBJ previous = wanted ? ::SelectObject(m_dc, wanted) : nullptr;
+  RECT r = ToRect(rect);
+  DrawPackText(m_dc, text, &r, kTextFormat | DT_CALCRECT);
+  if (previous) ::SelectObject(m_dc, previous);
+  return r.right - r.left;
+}
+
+void GdiCanvas::Blit(HBITMAP bitmap, int x, int y) {
+  BITMAP info{};
+  if (!GetObjectA(bitmap, sizeof info, &info)) return;
+  CMemoryDC memory(m_dc);
+  memory.SelectBitmap(bitmap);
+  memory.SetMapMode(m_dc.GetMapMode());
+  m_dc.BitBlt(x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+}
+
+void GdiCanvas::DrawImageFile(const PlatformPath& path, int x, int y) {
+  CBitmap image(LoadBitmapFile(path));  // released once the memory context has gone
+  if (image) Blit(image.GetSafeHandle(), x, y);
+}
+
+void GdiCanvas::DrawLogo(int x, int y) {
+  if (m_hLogo) Blit(m_hLogo, x, y);
+}

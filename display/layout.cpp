@@ -1,0 +1,124 @@
+#include "display/layout.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "display/random_source.h"
+#include "display/text_colors.h"
+
+namespace {
+
+constexpr int kImageGap = 12;        // between a top image and String #1
+constexpr int kStringToLabel = 4;    // below a string, before its label
+constexpr int kLabelToNext = 16;     // below a label
+constexpr int kBlockSpacing = 40;    // the gaps of a block, for its height
+
+void MoveDown(CanvasRect& rect, int d) {
+  rect.top += d;
+  rect.bottom += d;
+}
+
+bool ShowsImages(const PackHeader& header) { return header.imageDisplay.Equals("true"); }
+
+// The image goes on top of String #nWhich in the run that shows it first.
+bool ImageOnTop(int nWhich, const StringContext& c) {
+  if (!ShowsImages(c.header)) return false;
+  const PackText& placement = c.header.imagePlacement;
+  if (nWhich == 1) return c.bRunA && (placement.Equals("inRunA") || placement.Equals("always"));
+  return c.bRunB && (placement.Equals("inRunB") || placement.Equals("always"));
+}
+
+// The image goes below String #nWhich when it joins the other string last.
+bool ImageAtBottom(int nWhich, const StringContext& c) {
+  if (!ShowsImages(c.header)) return false;
+  if (nWhich == 1) return c.bRunB && c.header.imagePlacement.Equals("inRunA");
+  return c.bRunA && c.header.imagePlacement.Equals("inRunB");
+}
+
+// The pair's image at the block's current corner. A name that reaches no
+// file in the pack's folder draws nothing.
+void DrawImage(const PairLayout& layout, const PairView& pair, const StringContext& c, Canvas& canvas) {
+  std::optional<PlatformPath> path = ImageFilePath(c.packDir, pair.image);
+  if (path) canvas.DrawImageFile(*path, layout.m_rcText.left, layout.m_rcText.top);
+}
+
+}  // namespace
+
+short FontPixelHeight(int points, int pixelsPerInch) { return static_cast<short>(points * pixelsPerInch / 72); }
+
+void SetUpLayout(PairLayout& layout, const CanvasRect& client, int pixelsPerInch, const PackText& label1,
+                 const PackText& label2, Canvas& canvas) {
+  layout.m_rcClient = client;
+  layout.m_nClientWidth = client.right - client.left;
+  layout.m_nClientHeight = client.bottom - client.top;
+  layout.m_nLabelHeight = FontPixelHeight(kLabelPoints, pixelsPerInch);
+  const int width1 = canvas.MeasureText(kLabelFont, label1, client);
+  const int width2 = canvas.MeasureText(kLabelFont, label2, client);
+  layout.m_nLabelWidth = static_cast<short>(std::max(width1, width2));
+  layout.m_nFontCount = kStringFontCount;
+  for (int i = 0; i < kStringFontCount; ++i)
+    layout.m_nFontHeight[i] = FontPixelHeight(StringFontPoints(i), pixelsPerInch);
+}
+
+void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* pSeed) {
+  const int clientWidth = layout.m_nClientWidth;
+  int x = static_cast<int>(RandomFraction(pSeed) * clientWidth);
+  for (int i = 0; i < layout.m_nFontCount; ++i) {
+    const short w1 = static_cast<short>(canvas.MeasureText(i, pair.string1, layout.m_rcClient));
+    const short w2 = static_cast<short>(canvas.MeasureText(i, pair.string2, layout.m_rcClient));
+    const short w = std::max({w1, w2, layout.m_nLabelWidth});
+    if (clientWidth < x + w) x = clientWidth - w;
+    if (x >= 0) {
+      layout.m_nFontIndex = static_cast<short>(i);
+      break;
+    }
+    x = 0;  // too wide at this size: try the next from the left edge
+  }
+  if (clientWidth < x + pair.imageWidth) x = clientWidth - pair.imageWidth;
+  if (x < 0) x = 0;
+  layout.m_nBlockX = x;
+
+  layout.m_rcClient = canvas.ClientRect();
+  canvas.FillBlack(layout.m_rcClient);
+
+  const int clientHeight = layout.m_nClientHeight;
+  int y = static_cast<int>(RandomFraction(pSeed) * clientHeight);
+  const int height =
+      pair.imageHeight + 2 * (layout.m_nFontHeight[layout.m_nFontIndex] + layout.m_nLabelHeight) + kBlockSpacing;
+  if (clientHeight < y + height) y = clientHeight - height;
+  if (y < 0) y = 0;
+  layout.m_nBlockY = y;
+
+  layout.m_rcText = layout.m_rcClient;
+  layout.m_rcText.left = x;
+  layout.m_rcText.top = y;
+}
+
+void DrawString(int nWhich, PairLayout& layout, const PairView& pair, const StringContext& context,
+                Canvas& canvas, int* pSeed) {
+  if (nWhich != 1 && nWhich != 2) return;
+  if (ImageOnTop(nWhich, context)) {
+    DrawImage(layout, pair, context, canvas);
+    // In Run A the image stands apart from String #1; in Run B it touches String #2.
+    MoveDown(layout.m_rcText, pair.imageHeight + (nWhich == 1 ? kImageGap : 0));
+  }
+
+  canvas.SelectFont(layout.m_nFontIndex);
+  if (nWhich == 1)
+    PickTextColor1(pSeed);
+  else
+    PickTextColor2(pSeed);
+  canvas.SetTextColor(g_stringColor);
+  canvas.DrawText(nWhich == 1 ? pair.string1 : pair.string2, layout.m_rcText);
+  MoveDown(layout.m_rcText, layout.m_nFontHeight[layout.m_nFontIndex] + kStringToLabel);
+
+  canvas.SelectFont(kLabelFont);
+  canvas.SetTextColor(g_paletteEntries[kLabelColorEntry]);
+  canvas.DrawText(nWhich == 1 ? context.header.label1 : context.header.label2, layout.m_rcText);
+  MoveDown(layout.m_rcText, layout.m_nLabelHeight + kLabelToNext);
+
+  if (ImageAtBottom(nWhich, context)) {
+    DrawImage(layout, pair, context, canvas);
+    MoveDown(layout.m_rcText, pair.imageHeight);
+  }
+}

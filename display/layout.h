@@ -1,0 +1,78 @@
+#pragma once
+// The text block of a pair: where it goes, in which of the 14 string sizes,
+// and how its items are drawn. The block is a column growing down from one
+// top-left corner: String #1 or #2 first, its label, the partner string, its
+// label, with the pair's image at the top or the bottom as the pack asks. It
+// is placed at a random point and moved left and up only as far as needed to
+// stay on screen; its strings take the largest size that fits the width.
+//
+// The window holds a PairLayout and calls these with a canvas taken for the
+// one drawing; the random draws come from RandomFraction on the window's seed.
+#include <array>
+#include <string>
+
+#include "display/canvas.h"
+#include "pack/pack_records.h"
+
+inline constexpr int kLargestStringPoints = 27;
+inline constexpr int kLabelPoints = 14;
+
+// A font's character height in pixels: points * pixelsPerInch / 72, truncated.
+short FontPixelHeight(int points, int pixelsPerInch);
+// The point size of string font i (27 for index 0 down to 14 for index 13).
+inline int StringFontPoints(int index) { return kLargestStringPoints - index; }
+
+// The layout's part of the display window: set up once, then the placement
+// of the current pair.
+struct PairLayout {
+  int m_nClientWidth = 0;
+  int m_nClientHeight = 0;
+  CanvasRect m_rcClient;
+  short m_nFontCount = kStringFontCount;
+  std::array<short, kStringFontCount> m_nFontHeight{};
+  short m_nLabelHeight = 0;
+  short m_nLabelWidth = 0;
+  // A first pair that fits no size takes the smallest; later ones keep the
+  // size of the pair before.
+  short m_nFontIndex = kStringFontCount - 1;
+  int m_nBlockX = 0;
+  int m_nBlockY = 0;
+  CanvasRect m_rcText;  // its top-left corner is where the next item goes
+};
+
+// Set-up: client size and rectangle, the heights of the 14 string fonts and
+// the label font at the display's resolution, and the label width (the wider
+// of the two labels in the label font; an empty label measures 0).
+void SetUpLayout(PairLayout& layout, const CanvasRect& client, int pixelsPerInch, const PackText& label1,
+                 const PackText& label2, Canvas& canvas);
+
+// The current pair as the window holds it after NextPair.
+struct PairView {
+  const PackText& string1;
+  const PackText& string2;
+  const PackText& image;  // normalised file name; empty or "none" when there is none
+  int imageWidth = 0;
+  int imageHeight = 0;
+};
+
+// Places the block of a new pair and clears the window: a random x (the
+// first draw), the largest font in which the wider string (or label) fits
+// from x, pushing x left as needed; x kept so that the image fits too, but
+// not below 0; a random y (the second draw) lowered so the block's height
+// fits, but not below 0. The image's size counts whether or not it is shown.
+void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* pSeed);
+
+// What DrawString reads besides the pair.
+struct StringContext {
+  const PackHeader& header;  // labels, imageDisplay, imagePlacement
+  bool bRunA = false;
+  bool bRunB = false;
+  const std::string& packDir;  // the pack's folder with its trailing separator
+};
+
+// Draws String #nWhich (1 or 2) in a fresh colour, its label below it, and
+// the pair's image above or below as the pack asks, moving m_rcText down
+// past each item. Any other nWhich draws nothing.
+void DrawString(int nWhich, PairLayout& layout, const PairView& pair, const StringContext& context,
+                Canvas& canvas, int* pSeed);
+

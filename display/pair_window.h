@@ -1,0 +1,106 @@
+#pragma once
+// CPairWnd: the display window of a screen-saving session. It holds the
+// session's pack, the fonts, the logo and the palette, forwards its paints
+// and its two timers to the pair scheduler, and draws what the scheduler asks
+// through a GDI canvas taken for each drawing. CSessionWnd adds the input
+// rules that end a session.
+//
+// Messages shown while the window exists (a pack that cannot be used, a
+// missing logo, a pair that has gone missing) end the session: the box stands
+// above the full-screen window and takes the keyboard, the window ignores its
+// timers and input meanwhile, and once the box has been dismissed the window
+// closes itself.
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "display/gdi_canvas.h"
+#include "display/layout.h"
+#include "display/presentation.h"
+#include "display/scheduler.h"
+#include "display/title_logo.h"
+#include "framework/dc.h"
+#include "framework/window.h"
+#include "pack/pack_session.h"
+#include "platform/messages.h"
+
+class CPairWnd : public CWnd, public Presentation {
+ public:
+  // bAutoDelete: delete the object once its window has been destroyed.
+  explicit CPairWnd(BOOL bAutoDelete);
+  ~CPairWnd() override;
+
+  // Registers the window class on first use (blank cursor, no background
+  // brush) and creates the window with an empty name. The id and the
+  // creation context are accepted and not used.
+  virtual BOOL Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID = 0,
+                      void* pContext = nullptr);
+
+  // The session's set-up: the pack, the order, the fonts, the logo, the
+  // palette, the timers. 0 when the session can run; -1 after a message.
+  int InitDisplay();
+  // The window's palette, or none on displays without palettes.
+  HPALETTE GetPalette() const { return m_palette.GetSafeHandle(); }
+  // Reads and checks the pack (m_pack.m_strPackPath); false after a message.
+  BOOL LoadPack();
+
+  // What the scheduler asks for.
+  bool NextPair() override;
+  void LayoutPair() override;
+  void DrawString(int nWhich) override;
+  void ShowTitleText() override;
+  void ShowLogo(bool bCentred) override;
+
+  std::string m_strLogoPath;  // Tovik.bmp beside the program
+  PackSession m_pack;         // the pack, its order and the current pair
+
+ protected:
+  void OnPaint() override;
+  void OnTimer(UINT_PTR nIDEvent) override;
+  void OnDestroy() override;
+  void PostNcDestroy() override;
+
+  // A message box of the session is up: input and timers wait for it.
+  bool MessageUp() const { return m_bMessageUp; }
+
+  BOOL m_bAutoDelete;
+
+ private:
+  // Shows a message of the session above the window; once it is dismissed
+  // the window closes.
+  class SessionMessages final : public MessageSink {
+   public:
+    explicit SessionMessages(CPairWnd& window) : m_window(window) {}
+    void Show(const std::string& text, MessageIcon icon) override { m_window.ShowSessionMessage(text, icon); }
+
+   private:
+    CPairWnd& m_window;
+  };
+  void ShowSessionMessage(const std::string& text, MessageIcon icon);
+
+  void MakeTitleFonts(int pixelsPerInch);
+  void CreateWindowPalette(CDC& dc);
+  PairView CurrentPair() const;
+
+  int m_nSeed;
+  PairLayout m_layout;  // client size, font heights, label width, the block
+  TitleScreen m_title;  // title and logo heights, widths and credits
+  short m_nLabelPoints = kLabelPoints;
+  int m_nLogoInterval = 1;
+  int m_nLogoSeconds = 1;
+
+  CFont m_fontTitle;
+  CFont m_fontCredits;
+  CFont m_fontLabel;
+  std::array<CFont, kStringFontCount> m_fontString;
+  WindowFonts m_fontHandles{};  // the fonts above by FontId, for the canvas
+  CBitmap m_bmpLogo;
+  CPalette m_palette;
+
+  PairScheduler m_scheduler;
+  SessionMessages m_messages{*this};
+  int m_nMessagesShown = 0;
+  bool m_bMessageUp = false;
+  bool m_bEnding = false;  // a message was shown: the window is closing
+};

@@ -1,0 +1,197 @@
+#include "display/pair_window.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "display/display_settings.h"
+#include "display/palette.h"
+#include "display/random_source.h"
+#include "display/shuffle_order.h"
+#include "framework/message_box.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "res/resource.h"
+
+namespace {
+
+constexpr const char* kStringFace = "Times New Roman";
+constexpr const char* kTitleFace = "Arial";
+constexpr int kPitchAndFamily = 4;
+constexpr const char* kLogoFailed = "Tovik.scr could not load Tovik.bmp.";
+
+HFONT MakeFont(int points, int pixelsPerInch, int weight, const char* face) {
+  return CreateFontA(-FontPixelHeight(points, pixelsPerInch), 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                     OUT_TT_PRECIS, CLIP_TT_ALWAYS, DEFAULT_QUALITY, kPitchAndFamily, face);
+}
+
+// Colours the logo's header declares: its used-colour count, or 2 to the
+// power of its bits per pixel.
+std::uint64_t LogoColourCount(HBITMAP logo) {
+  DIBSECTION section{};
+  if (GetObjectA(logo, sizeof section, &section) != sizeof section) return 0;
+  if (section.dsBmih.biClrUsed) return section.dsBmih.biClrUsed;
+  return std::uint64_t{1} << section.dsBmih.biBitCount;
+}
+
+}  // namespace
+
+CPairWnd::CPairWnd(BOOL bAutoDelete)
+    : m_bAutoDelete(bAutoDelete), m_nSeed(SeedFromMinute(SystemClock())), m_scheduler(*this, SystemClock()) {}
+
+CPairWnd::~CPairWnd() = default;
+
+BOOL CPairWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hParent, UINT, void*) {
+  static const char* className = nullptr;
+  if (!className) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, LoadCursorA(instance, MAKEINTRESOURCEA(IDC_BLANK)));
+  }
+  return CreateEx(dwExStyle, className, "", dwStyle, rect.left, rect.top, rect.right - rect.left,
+                  rect.bottom - rect.top, hParent, nullptr, nullptr);
+}
+
+BOOL CPairWnd::LoadPack() { return m_pack.LoadPack(RealFileSystem(), m_messages); }
+
+int CPairWnd::InitDisplay() {
+  if (!LoadPack()) return -1;
+  RandomFraction(&m_nSeed);  // seeds the random source from the minute
+  ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, &m_nSeed);
+  m_pack.m_nPairPos = 0;
+
+  CClientDC dc(m_hWnd);
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, nullptr, nullptr);
+  const CanvasRect client = canvas.ClientRect();
+  m_nLabelPoints = kLabelPoints;
+  dc.SetMapMode(MM_TEXT);
+
+  m_fontLabel.Attach(MakeFont(kLabelPoints, dc.GetDeviceCaps(LOGPIXELSY), FW_NORMAL, kStringFace));
+  m_fontHandles[kLabelFont] = m_fontLabel.GetSafeHandle();
+  SetUpLayout(m_layout, client, dc.GetDeviceCaps(LOGPIXELSY), m_pack.m_header.label1, m_pack.m_header.label2,
+              canvas);
+  for (int i = 0; i < kStringFontCount; ++i) {
+    m_fontString[i].Attach(MakeFont(StringFontPoints(i), dc.GetDeviceCaps(LOGPIXELSY), FW_NORMAL, kStringFace));
+    m_fontHandles[i] = m_fontString[i].GetSafeHandle();
+  }
+
+  m_nLogoInterval = kLogoInterval;
+  m_nLogoSeconds = kLogoSeconds;
+  m_scheduler.Init(m_pack.m_header, m_nLogoInterval, m_nLogoSeconds);
+
+  m_bmpLogo.Attach(LoadBitmapFile(PackText(std::string_view(m_strLogoPath))));
+  BITMAP logo{};
+  if (!m_bmpLogo || !GetObjectA(m_bmpLogo.GetSafeHandle(), sizeof logo, &logo)) {
+    m_messages.Show(kLogoFailed, MessageIcon::Stop);
+    return -1;
+  }
+  m_title.m_nLogoWidth = logo.bmWidth;
+  m_title.m_nLogoHeight = logo.bmHeight;
+
+  if (dc.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) CreateWindowPalette(dc);
+
+  m_title.m_bStandardCredits = kStandardCredits;
+  m_title.m_strCustomiser = kCustomiserName;
+
+  SetTimer(kSecondTimer, kSecondTimerPeriodMs);
+  SetTimer(kFastTimer, kFastTimerPeriodMs);
+  return 0;
+}
+
+// The colour table for logos of up to 256 colours, the halftone palette for
+// logos of more.
+void CPairWnd::CreateWindowPalette(CDC& dc) {
+  if (LogoColourCount(m_bmpLogo.GetSafeHandle()) <= kPaletteSize) {
+    std::vector<unsigned char> buffer(sizeof(LOGPALETTE) + (kPaletteSize - 1) * sizeof(PALETTEENTRY));
+    auto* palette = reinterpret_cast<LOGPALETTE*>(buffer.data());
+    palette->palVersion = 0x300;
+    palette->palNumEntries = kPaletteSize;
+    for (int i = 0; i < kPaletteSize; ++i)
+      palette->palPalEntry[i] = {g_paletteEntries[i].r, g_paletteEntries[i].g, g_paletteEntries[i].b, 0};
+    m_palette.Attach(CreatePalette(palette));
+  } else {
+    m_palette.Attach(CreateHalftonePalette(dc));
+  }
+}
+
+void CPairWnd::MakeTitleFonts(int pixelsPerInch) {
+  if (!m_fontCredits) m_fontCredits.Attach(MakeFont(kCreditsPoints, pixelsPerInch, FW_NORMAL, kTitleFace));
+  if (!m_fontTitle) m_fontTitle.Attach(MakeFont(kTitlePoints, pixelsPerInch, FW_BOLD, kTitleFace));
+  m_fontHandles[kCreditsFont] = m_fontCredits.GetSafeHandle();
+  m_fontHandles[kTitleFont] = m_fontTitle.GetSafeHandle();
+  m_title.m_nCreditsHeight = FontPixelHeight(kCreditsPoints, pixelsPerInch);
+  m_title.m_nTitleHeight = FontPixelHeight(kTitlePoints, pixelsPerInch);
+}
+
+PairView CPairWnd::CurrentPair() const {
+  return {m_pack.m_strString1, m_pack.m_strString2, m_pack.m_strImage, m_pack.m_nImageWidth,
+          m_pack.m_nImageHeight};
+}
+
+bool CPairWnd::NextPair() {
+  const int shownBefore = m_nMessagesShown;
+  BitmapFileMeasurer measurer;
+  m_pack.NextPair(m_messages, measurer);
+  return m_nMessagesShown == shownBefore;
+}
+
+void CPairWnd::LayoutPair() {
+  CClientDC dc(m_hWnd);
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
+  ::LayoutPair(m_layout, CurrentPair(), canvas, &m_nSeed);
+}
+
+void CPairWnd::DrawString(int nWhich) {
+  CClientDC dc(m_hWnd);
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
+  const StringContext context{m_pack.m_header, m_scheduler.RunA(), m_scheduler.RunB(), m_pack.m_strPackDir};
+  ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
+}
+
+void CPairWnd::ShowTitleText() {
+  CClientDC dc(m_hWnd);
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
+  dc.SetMapMode(MM_TEXT);
+  MakeTitleFonts(dc.GetDeviceCaps(LOGPIXELSY));
+  ::ShowTitleText(m_title, m_pack.m_header.titleLine, m_layout.m_rcClient, canvas);
+}
+
+void CPairWnd::ShowLogo(bool bCentred) {
+  CClientDC dc(m_hWnd);
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
+  ::ShowLogo(bCentred, m_title, m_layout.m_nClientWidth, m_layout.m_nClientHeight, m_layout.m_rcClient, canvas,
+             &m_nSeed);
+}
+
+void CPairWnd::OnPaint() {
+  CPaintDC dc(m_hWnd);
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
+  m_layout.m_rcClient = canvas.ClientRect();
+  canvas.FillBlack(m_layout.m_rcClient);  // only the part to repaint changes
+  m_scheduler.OnPaint();
+}
+
+void CPairWnd::OnTimer(UINT_PTR nIDEvent) {
+  if (m_bMessageUp || m_bEnding) return;
+  if (!m_scheduler.OnTimer(static_cast<unsigned>(nIDEvent))) Default();
+}
+
+void CPairWnd::ShowSessionMessage(const std::string& text, MessageIcon icon) {
+  ++m_nMessagesShown;
+  // Every message of a session ends it; nothing more is drawn meanwhile.
+  m_bMessageUp = true;
+  KillTimer(kSecondTimer);
+  KillTimer(kFastTimer);
+  MessageBoxSink(MB_TOPMOST | MB_SETFOREGROUND).Show(text, icon);
+  m_bMessageUp = false;
+  m_bEnding = true;
+  PostMessage(WM_CLOSE);
+}
+
+void CPairWnd::OnDestroy() {
+  KillTimer(kSecondTimer);
+  KillTimer(kFastTimer);
+  CWnd::OnDestroy();
+}
+
+void CPairWnd::PostNcDestroy() {
+  if (m_bAutoDelete) delete this;
+}

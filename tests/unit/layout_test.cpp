@@ -1,0 +1,353 @@
+#include "display/layout.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "display/random_source.h"
+#include "display/text_colors.h"
+#include "support/fake_canvas.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The draws RandomFraction gives for a seed, from a generator of our own.
+class Draws {
+ public:
+  explicit Draws(int seed) : seed_(seed) {}
+  double Next() { return generator_.Draw(&seed_) * 1e-9; }
+
+ private:
+  SubtractiveGenerator generator_;
+  int seed_;
+};
+
+constexpr int kSeed = -1;
+
+struct Window {
+  FakeCanvas canvas;
+  PairLayout layout;
+  PackHeader header;
+
+  explicit Window(CanvasRect client = {0, 0, 1024, 768}) : canvas(client) {
+    header.label1 = "English";
+    header.label2 = "French";
+    SetUpLayout(layout, client, 96, header.label1, header.label2, canvas);
+    canvas.order.clear();
+  }
+};
+
+std::string Repeat(int n, char c = 'x') { return std::string(static_cast<std::size_t>(n), c); }
+
+TEST(FontPixelHeight, StringAndLabelFontsAtTheDisplaysResolution) {
+  const std::vector<short> at96 = {36, 34, 33, 32, 30, 29, 28, 26, 25, 24, 22, 21, 20, 18};
+  const std::vector<short> at120 = {45, 43, 41, 40, 38, 36, 35, 33, 31, 30, 28, 26, 25, 23};
+  for (int i = 0; i < kStringFontCount; ++i) {
+    EXPECT_EQ(FontPixelHeight(StringFontPoints(i), 96), at96[i]) << i;
+    EXPECT_EQ(FontPixelHeight(StringFontPoints(i), 120), at120[i]) << i;
+  }
+  EXPECT_EQ(FontPixelHeight(kLabelPoints, 96), 18);
+  EXPECT_EQ(FontPixelHeight(kLabelPoints, 144), 28);
+}
+
+TEST(SetUpLayout, TakesClientSizeFontHeightsAndTheWiderLabel) {
+  struct Case {
+    const char* label1;
+    const char* label2;
+    short width;
+  };
+  const Case cases[] = {{"English", "French", 63}, {"", "Dutch", 45}, {"", "", 0}, {"Esperanto", "A", 81}};
+  for (const Case& c : cases) {
+    FakeCanvas canvas({0, 0, 800, 600});
+    PairLayout layout;
+    SetUpLayout(layout, {0, 0, 800, 600}, 96, c.label1, c.label2, canvas);
+    EXPECT_EQ(layout.m_nLabelWidth, c.width) << c.label1 << "/" << c.label2;
+    EXPECT_EQ(layout.m_nClientWidth, 800);
+    EXPECT_EQ(layout.m_nClientHeight, 600);
+    EXPECT_EQ(layout.m_nLabelHeight, 18);
+    EXPECT_EQ(layout.m_nFontHeight[0], 36);
+    EXPECT_EQ(layout.m_nFontHeight[13], 18);
+    EXPECT_TRUE(canvas.texts.empty()) << "set-up draws nothing";
+  }
+}
+
+// Where the block's x comes out, against the random x of the first draw.
+enum class XRule { random, pushedLeft, zero };
+
+struct PlacementCase {
+  const char* name;
+  std::string string1;
+  std::string string2;
+  int imageWidth;
+  int imageHeight;
+  short fontIndex;
+  XRule xRule;
+  int width;  // pushedLeft: x = 1024 - width
+};
+
+TEST(LayoutPair, PicksTheLargestFittingFontAndKeepsTheBlockOnScreen) {
+  // Character widths at 96 dpi: 18 px in the 27-point font, 13 px at 20
+  // points, 9 px at 14 points; 9 px in the label font ("English" is 63).
+  const PlacementCase cases[] = {
+      {"short strings use 27 points at the random x", "cat", "chat", 0, 0, 0, XRule::random, 0},
+      {"a block past the right edge is pushed left just enough", Repeat(45), "chat", 0, 0, 0, XRule::pushedLeft,
+       810},
+      {"strings that fit only at 20 points start at x 0", Repeat(74), "chat", 0, 0, 7, XRule::zero, 0},
+      {"the longer string decides", "cat", Repeat(74), 0, 0, 7, XRule::zero, 0},
+      {"an image wider than the strings moves the block left", "cat", "chat", 900, 10, 0, XRule::pushedLeft, 900},
+      {"but not past the left edge", "cat", "chat", 1100, 10, 0, XRule::zero, 0},
+      {"empty strings: the block is as wide as the wider label", "", "", 0, 0, 0, XRule::random, 0},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    const PackText s1(c.string1), s2(c.string2), image;
+    int seed = kSeed;
+    Draws draws(kSeed);
+    const int randomX = static_cast<int>(draws.Next() * 1024);
+    ASSERT_EQ(randomX, 305);  // a block of up to 719 pixels keeps it
+    LayoutPair(w.layout, {s1, s2, image, c.imageWidth, c.imageHeight}, w.canvas, &seed);
+
+    EXPECT_EQ(w.layout.m_nFontIndex, c.fontIndex);
+    const int x = c.xRule == XRule::random ? randomX : c.xRule == XRule::zero ? 0 : 1024 - c.width;
+    EXPECT_EQ(w.layout.m_nBlockX, x);
+    EXPECT_EQ(w.layout.m_rcText.left, x);
+  }
+}
+
+TEST(LayoutPair, ALabelWiderThanTheStringsCounts) {
+  Window w;
+  w.layout.m_nLabelWidth = 1008;
+  const PackText empty;
+  int seed = kSeed;
+  LayoutPair(w.layout, {empty, empty, empty, 0, 0}, w.canvas, &seed);
+  EXPECT_EQ(w.layout.m_nFontIndex, 0);
+  EXPECT_EQ(w.layout.m_nBlockX, 16);
+}
+
+TEST(LayoutPair, AStringTooWideEvenAt14PointsKeepsThePreviousFont) {
+  const PackText wide(Repeat(200)), shortText("cat"), mid(Repeat(74)), empty;
+  {
+    Window w;  // the first pair of a session: the smallest size
+    int seed = kSeed;
+    LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, &seed);
+    EXPECT_EQ(w.layout.m_nFontIndex, 13);
+    EXPECT_EQ(w.layout.m_nBlockX, 0);
+  }
+  {
+    Window w;
+    int seed = kSeed;
+    LayoutPair(w.layout, {mid, shortText, empty, 0, 0}, w.canvas, &seed);
+    ASSERT_EQ(w.layout.m_nFontIndex, 7);
+    LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, &seed);
+    EXPECT_EQ(w.layout.m_nFontIndex, 7);
+    EXPECT_EQ(w.layout.m_nBlockX, 0);
+    // Every size was tried, largest first, from the client rectangle.
+    EXPECT_EQ(std::count(w.canvas.order.begin(), w.canvas.order.end(), "measure"), 8 * 2 + 14 * 2);
+  }
+}
+
+TEST(LayoutPair, LowersTheBlockByItsHeightButNotAboveTheTop) {
+  struct Case {
+    const char* name;
+    CanvasRect client;
+    int imageHeight;
+    int expectedY;  // -1: the random y
+  };
+  // y = trunc(r * height) of the second draw: 549 on 768 lines, 143 on 200.
+  const Case cases[] = {
+      {"a 248-pixel block fits below the random y only when lowered", {0, 0, 1024, 768}, 100, 768 - 248},
+      {"a 148-pixel block fits at the random y", {0, 0, 1024, 768}, 0, -1},
+      {"a block taller than room below goes to the top", {0, 0, 1024, 200}, 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w(c.client);
+    const PackText s1("cat"), s2("chat"), image("cat.bmp");
+    int seed = kSeed;
+    Draws draws(kSeed);
+    draws.Next();
+    const int randomY = static_cast<int>(draws.Next() * (c.client.bottom - c.client.top));
+    LayoutPair(w.layout, {s1, s2, image, 10, c.imageHeight}, w.canvas, &seed);
+    const int y = c.expectedY < 0 ? randomY : c.expectedY;
+    EXPECT_EQ(w.layout.m_nBlockY, y);
+    EXPECT_EQ(w.layout.m_rcText, (CanvasRect{w.layout.m_nBlockX, y, c.client.right, c.client.bottom}));
+  }
+}
+
+TEST(LayoutPair, ClearsTheWindowAfterMeasuringAndTakesTwoDraws) {
+  Window w;
+  const PackText s1("cat"), s2("chat"), empty;
+  int seed = kSeed;
+  LayoutPair(w.layout, {s1, s2, empty, 0, 0}, w.canvas, &seed);
+  EXPECT_EQ(w.canvas.fills, std::vector<CanvasRect>{(CanvasRect{0, 0, 1024, 768})});
+  EXPECT_EQ(w.canvas.order, (std::vector<std::string>{"measure", "measure", "fill"}));
+  EXPECT_TRUE(w.canvas.texts.empty());
+  Draws draws(kSeed);
+  draws.Next();
+  draws.Next();
+  EXPECT_DOUBLE_EQ(RandomFraction(&seed), draws.Next()) << "the next draw is the third of the seed";
+}
+
+// ---- DrawString -----------------------------------------------------------
+
+enum class Item { image, string1, label1, string2, label2 };
+
+struct BlockCase {
+  const char* imageDisplay;
+  const char* imagePlacement;
+  bool runA;
+  std::vector<std::pair<Item, int>> items;  // top to bottom: what, and its top below the block's
+};
+
+// A 100-pixel image, 36-pixel strings and 18-pixel labels: a string's label
+// is 40 below it, the next string 34 below the label.
+const BlockCase kBlocks[] = {
+    {"true", "inRunA", true,
+     {{Item::image, 0}, {Item::string1, 112}, {Item::label1, 152}, {Item::string2, 186}, {Item::label2, 226}}},
+    {"true", "inRunA", false,
+     {{Item::string2, 0}, {Item::label2, 40}, {Item::string1, 74}, {Item::label1, 114}, {Item::image, 148}}},
+    {"true", "inRunB", true,
+     {{Item::string1, 0}, {Item::label1, 40}, {Item::string2, 74}, {Item::label2, 114}, {Item::image, 148}}},
+    {"true", "inRunB", false,
+     {{Item::image, 0}, {Item::string2, 100}, {Item::label2, 140}, {Item::string1, 174}, {Item::label1, 214}}},
+    {"true", "always", true,
+     {{Item::image, 0}, {Item::string1, 112}, {Item::label1, 152}, {Item::string2, 186}, {Item::label2, 226}}},
+    {"true", "always", false,
+     {{Item::image, 0}, {Item::string2, 100}, {Item::label2, 140}, {Item::string1, 174}, {Item::label1, 214}}},
+    {"True", "inRunA", true,
+     {{Item::string1, 0}, {Item::label1, 40}, {Item::string2, 74}, {Item::label2, 114}}},
+    {"true", "InRunA", true,
+     {{Item::string1, 0}, {Item::label1, 40}, {Item::string2, 74}, {Item::label2, 114}}},
+    {"true", "InRunB", false,
+     {{Item::string2, 0}, {Item::label2, 40}, {Item::string1, 74}, {Item::label1, 114}}},
+    {"false", "always", false,
+     {{Item::string2, 0}, {Item::label2, 40}, {Item::string1, 74}, {Item::label1, 114}}},
+};
+
+TEST(DrawString, BuildsTheBlockAsThePlacementAndTheRunAsk) {
+  TempDir dir;
+  TempDir::Write(dir.File("cat.bmp"), "BM");
+  const std::string packDir = dir.path().string() + "/";
+  for (const BlockCase& c : kBlocks) {
+    SCOPED_TRACE(std::string(c.imageDisplay) + " " + c.imagePlacement + (c.runA ? " Run A" : " Run B"));
+    Window w;
+    w.header.imageDisplay = c.imageDisplay;
+    w.header.imagePlacement = c.imagePlacement;
+    const PackText s1("cat"), s2("chat"), image("cat.bmp");
+    const PairView pair{s1, s2, image, 120, 100};
+    int seed = kSeed;
+    LayoutPair(w.layout, pair, w.canvas, &seed);
+    const int x = w.layout.m_nBlockX, y = w.layout.m_nBlockY;
+    const StringContext context{w.header, c.runA, !c.runA, packDir};
+    DrawString(c.runA ? 1 : 2, w.layout, pair, context, w.canvas, &seed);
+    DrawString(c.runA ? 2 : 1, w.layout, pair, context, w.canvas, &seed);
+
+    std::vector<std::pair<Item, int>> got;
+    std::size_t text = 0, image_ = 0;
+    for (const std::string& step : w.canvas.order) {
+      if (step == "image") {
+        const DrawnImage& d = w.canvas.images[image_++];
+        EXPECT_EQ(d, (DrawnImage{packDir + "cat.bmp", x, d.y}));
+        got.push_back({Item::image, d.y - y});
+      } else if (step == "text") {
+        const DrawnText& d = w.canvas.texts[text++];
+        EXPECT_EQ(d.rect.left, x);
+        const Item item = d.text == "cat" ? Item::string1 : d.text == "chat" ? Item::string2
+                          : d.text == "English"                              ? Item::label1
+                                                                             : Item::label2;
+        got.push_back({item, d.rect.top - y});
+      }
+    }
+    EXPECT_EQ(got, c.items);
+  }
+}
+
+TEST(DrawString, WithoutAnImageTheMovesStillApply) {
+  // Run A with images on top: String #1 starts 12 pixels down even when the
+  // pair names no image, and nothing is drawn for it.
+  Window w;
+  w.header.imageDisplay = "true";
+  w.header.imagePlacement = "always";
+  const PackText s1("cat"), s2("chat"), none("none");
+  const PairView pair{s1, s2, none, 0, 0};
+  int seed = kSeed;
+  LayoutPair(w.layout, pair, w.canvas, &seed);
+  const StringContext context{w.header, true, false, "/no/such/folder/"};
+  DrawString(1, w.layout, pair, context, w.canvas, &seed);
+  EXPECT_TRUE(w.canvas.images.empty());
+  ASSERT_FALSE(w.canvas.texts.empty());
+  EXPECT_EQ(w.canvas.texts[0].rect.top, w.layout.m_nBlockY + 12);
+}
+
+TEST(DrawString, FontsColoursAndTextsAsGiven) {
+  Window w;
+  const PackText s1("Fish & chips"), s2("poisson\nfrites"), empty;
+  const PairView pair{s1, s2, empty, 0, 0};
+  int seed = kSeed;
+  Draws draws(kSeed);
+  LayoutPair(w.layout, pair, w.canvas, &seed);
+  draws.Next();
+  draws.Next();
+  const StringContext context{w.header, true, false, ""};
+  DrawString(1, w.layout, pair, context, w.canvas, &seed);
+  DrawString(2, w.layout, pair, context, w.canvas, &seed);
+  DrawString(3, w.layout, pair, context, w.canvas, &seed);  // draws nothing
+
+  const Rgb colour1 = g_paletteEntries[g_string1Colors[static_cast<int>(draws.Next() * 26)]];
+  const Rgb colour2 = g_paletteEntries[g_string2Colors[static_cast<int>(draws.Next() * 41)]];
+  const Rgb grey{160, 160, 164};
+  ASSERT_EQ(w.canvas.texts.size(), 4u);
+  const int y = w.layout.m_nBlockY;
+  struct Expected {
+    std::string text;
+    FontId font;
+    Rgb color;
+    int top;
+  };
+  // The string with a line break takes one line's room: its label overlaps
+  // its second line.
+  const Expected expected[] = {{"Fish & chips", 0, colour1, y},
+                               {"English", kLabelFont, grey, y + 40},
+                               {"poisson\nfrites", 0, colour2, y + 74},
+                               {"French", kLabelFont, grey, y + 114}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(w.canvas.texts[i].text, expected[i].text);
+    EXPECT_EQ(w.canvas.texts[i].font, expected[i].font) << i;
+    EXPECT_EQ(w.canvas.texts[i].color, expected[i].color) << i;
+    EXPECT_EQ(w.canvas.texts[i].rect.top, expected[i].top) << i;
+    EXPECT_EQ(w.canvas.texts[i].rect.right, 1024) << i;
+    EXPECT_EQ(w.canvas.texts[i].rect.bottom - w.canvas.texts[i].rect.top, 768 - y) << i;
+  }
+  EXPECT_EQ(g_stringColor, colour2);
+}
+
+TEST(DrawString, WideStringsReachTheCanvasWide) {
+  struct WideCheck final : public Canvas {
+    std::vector<bool> wide;
+    CanvasRect ClientRect() override { return {0, 0, 1024, 768}; }
+    void FillBlack(const CanvasRect&) override {}
+    void SelectFont(FontId) override {}
+    void SetTextColor(Rgb) override {}
+    void DrawText(const PackText& text, const CanvasRect&) override { wide.push_back(text.wide); }
+    int MeasureText(FontId, const PackText& text, const CanvasRect&) override { return text.wide ? 10 : 0; }
+    void DrawImageFile(const PlatformPath&, int, int) override {}
+    void DrawLogo(int, int) override {}
+  } canvas;
+  PairLayout layout;
+  PackHeader header;
+  header.label1 = "Deutsch";
+  header.label2 = PackText::Wide(u"\u65e5\u672c\u8a9e");
+  SetUpLayout(layout, {0, 0, 1024, 768}, 96, header.label1, header.label2, canvas);
+  EXPECT_EQ(layout.m_nLabelWidth, 10);
+  const PackText s1("Katze"), s2 = PackText::Wide(u"\u732b"), empty;
+  const PairView pair{s1, s2, empty, 0, 0};
+  int seed = kSeed;
+  LayoutPair(layout, pair, canvas, &seed);
+  DrawString(1, layout, pair, {header, true, false, ""}, canvas, &seed);
+  DrawString(2, layout, pair, {header, true, false, ""}, canvas, &seed);
+  EXPECT_EQ(canvas.wide, (std::vector<bool>{false, false, true, true}));
+}
+
+}  // namespace
