@@ -100,7 +100,6 @@ class CPairWnd : public CWnd, public Presentation {
 
   PairScheduler m_scheduler;
   SessionMessages m_messages{*this};
-  int m_nMessagesShown = 0;
   bool m_bMessageUp = false;
   bool m_bEnding = false;  // a message was shown: the window is closing
 };

@@ -127,10 +127,8 @@ PairView CPairWnd::CurrentPair() const {
 }
 
 bool CPairWnd::NextPair() {
-  const int shownBefore = m_nMessagesShown;
   BitmapFileMeasurer measurer;
-  m_pack.NextPair(m_messages, measurer);
-  return m_nMessagesShown == shownBefore;
+  return m_pack.NextPair(m_messages, measurer);
 }
 
 void CPairWnd::LayoutPair() {
@@ -175,7 +173,6 @@ void CPairWnd::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CPairWnd::ShowSessionMessage(const std::string& text, MessageIcon icon) {
-  ++m_nMessagesShown;
   // Every message of a session ends it; nothing more is drawn meanwhile.
   m_bMessageUp = true;
   KillTimer(kSecondTimer);
