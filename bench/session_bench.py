@@ -23,7 +23,7 @@ NATIVE = os.path.join(ROOT, 'build', 'native')
 PROGRAM = os.path.join(WINDOWS, 'Tovik.scr')
 BASELINE = os.path.join(WINDOWS, 'bench', 'baseline_fullscreen.exe')
 TOOL = os.path.join(NATIVE, 'tovik-pack')
-ROUNDS = int(os.environ.get('BENCH_ROUNDS', '5'))
+ROUNDS = int(os.environ.get('BENCH_ROUNDS', '9'))
 CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
 TICK = os.sysconf('SC_CLK_TCK')
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
@@ -124,7 +124,7 @@ def time_first_paint(screen, command, cwd, watch_title=False):
     while screen.pixel(512, 384) != BLACK:
         if time.monotonic() - start > 60:
             raise RuntimeError('no first paint from %s' % command)
-        time.sleep(0.002)
+        time.sleep(0.001)
     painted = time.monotonic() - start
     title = None
     if watch_title:
@@ -133,7 +133,7 @@ def time_first_paint(screen, command, cwd, watch_title=False):
             if rows and any(p != BLACK for row in rows for p in row):
                 title = time.monotonic() - start - painted
             else:
-                time.sleep(0.005)
+                time.sleep(0.001)
     return process, painted, title
 
 
@@ -143,7 +143,7 @@ def start_up(screen, folder):
         process, painted, _ = time_first_paint(screen, [BASELINE], folder)
         baseline.append(painted)
         end(process)
-        process, painted, title = time_first_paint(screen, [PROGRAM, '/s'], folder, watch_title=True)
+        process, painted, title = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder, watch_title=True)
         tovik.append(painted)
         titles.append(title)
         end(process)
@@ -151,7 +151,7 @@ def start_up(screen, folder):
 
 
 def running_cost(screen, folder):
-    process, _, _ = time_first_paint(screen, [PROGRAM, '/s'], folder)
+    process, _, _ = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder)
     time.sleep(0.5)
     pids = wine_pids()
     before = cpu_seconds(pids)
@@ -165,7 +165,7 @@ def running_cost(screen, folder):
 
 
 def session_memory(screen, folder):
-    process, painted, _ = time_first_paint(screen, [PROGRAM, '/s'], folder)
+    process, painted, _ = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder)
     time.sleep(2)
     kib = peak_memory_kib(process.pid)
     end(process)
@@ -174,7 +174,7 @@ def session_memory(screen, folder):
 
 def dialog_start(folder):
     start = time.monotonic()
-    process = subprocess.Popen(['wine', PROGRAM], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(['wine', os.path.join(folder, 'Tovik.scr')], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     while True:
         found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '^Settings for Tovik'],
                                capture_output=True, text=True).stdout.split()
@@ -200,7 +200,7 @@ def main():
     tovik, baseline, title = start_up(screen, small)
     report('start-up: first paint, Tovik.scr / baseline program', tovik / baseline, 1.3, 'x')
     print('    (Tovik.scr %.3f s, baseline %.3f s)' % (tovik, baseline))
-    report('start-up: title line after the first paint', title, 0.35, ' s')
+    report('start-up: title line after the first paint (slowest run)', title * 1000, 350, ' ms')
 
     title_cpu, running_cpu = running_cost(screen, small)
     report('running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS, running_cpu, 1.0, '%')

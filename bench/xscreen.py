@@ -13,9 +13,6 @@ _x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 _x11.XGetImage.restype = ctypes.c_void_p
 _x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-_x11.XGetPixel.restype = ctypes.c_ulong
-_x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-_x11.XDestroyImage = None  # a macro in Xlib; images are freed through their own function table
 _x11.XFree.argtypes = [ctypes.c_void_p]
 _x11.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
 _x11.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
@@ -60,22 +57,22 @@ class Screen:
         _x11.XSync(self._display, 0)
 
     def region(self, x, y, width, height):
-        """The pixels of a rectangle as rows of (r, g, b)."""
+        """The pixels of a rectangle as rows of (r, g, b), read in one request."""
         image = _x11.XGetImage(self._display, self._root, x, y, width, height, _ALL_PLANES, _Z_PIXMAP)
         if not image:
             return None
         try:
+            head = _XImageHead.from_address(image)
+            if head.bits_per_pixel != 32:
+                raise RuntimeError('expected a 24-bit display stored in 32 bits per pixel')
+            data = ctypes.string_at(head.data, head.bytes_per_line * height)
             rows = []
             for j in range(height):
-                row = []
-                for i in range(width):
-                    p = _x11.XGetPixel(image, i, j)
-                    row.append(((p >> 16) & 255, (p >> 8) & 255, p & 255))
-                rows.append(row)
+                line = data[j * head.bytes_per_line:j * head.bytes_per_line + 4 * width]
+                rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, 4 * width, 4)])
             return rows
         finally:
-            head = _XImageHead.from_address(image)
-            head.f.destroy_image(image)
+            _XImageHead.from_address(image).f.destroy_image(image)
 
     def pixel(self, x, y):
         rows = self.region(x, y, 1, 1)

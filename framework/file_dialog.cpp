@@ -34,6 +34,18 @@ CFileDialog::CFileDialog(const wchar_t* title, const wchar_t* defaultExtension, 
   m_ofn.Flags = flags | OFN_EXPLORER;
 }
 
-INT_PTR CFileDialog::DoModal() { return GetOpenFileNameW(&m_ofn) ? IDOK : IDCANCEL; }
+// The common dialogs' library is loaded on first use, from the system folder
+// only: linking it would load it, and the shell libraries behind it, at every
+// start, sessions and previews included.
+INT_PTR CFileDialog::DoModal() {
+  using OpenFileName = BOOL(WINAPI*)(OPENFILENAMEW*);
+  static OpenFileName getOpenFileName = [] {
+    HMODULE library = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return library ? reinterpret_cast<OpenFileName>(
+                         reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameW")))
+                   : nullptr;
+  }();
+  return getOpenFileName && getOpenFileName(&m_ofn) ? IDOK : IDCANCEL;
+}
 
 std::string CFileDialog::GetPathName() const { return WideToAnsi(m_fileName.data()); }
