@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -98,17 +99,24 @@ void BM_WritePack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_packBytes.size()));
 }
 
-BENCHMARK(BM_ReadFileIntoMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAndCheckPack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePack)->Unit(benchmark::kMillisecond);
+// Each side of a ratio is measured in several runs and the fastest is kept:
+// other programs on the machine and the disk's flushes only ever add time,
+// so one run alone swings a ratio by a fifth or more.
+constexpr int kRuns = 5;
+BENCHMARK(BM_ReadFileIntoMemory)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
+BENCHMARK(BM_ReadAndCheckPack)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
+BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
+BENCHMARK(BM_WritePack)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
 
-// Keeps each benchmark's time per iteration as it is reported.
+// Keeps each benchmark's fastest run (time per iteration) as it is reported.
 class KeepingReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      auto [kept, added] = seconds.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+      if (!added) kept->second = std::min(kept->second, run.GetAdjustedRealTime());
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
@@ -132,7 +140,7 @@ int main(int argc, char** argv) {
       {"read and check / read into memory", "BM_ReadAndCheckPack", "BM_ReadFileIntoMemory"},
       {"write pack / write the same bytes", "BM_WritePack", "BM_WriteBytes"},
   };
-  std::printf("\npack of %d pairs, %zu bytes\n", kPairs, g_packBytes.size());
+  std::printf("\npack of %d pairs, %zu bytes; the fastest of %d runs each\n", kPairs, g_packBytes.size(), kRuns);
   bool within = true;
   for (const Ratio& r : ratios) {
     auto measured = reporter.seconds.find(r.measured);

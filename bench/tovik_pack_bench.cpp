@@ -4,6 +4,7 @@
 // its bound; exits 1 when a ratio is over its bound.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -129,19 +130,27 @@ void BM_DumpInMemory(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Create)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReadWordsWritePack)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReadPackWriteText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Each side of a ratio is measured in several runs and the fastest is kept:
+// other programs on the machine and the disk's flushes only ever add time,
+// so one run alone swings a ratio by a fifth or more.
+constexpr int kRuns = 5;
+BENCHMARK(BM_Create)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
+BENCHMARK(BM_ReadWordsWritePack)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
+BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
+BENCHMARK(BM_ReadPackWriteText)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
 BENCHMARK(BM_CreateInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpInMemory)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's real time per iteration while printing as usual.
+// Keeps each benchmark's fastest run (real time per iteration) while
+// printing as usual.
 class KeepingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      auto [kept, added] = seconds.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+      if (!added) kept->second = std::min(kept->second, run.GetAdjustedRealTime());
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
@@ -157,12 +166,12 @@ int main(int argc, char** argv) {
   auto ratio = [&](const char* what, const std::string& tool, const std::string& files) {
     if (!reporter.seconds.count(tool) || !reporter.seconds.count(files)) return;
     double r = reporter.seconds[tool] / reporter.seconds[files];
-    std::printf("%s: %.2f x reading its input and writing its output (bound <= %.0f)%s\n", what, r, kBound,
-                r <= kBound ? "" : "  OVER THE BOUND");
+    std::printf("%s: %.2f x reading its input and writing its output (fastest of %d runs each; bound <= %.0f)%s\n",
+                what, r, kRuns, kBound, r <= kBound ? "" : "  OVER THE BOUND");
     if (r > kBound) status = 1;
   };
-  ratio("create of 32767 pairs", "BM_Create/min_time:1.000", "BM_ReadWordsWritePack/min_time:1.000");
-  ratio("dump of 32767 pairs", "BM_Dump/min_time:1.000", "BM_ReadPackWriteText/min_time:1.000");
+  ratio("create of 32767 pairs", "BM_Create", "BM_ReadWordsWritePack");
+  ratio("dump of 32767 pairs", "BM_Dump", "BM_ReadPackWriteText");
   std::error_code ignored;
   std::filesystem::remove_all(TheFiles().dir, ignored);
   return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -29,11 +30,55 @@ bool SkipFields(PackReader& reader, std::span<const Field> fields) {
   return true;
 }
 
-void CopyFields(PackReader& from, PackWriter& to, std::span<const Field> fields) {
+// Bytes of the shortest length prefix for a text, the wide marker included.
+std::size_t ShortestPrefix(const TextSpan& text) {
+  std::size_t bytes = text.length < 0xFF ? 1 : text.length < kWideMarker ? 3 : 7;
+  return text.wide ? bytes + 3 : bytes;
+}
+
+std::uint64_t BodyBytes(const TextSpan& text) { return text.wide ? text.length * 2 : text.length; }
+
+// The size of a record whose every text has a one-byte prefix (the shortest
+// there is for it), or 0 for any other.
+std::size_t SizeWithShortPrefixes(std::span<const unsigned char> bytes, std::span<const Field> fields) {
+  std::size_t at = 0;
+  for (Field field : fields) {
+    if (field == Field::int16) {
+      at += 2;
+    } else {
+      if (at >= bytes.size() || bytes[at] == 0xFF) return 0;
+      at += 1 + bytes[at];
+    }
+  }
+  return at <= bytes.size() ? at : 0;
+}
+
+// An entry whose record lies in bytes that were checked to hold it whole:
+// in one piece when its prefixes are the shortest already, as most are,
+// otherwise field by field.
+void CopyEntry(std::int16_t key, std::span<const unsigned char> record, PackWriter& to, std::span<const Field> fields) {
+  if (std::size_t size = SizeWithShortPrefixes(record, fields)) {
+    to.WriteEntry(key, record.first(size));
+    return;
+  }
+  PackReader probe(record);
+  bool shortest = true;
+  for (Field field : fields) {
+    std::size_t start = probe.offset();
+    TextSpan text;
+    std::int16_t value = 0;
+    if (field == Field::text ? !probe.ReadTextSpan(text) : !probe.ReadInt16(value)) std::abort();
+    if (field == Field::text) shortest = shortest && probe.offset() - start == ShortestPrefix(text) + BodyBytes(text);
+  }
+  if (shortest) {
+    to.WriteEntry(key, record.first(probe.offset()));
+    return;
+  }
+  to.WriteInt16(key);
+  PackReader from(record);
   for (Field field : fields) {
     TextSpan text;
     std::int16_t value = 0;
-    // The record was checked whole when it was read.
     if (field == Field::text ? !from.ReadTextSpan(text) : !from.ReadInt16(value)) std::abort();
     if (field == Field::text)
       to.WriteTextSpan(text);
@@ -59,19 +104,39 @@ bool ReadMap(PackReader& reader, PackMap<Record>& map, std::size_t smallestEntry
   return true;
 }
 
-template <class Record, class WriteRecord, class CopyRecord>
-void WriteMap(PackWriter& writer, const PackMap<Record>& map, WriteRecord writeRecord, CopyRecord copyRecord) {
+// Records that were never decoded are copied from the bytes they lie in.
+template <class Record, class WriteRecord>
+void WriteMap(PackWriter& writer, const PackMap<Record>& map, std::span<const Field> fields, WriteRecord writeRecord) {
   writer.WriteCount(static_cast<std::uint32_t>(map.size()));
+  const std::span<const unsigned char> source = map.source();
   for (std::size_t index : map.WriteOrder()) {
     const auto& entry = map.entries()[index];
-    writer.WriteInt16(entry.key);
     if (entry.record >= 0) {
+      writer.WriteInt16(entry.key);
       writeRecord(writer, map.RecordAt(index));
-    } else {
-      PackReader from(map.source().subspan(entry.offset));
-      copyRecord(writer, from);
+      continue;
     }
+    CopyEntry(entry.key, source.subspan(entry.offset), writer, fields);
   }
+}
+
+// The shortest prefix for the length, after the wide marker when wide:
+// 0-254 one byte, 255-65533 FF and two bytes, longer FF FF FF and four bytes
+// (FF FE would read as the wide marker). Returns the end.
+unsigned char* PutPrefix(unsigned char* at, const TextSpan& text) {
+  if (text.wide) *at++ = 0xFF, *at++ = 0xFE, *at++ = 0xFF;
+  const std::uint64_t length = text.length;
+  if (length < 0xFF) {
+    *at++ = static_cast<unsigned char>(length);
+  } else if (length < kWideMarker) {
+    *at++ = 0xFF;
+    *at++ = static_cast<unsigned char>(length);
+    *at++ = static_cast<unsigned char>(length >> 8);
+  } else {
+    *at++ = 0xFF, *at++ = 0xFF, *at++ = 0xFF;
+    for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<unsigned char>(length >> shift);
+  }
+  return at;
 }
 
 }  // namespace
@@ -163,6 +228,10 @@ bool PackReader::ReadPair(PackPair& pair) {
   return ReadText(pair.imageName) && ReadText(pair.string1) && ReadText(pair.string2);
 }
 
+bool PackReader::ReadPairSpans(PairSpans& pair) {
+  return ReadTextSpan(pair.imageName) && ReadTextSpan(pair.string1) && ReadTextSpan(pair.string2);
+}
+
 bool PackReader::SkipHeader() { return SkipFields(*this, kHeaderFields); }
 bool PackReader::SkipPair() { return SkipFields(*this, kPairFields); }
 
@@ -181,24 +250,31 @@ void PackWriter::WriteCount(std::uint32_t count) {
   for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<unsigned char>(count >> shift));
 }
 
-// The shortest prefix for the length: 0-254 one byte, 255-65533 FF and two
-// bytes, longer FF FF FF and four bytes (FF FE would read as the wide marker).
-void PackWriter::WriteLength(std::uint64_t length) {
-  if (length < 0xFF) {
-    out_.push_back(static_cast<unsigned char>(length));
-  } else if (length < kWideMarker) {
-    out_.push_back(0xFF);
-    WriteInt16(static_cast<std::int16_t>(length));
-  } else {
-    out_.insert(out_.end(), {0xFF, 0xFF, 0xFF});
-    for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<unsigned char>(length >> shift));
-  }
+unsigned char* PackWriter::Grow(std::size_t n) {
+  const std::size_t start = out_.size();
+  out_.resize(start + n);
+  return out_.data() + start;
 }
 
-void PackWriter::WriteTextSpan(const TextSpan& text) {
-  if (text.wide) out_.insert(out_.end(), {0xFF, 0xFE, 0xFF});
-  WriteLength(text.length);
-  out_.insert(out_.end(), text.body, text.body + (text.wide ? text.length * 2 : text.length));
+void PackWriter::WriteEntry(std::int16_t key, std::span<const unsigned char> record) {
+  unsigned char* at = Grow(2 + record.size());
+  at[0] = static_cast<unsigned char>(static_cast<std::uint16_t>(key) & 0xFF);
+  at[1] = static_cast<unsigned char>(static_cast<std::uint16_t>(key) >> 8);
+  if (!record.empty()) std::memcpy(at + 2, record.data(), record.size());
+}
+
+void PackWriter::WriteTextSpan(const TextSpan& text) { WriteTextSpans({text}); }
+
+void PackWriter::WriteTextSpans(std::initializer_list<TextSpan> texts) {
+  std::size_t size = 0;
+  for (const TextSpan& text : texts) size += ShortestPrefix(text) + static_cast<std::size_t>(BodyBytes(text));
+  unsigned char* at = Grow(size);
+  for (const TextSpan& text : texts) {
+    const auto body = static_cast<std::size_t>(BodyBytes(text));
+    at = PutPrefix(at, text);
+    if (body != 0) std::memcpy(at, text.body, body);
+    at += body;
+  }
 }
 
 void PackWriter::WriteText(const PackText& text) {
@@ -206,11 +282,11 @@ void PackWriter::WriteText(const PackText& text) {
     WriteTextSpan({false, text.bytes.size(), reinterpret_cast<const unsigned char*>(text.bytes.data())});
     return;
   }
-  out_.insert(out_.end(), {0xFF, 0xFE, 0xFF});
-  WriteLength(text.units.size());
+  const TextSpan span{true, text.units.size(), nullptr};
+  unsigned char* at = PutPrefix(Grow(ShortestPrefix(span) + 2 * text.units.size()), span);
   for (char16_t unit : text.units) {
-    out_.push_back(static_cast<unsigned char>(unit & 0xFF));
-    out_.push_back(static_cast<unsigned char>(unit >> 8));
+    *at++ = static_cast<unsigned char>(unit & 0xFF);
+    *at++ = static_cast<unsigned char>(unit >> 8);
   }
 }
 
@@ -232,9 +308,6 @@ void PackWriter::WritePair(const PackPair& pair) {
   WriteText(pair.string1);
   WriteText(pair.string2);
 }
-
-void PackWriter::CopyHeader(PackReader& from) { CopyFields(from, *this, kHeaderFields); }
-void PackWriter::CopyPair(PackReader& from) { CopyFields(from, *this, kPairFields); }
 
 void DecodePackRecord(std::span<const unsigned char> bytes, PackHeader& header) {
   PackReader reader(bytes);
@@ -265,14 +338,13 @@ bool ReadPackMaps(std::span<const unsigned char> bytes, PackMap<PackHeader>& hea
 
 Bytes WritePackMaps(const PackMap<PackHeader>& headers, const PackMap<PackPair>& pairs) {
   Bytes out;
-  // A map read from a file writes back in no more than the file's bytes.
-  out.reserve(std::max(headers.source().size(), pairs.source().size()));
   PackWriter writer(out);
-  WriteMap(
-      writer, headers, [](PackWriter& w, const PackHeader& h) { w.WriteHeader(h); },
-      [](PackWriter& w, PackReader& from) { w.CopyHeader(from); });
-  WriteMap(
-      writer, pairs, [](PackWriter& w, const PackPair& p) { w.WritePair(p); },
-      [](PackWriter& w, PackReader& from) { w.CopyPair(from); });
+  WriteMap(writer, headers, kHeaderFields, [](PackWriter& w, const PackHeader& h) { w.WriteHeader(h); });
+  // Records that lie in bytes write back in no more than those bytes: a read
+  // file's bytes hold both maps whole, other bytes the pair records alone.
+  const std::span<const unsigned char> source = pairs.source();
+  const bool wholeFile = !source.empty() && source.data() == headers.source().data();
+  out.reserve(wholeFile ? source.size() : out.size() + 6 + 2 * pairs.size() + source.size());
+  WriteMap(writer, pairs, kPairFields, [](PackWriter& w, const PackPair& p) { w.WritePair(p); });
   return out;
 }

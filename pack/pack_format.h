@@ -12,6 +12,7 @@
 // left (checked before anything is allocated) and a wide marker followed by a
 // second one.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -26,6 +27,13 @@ struct TextSpan {
   const unsigned char* body = nullptr; // length bytes, or 2 * length when wide
 };
 
+// A pair's three texts where they lie in the file.
+struct PairSpans {
+  TextSpan imageName;
+  TextSpan string1;
+  TextSpan string2;
+};
+
 // Reads fields from the front of a byte buffer. Every read returns false when
 // the bytes left cannot complete the field.
 class PackReader {
@@ -38,6 +46,8 @@ class PackReader {
   bool ReadTextSpan(TextSpan& text);
   bool ReadHeader(PackHeader& header);
   bool ReadPair(PackPair& pair);
+  // A pair's texts without copying them out of the bytes.
+  bool ReadPairSpans(PairSpans& pair);
   // Steps over a whole record, checking that every field is complete.
   bool SkipHeader();
   bool SkipPair();
@@ -62,14 +72,15 @@ class PackWriter {
   void WriteCount(std::uint32_t count);
   void WriteText(const PackText& text);
   void WriteTextSpan(const TextSpan& text);
+  // Texts one after another, each as WriteTextSpan writes it.
+  void WriteTextSpans(std::initializer_list<TextSpan> texts);
   void WriteHeader(const PackHeader& header);
   void WritePair(const PackPair& pair);
-  // Writes a record as read, field by field, from bytes that hold it whole.
-  void CopyHeader(PackReader& from);
-  void CopyPair(PackReader& from);
+  // A key and its record, which is in the form it is written in already.
+  void WriteEntry(std::int16_t key, std::span<const unsigned char> record);
 
  private:
-  void WriteLength(std::uint64_t length);
+  unsigned char* Grow(std::size_t n);  // n more bytes at the end, to be written
   Bytes& out_;
 };
 

@@ -41,8 +41,7 @@ class PackMap {
 
   // Stores the record under the key; returns the stored record.
   Record& Set(std::int16_t key, Record record) {
-    std::int32_t index = IndexOf(key);
-    if (index < 0) index = Add(key);
+    std::int32_t index = IndexOrAdd(key);
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     if (entry.record >= 0) return records_[static_cast<std::size_t>(entry.record)] = std::move(record);
     entry.record = static_cast<std::int32_t>(records_.size());
@@ -87,8 +86,7 @@ class PackMap {
   // key read again takes the later record (a map being read has decoded none).
   void SetSource(std::shared_ptr<const std::vector<unsigned char>> source) { source_ = std::move(source); }
   void SetFromSource(std::int16_t key, std::size_t offset) {
-    std::int32_t index = IndexOf(key);
-    if (index < 0) index = Add(key);
+    std::int32_t index = IndexOrAdd(key);
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     entry.record = -1;
     entry.offset = offset;
@@ -116,10 +114,19 @@ class PackMap {
 
   std::int32_t IndexOf(std::int16_t key) const { return slots_.empty() ? -1 : slots_[SlotOf(key)]; }
 
-  std::int32_t Add(std::int16_t key) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+  // The entry of the key, a new one at the end if it has none.
+  std::int32_t IndexOrAdd(std::int16_t key) {
+    std::size_t slot = 0;
+    if (!slots_.empty()) {
+      slot = SlotOf(key);
+      if (slots_[slot] >= 0) return slots_[slot];
+    }
+    if ((entries_.size() + 1) * 2 > slots_.size()) {
+      Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+      slot = SlotOf(key);
+    }
     auto index = static_cast<std::int32_t>(entries_.size());
-    slots_[SlotOf(key)] = index;
+    slots_[slot] = index;
     entries_.push_back(Entry{key, -1, 0});
     return index;
   }

@@ -1,38 +1,97 @@
 #include "tools/tovik_pack/pack_build.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "pack/code_page.h"
+#include "pack/pack_format.h"
+#include "tools/tovik_pack/utf8.h"
 
 namespace {
 
+// Eight bytes at a time (the last eight overlapping the ones before), as
+// the texts are short and most are ASCII.
 bool IsAscii(std::string_view s) {
-  unsigned char any = 0;
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t any = 0;
+  if (n >= 8) {
+    std::uint64_t eight;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&eight, p + i, 8);
+      any |= eight;
+    }
+    std::memcpy(&eight, p + n - 8, 8);
+    any |= eight;
+  } else if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    any = first | last;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  }
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+const unsigned char* BytesOf(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// UTF-8 text that is not ASCII converted into buffer: to Windows-1252 when
+// the code page holds every character, to UTF-16 (little-endian) when not.
+// Text that is not UTF-8 becomes an empty wide string. buffer only grows:
+// either form takes at most two bytes for each byte of UTF-8. Kept out of
+// line, so that the ASCII texts, the most, pay nothing for it.
+[[gnu::noinline]] TextSpan EncodeConverted(std::string_view utf8, std::string& buffer) {
+  if (buffer.size() < 2 * utf8.size()) buffer.resize(2 * utf8.size());
+  auto* const start = reinterpret_cast<unsigned char*>(buffer.data());
+  unsigned char* at = start;
+  char32_t c = 0;
+  bool eightBit = true;
+  for (std::size_t i = 0; i < utf8.size() && eightBit;) {
+    if (!TakeUtf8(utf8, i, c)) return {true, 0, nullptr};
+    std::optional<unsigned char> byte;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) byte = static_cast<unsigned char>(c);  // Latin-1 as it stands
+    else byte = UnicodeToWindows1252(c);
+    if (byte) *at++ = *byte;
+    else eightBit = false;
+  }
+  if (eightBit) return {false, static_cast<std::size_t>(at - start), start};
+  at = start;
+  const auto putUnit = [&](char32_t unit) {
+    *at++ = static_cast<unsigned char>(unit & 0xFF);
+    *at++ = static_cast<unsigned char>(unit >> 8);
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (!TakeUtf8(utf8, i, c)) return {true, 0, nullptr};
+    if (c < 0x10000) {
+      putUnit(c);
+    } else {
+      putUnit(0xD800 + ((c - 0x10000) >> 10));
+      putUnit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return {true, static_cast<std::size_t>(at - start) / 2, start};
+}
+
+// The pack string for UTF-8 text, as it is written: the text itself when it
+// is ASCII, otherwise as EncodeConverted makes it.
+TextSpan EncodeUtf8(std::string_view utf8, std::string& buffer) {
+  return IsAscii(utf8) ? TextSpan{false, utf8.size(), BytesOf(utf8)} : EncodeConverted(utf8, buffer);
 }
 
 }  // namespace
 
-// Makes to the pack string for the UTF-8 text, reusing its storage.
-void AssignFromUtf8(PackText& to, std::string_view utf8) {
-  to.wide = false;
-  if (IsAscii(utf8)) {
-    to.bytes.assign(utf8.data(), utf8.size());
-  } else if (std::optional<std::string> bytes = Utf8ToWindows1252(utf8)) {
-    to.bytes = std::move(*bytes);
-  } else {
-    to.wide = true;
-    to.bytes.clear();
-    to.units = Utf8ToUtf16(utf8).value_or(std::u16string());
-  }
-}
-
 PackText PackTextFromUtf8(std::string_view utf8) {
-  PackText text;
-  AssignFromUtf8(text, utf8);
-  return text;
+  std::string buffer;
+  const TextSpan span = EncodeUtf8(utf8, buffer);
+  const auto length = static_cast<std::size_t>(span.length);
+  if (!span.wide) return PackText(std::string_view(reinterpret_cast<const char*>(span.body), length));
+  std::u16string units(length, u'\0');
+  for (std::size_t i = 0; i < length; ++i)
+    units[i] = static_cast<char16_t>(span.body[2 * i] | (span.body[2 * i + 1] << 8));
+  return PackText::Wide(units);
 }
 
 std::string Utf8FromPackText(const PackText& text) {
@@ -54,16 +113,19 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
   return header;
 }
 
-PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs) : doc_(doc) {
-  doc_.m_pairMap.reserve(std::min(expectedPairs, kMaxPairs));
+PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs)
+    : doc_(doc), records_(std::make_shared<Bytes>()) {
+  const std::size_t pairs = std::min(expectedPairs, kMaxPairs);
+  doc_.m_pairMap.reserve(pairs);
+  records_->reserve(pairs * 32);  // about what a short pair takes
+  doc_.m_pairMap.SetSource(records_);
 }
 
 void PackBuilder::Add(const WordRowView& row) {
-  PackPair pair;
-  AssignFromUtf8(pair.imageName, row.imageName);
-  AssignFromUtf8(pair.string1, row.string1);
-  AssignFromUtf8(pair.string2, row.string2);
-  doc_.m_pairMap.Set(++key_, std::move(pair));
+  const std::size_t offset = records_->size();
+  PackWriter(*records_).WriteTextSpans({EncodeUtf8(row.imageName, buffers_[0]), EncodeUtf8(row.string1, buffers_[1]),
+                                        EncodeUtf8(row.string2, buffers_[2])});
+  doc_.m_pairMap.SetFromSource(++key_, offset);
 }
 
 void PackBuilder::Finish(const PackSettings& fromList, const PackSettings& overrides) {

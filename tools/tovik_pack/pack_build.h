@@ -3,6 +3,8 @@
 // header lines, then the command line's values over them, then the defaults),
 // pairs numbered 1 to N in the list's order, pairCount N. Each text that
 // Windows-1252 can hold becomes an 8-bit pack string, any other a wide one.
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "pack/pack_doc.h"
@@ -19,7 +21,9 @@ std::string Utf8FromPackText(const PackText& text);
 PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCount);
 
 // Fills an empty document pair by pair, in the order the rows come, then
-// puts in the header.
+// puts in the header. The pairs are kept in the document as a read pack
+// keeps them, as their file bytes, which writing copies as they stand; a
+// pair is turned into a record only when it is looked up.
 class PackBuilder {
  public:
   // expectedPairs makes room for that many pairs at once.
@@ -32,6 +36,8 @@ class PackBuilder {
 
  private:
   CPackDoc& doc_;
+  std::shared_ptr<Bytes> records_;  // the pair map's bytes, which grow as pairs come
+  std::string buffers_[3];          // a row's texts that are not ASCII, converted
   std::int16_t key_ = 0;
 };
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "pack/code_page.h"
+#include "pack/pack_format.h"
 #include "tools/tovik_pack/utf8.h"
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_info.h"
@@ -23,16 +26,57 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// Whether a row's field must be quoted: it holds a tab, a line break or a
-// quote, or it is in the first column and starts with '#' (it would read as
-// a header line).
-template <class String>
-bool FieldNeedsQuotes(const String& s, bool first) {
-  if (first && !s.empty() && s[0] == '#') return true;
-  for (auto c : s)
-    if (c == '\t' || c == '\n' || c == '\r' || c == '"') return true;
-  return false;
+// Whether 8-bit text goes into a row as it stands: every byte is ASCII and
+// none is a tab, a line break or a quote. Eight bytes at a time; a byte of x
+// is zero where the text holds the byte looked for.
+bool IsPlainAscii(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto hasZeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const auto plain = [&](std::uint64_t eight) {
+    return ((eight & kHighs) | hasZeroByte(eight ^ (kOnes * '\t')) | hasZeroByte(eight ^ (kOnes * '\n')) |
+            hasZeroByte(eight ^ (kOnes * '\r')) | hasZeroByte(eight ^ (kOnes * '"'))) == 0;
+  };
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t eight = 0;
+  if (n < 8) {  // what is short is put together in one word; the zeros that fill it are plain
+    if (n >= 4) {
+      std::uint32_t first, last;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&last, p + n - 4, 4);
+      eight = first | static_cast<std::uint64_t>(last) << 32;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) eight |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
+    return plain(eight);
+  }
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&eight, p + i, 8);
+    if (!plain(eight)) return false;
+  }
+  std::memcpy(&eight, p + n - 8, 8);  // the last eight, overlapping
+  return plain(eight);
 }
+
+// A pack string on its way into a row: 8-bit bytes, or UTF-16 units, from a
+// record or little-endian where they lie in the file's bytes.
+struct RowText {
+  bool wide = false;
+  std::size_t length = 0;                         // bytes, or units when wide
+  const char* bytes = nullptr;                    // 8-bit text
+  const char16_t* units = nullptr;                // wide text of a record
+  const unsigned char* littleEndian = nullptr;    // wide text in the file
+
+  explicit RowText(const PackText& text)
+      : wide(text.wide), length(text.size()), bytes(text.bytes.data()), units(text.units.data()) {}
+  explicit RowText(const TextSpan& span)
+      : wide(span.wide), length(static_cast<std::size_t>(span.length)),
+        bytes(reinterpret_cast<const char*>(span.body)), littleEndian(span.wide ? span.body : nullptr) {}
+
+  char16_t Unit(std::size_t i) const {
+    return littleEndian ? static_cast<char16_t>(littleEndian[2 * i] | (littleEndian[2 * i + 1] << 8)) : units[i];
+  }
+};
 
 // A header line's text value: quoted when blanks at its ends or a line break
 // would not survive, or when it starts with a quote.
@@ -110,15 +154,23 @@ class Dumper {
     }
   }
 
-  void Pair(std::int16_t key, const PackPair& pair, std::string& out) {
-    Field(key, "String #1", pair.string1, true, out);
-    out += '\t';
-    Field(key, "String #2", pair.string2, false, out);
-    if (!pair.imageName.empty()) {
-      out += '\t';
-      Field(key, "the image name", pair.imageName, false, out);
+  // A row, converted to UTF-8 straight into out: room for its longest form
+  // is made first, the characters are written through a pointer, and the
+  // room left over is given back.
+  void Pair(std::int16_t key, const RowText& imageName, const RowText& string1, const RowText& string2,
+            std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + Room(string1) + Room(string2) + Room(imageName) + 3);
+    char* at = out.data() + start;
+    at = Field(key, "String #1", string1, true, at);
+    *at++ = '\t';
+    at = Field(key, "String #2", string2, false, at);
+    if (imageName.length != 0) {
+      *at++ = '\t';
+      at = Field(key, "the image name", imageName, false, at);
     }
-    out += '\n';
+    *at++ = '\n';
+    out.resize(static_cast<std::size_t>(at - out.data()));
   }
 
   void Finish() {
@@ -139,25 +191,24 @@ class Dumper {
     AppendHeaderWord(out, name, std::to_string(value));
   }
 
-  // A row's field, converted to UTF-8 straight into out: room for the
-  // longest form is made first, then the characters are written through a
-  // pointer and the room left over is given back.
-  void Field(std::int16_t key, const char* which, const PackText& text, bool first, std::string& out) {
+  // The most a field's UTF-8 takes: a character of the code page takes at
+  // most 3 bytes, so does a unit (a pair of them 4), a quote doubled 2, and
+  // the field may be quoted.
+  static std::size_t Room(const RowText& text) { return 3 * text.length + 2; }
+
+  // A row's field, written at `at` (with Room for it); returns the end. A
+  // field must be quoted when it holds a tab, a line break or a quote, or
+  // when it is in the first column and starts with '#' (it would read as a
+  // header line).
+  char* Field(std::int16_t key, const char* which, const RowText& text, bool first, char* at) {
     if (!text.wide) {
-      const std::string& bytes = text.bytes;
+      const std::string_view bytes(text.bytes, text.length);
       bool quote = first && !bytes.empty() && bytes[0] == '#';
-      unsigned char high = 0;
-      for (char c : bytes) {
-        quote = quote || c == '\t' || c == '\n' || c == '\r' || c == '"';
-        high |= static_cast<unsigned char>(c);
+      if (!quote && IsPlainAscii(bytes)) {  // the bytes are the text
+        if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+        return at + bytes.size();
       }
-      if (!quote && high < 0x80) {  // plain ASCII: the bytes are the text
-        out += bytes;
-        return;
-      }
-      const std::size_t start = out.size();
-      out.resize(start + 3 * bytes.size() + 2);  // a character of the code page takes at most 3 bytes
-      char* at = out.data() + start;
+      for (char c : bytes) quote = quote || c == '\t' || c == '\n' || c == '\r' || c == '"';
       if (quote) *at++ = '"';
       for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
@@ -169,20 +220,22 @@ class Dumper {
         }
       }
       if (quote) *at++ = '"';
-      out.resize(static_cast<std::size_t>(at - out.data()));
-      return;
+      return at;
     }
-    const std::u16string& units = text.units;
-    const bool quote = FieldNeedsQuotes(units, first);
+    const std::size_t units = text.length;
+    bool quote = first && units != 0 && text.Unit(0) == '#';
+    for (std::size_t i = 0; i < units && !quote; ++i) {
+      char16_t c = text.Unit(i);
+      quote = c == '\t' || c == '\n' || c == '\r' || c == '"';
+    }
     bool narrowable = true, lone = false;
-    const std::size_t start = out.size();
-    out.resize(start + 3 * units.size() + 2);  // a unit takes at most 3 bytes, a pair of them 4
-    char* at = out.data() + start;
     if (quote) *at++ = '"';
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      char32_t c = units[i];
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    for (std::size_t i = 0; i < units; ++i) {
+      char32_t c = text.Unit(i);
+      char32_t next = i + 1 < units ? text.Unit(i + 1) : 0;
+      if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+        ++i;
         narrowable = false;
       } else if (c >= 0xD800 && c <= 0xDFFF) {
         c = 0xFFFD;
@@ -194,11 +247,11 @@ class Dumper {
       at = PutUtf8(at, c);
     }
     if (quote) *at++ = '"';
-    out.resize(static_cast<std::size_t>(at - out.data()));
     if (lone || narrowable) {
       std::string where = "pair " + std::to_string(key) + ", " + which;
       (lone ? surrogates_ : narrowed_).Add(where);
     }
+    return at;
   }
 
   std::vector<std::string>& notes_;
@@ -226,21 +279,33 @@ std::string DumpPack(const CPackDoc& doc, std::vector<std::string>& notes) {
   int last = header ? header->pairCount : 0;
   if (!header)
     for (const auto& entry : doc.m_pairMap.entries()) last = std::max<int>(last, entry.key);
-  // The pairs by number, found in one pass over the entries.
-  std::vector<const PackPair*> byKey(static_cast<std::size_t>(std::max(last, 0)) + 1, nullptr);
-  const auto& entries = doc.m_pairMap.entries();
+  // The pairs by number, found in one pass over the entries. Pairs that were
+  // never looked up are written from the file's bytes, without making records.
+  const auto& pairs = doc.m_pairMap;
+  const auto& entries = pairs.entries();
+  std::vector<std::int32_t> byKey(static_cast<std::size_t>(std::max(last, 0)) + 1, -1);
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].key >= 1 && entries[i].key <= last)
-      byKey[static_cast<std::size_t>(entries[i].key)] = &doc.m_pairMap.RecordAt(i);
+      byKey[static_cast<std::size_t>(entries[i].key)] = static_cast<std::int32_t>(i);
   std::vector<int> missing;
   std::size_t written = 0;
   for (int key = 1; key <= last; ++key) {
-    if (const PackPair* pair = byKey[static_cast<std::size_t>(key)]) {
-      dumper.Pair(static_cast<std::int16_t>(key), *pair, out);
-      ++written;
-    } else {
+    const std::int32_t index = byKey[static_cast<std::size_t>(key)];
+    if (index < 0) {
       missing.push_back(key);
+      continue;
     }
+    const auto& entry = entries[static_cast<std::size_t>(index)];
+    if (entry.record >= 0) {
+      const PackPair& pair = pairs.RecordAt(static_cast<std::size_t>(index));
+      dumper.Pair(entry.key, RowText(pair.imageName), RowText(pair.string1), RowText(pair.string2), out);
+    } else {
+      PackReader reader(pairs.source().subspan(entry.offset));
+      PairSpans pair;
+      if (!reader.ReadPairSpans(pair)) std::abort();  // checked whole when it was read
+      dumper.Pair(entry.key, RowText(pair.imageName), RowText(pair.string1), RowText(pair.string2), out);
+    }
+    ++written;
   }
   if (!missing.empty())
     notes.push_back("pair(s) " + NumberRanges(missing) + " are missing; the rows after a gap take the next numbers");

@@ -25,6 +25,19 @@ class KeptMessages final : public MessageSink {
   std::vector<std::string> texts;
 };
 
+// The number of LFs, counted a block at a time in a byte-wide counter (which
+// compilers turn into vector code).
+std::size_t CountLineEnds(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = std::min(text.size(), i + 255);
+    unsigned char block = 0;
+    for (; i < end; ++i) block += text[i] == '\n';
+    count += block;
+  }
+  return count;
+}
+
 std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -84,7 +97,7 @@ class Commands {
                                      CauseText(cause) + "); no pack was written");
     std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
     CPackDoc doc;
-    PackBuilder builder(doc, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    PackBuilder builder(doc, CountLineEnds(text) + 1);
     PackSettings fromList;
     InputProblem problem;
     if (!ParseWordList(text, fromList, [&](const WordRowView& row) { builder.Add(row); }, problem))

@@ -1,5 +1,7 @@
 #include "tools/tovik_pack/tool_files.h"
 
+#include <utility>
+
 std::string CauseText(FileCause cause) {
   switch (cause) {
     case FileCause::none: return "no error";
@@ -32,10 +34,10 @@ PackFileRead ReadPackForTool(FileSystem& files, const std::string& path, CPackDo
   } else if (cause != FileCause::none) {
     result.state = PackFileState::readFailed;
     result.problem = "cannot be read (" + CauseText(cause) + ")";
-  } else if (!doc.Read(content)) {
+  } else if (const std::size_t size = content.size(); !doc.Read(std::move(content))) {
     result.state = PackFileState::endedEarly;
     result.problem = "cannot be read to its end: the file stops inside its header or its pairs (" +
-                     std::to_string(content.size()) + " bytes)";
+                     std::to_string(size) + " bytes)";
   }
   return result;
 }

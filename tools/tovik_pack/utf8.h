@@ -1,7 +1,9 @@
 #pragma once
-// Appending one character as UTF-8, for the converters that build text in
+// One character to or from UTF-8, for the converters that build text in
 // place.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // Writes the character at `at` (room for 4 bytes); returns the end.
 inline char* PutUtf8(char* at, char32_t c) {
@@ -39,4 +41,32 @@ inline void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// Decodes the character at s[i] and moves i past it; false (i as it was) when
+// the bytes there are not well-formed UTF-8: overlong forms, surrogates and
+// values past U+10FFFF are not.
+inline bool TakeUtf8(std::string_view s, std::size_t& i, char32_t& c) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t extra;
+  char32_t least;
+  if (lead < 0x80) {
+    c = lead;
+    ++i;
+    return true;
+  }
+  if ((lead & 0xE0) == 0xC0) extra = 1, c = lead & 0x1F, least = 0x80;
+  else if ((lead & 0xF0) == 0xE0) extra = 2, c = lead & 0x0F, least = 0x800;
+  else if ((lead & 0xF8) == 0xF0) extra = 3, c = lead & 0x07, least = 0x10000;
+  else return false;
+  if (s.size() - i <= extra) return false;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const unsigned char next = byte(i + k);
+    if ((next & 0xC0) != 0x80) return false;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  i += extra + 1;
+  return true;
 }

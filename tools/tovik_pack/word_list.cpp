@@ -1,6 +1,7 @@
 #include "tools/tovik_pack/word_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -23,43 +24,61 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// Which of eight bytes loaded from memory is the first whose top bit is set
+// (bits holds only top bits, at least one).
+std::size_t FirstFlaggedByte(std::uint64_t bits) {
+  const int zeros = std::endian::native == std::endian::little ? std::countr_zero(bits) : std::countl_zero(bits);
+  return static_cast<std::size_t>(zeros) / 8;
+}
+
 // Offset of the first byte that is not part of well-formed UTF-8 (overlong
 // forms, surrogates and values past U+10FFFF are not), or nothing.
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t n = s.size(), i = 0;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
   while (i < n) {
-    if (n - i >= 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, p + i, 8);
-      if ((eight & 0x8080808080808080ull) == 0) {
-        i += 8;
+    // ASCII sixteen bytes at a time, up to the first byte that is not.
+    while (n - i >= 16) {
+      std::uint64_t low, high;
+      std::memcpy(&low, p + i, 8);
+      std::memcpy(&high, p + i + 8, 8);
+      low &= 0x8080808080808080ull;
+      high &= 0x8080808080808080ull;
+      if ((low | high) == 0) {
+        i += 16;
         continue;
       }
+      i += low ? FirstFlaggedByte(low) : 8 + FirstFlaggedByte(high);
+      break;
     }
-    unsigned char b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
+    // Then character by character, back to the fast way at the next ASCII byte.
+    while (i < n) {
+      const unsigned char b = p[i];
+      if (b < 0x80) {
+        if (n - i >= 16) break;
+        ++i;
+        continue;
+      }
+      std::size_t extra;
+      unsigned char lowest = 0x80, highest = 0xBF;  // bounds of the second byte
+      if (b >= 0xC2 && b <= 0xDF) extra = 1;
+      else if (b >= 0xE0 && b <= 0xEF) {
+        extra = 2;
+        if (b == 0xE0) lowest = 0xA0;
+        if (b == 0xED) highest = 0x9F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        extra = 3;
+        if (b == 0xF0) lowest = 0x90;
+        if (b == 0xF4) highest = 0x8F;
+      } else {
+        return i;
+      }
+      if (n - i <= extra || p[i + 1] < lowest || p[i + 1] > highest) return i;
+      for (std::size_t k = 2; k <= extra; ++k)
+        if ((p[i + k] & 0xC0) != 0x80) return i;
+      i += extra + 1;
     }
-    std::size_t extra;
-    unsigned char lowest = 0x80, highest = 0xBF;  // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) extra = 1;
-    else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      if (b == 0xE0) lowest = 0xA0;
-      if (b == 0xED) highest = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      if (b == 0xF0) lowest = 0x90;
-      if (b == 0xF4) highest = 0x8F;
-    } else {
-      return i;
-    }
-    if (n - i <= extra || p[i + 1] < lowest || p[i + 1] > highest) return i;
-    for (std::size_t k = 2; k <= extra; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-    i += extra + 1;
   }
   return std::nullopt;
 }
@@ -74,6 +93,26 @@ int LineAt(std::string_view text, std::size_t offset) {
 std::size_t CharLength(std::string_view s) {
   unsigned char b = static_cast<unsigned char>(s[0]);
   return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+
+// Offset of the first LF or stop byte in d from i on, or n when there is
+// none; eight bytes at a time where it can.
+std::size_t FindLineEndOr(const char* d, std::size_t i, std::size_t n, char stop) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const std::uint64_t lineEnds = kOnes * '\n', stops = kOnes * static_cast<unsigned char>(stop);
+    for (; n - i >= 8; i += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, d + i, 8);
+      // A byte of x is zero where eight holds the byte looked for; the lowest
+      // flagged byte is exact.
+      const std::uint64_t a = eight ^ lineEnds, b = eight ^ stops;
+      const std::uint64_t found = (((a - kOnes) & ~a) | ((b - kOnes) & ~b)) & kHighs;
+      if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  while (i < n && d[i] != '\n' && d[i] != stop) ++i;
+  return i;
 }
 
 class Parser {
@@ -236,8 +275,7 @@ class Parser {
     }
     std::size_t i = pos_;
     if (separator_.size() == 1) {
-      const char separator = separator_[0];
-      while (i < n && d[i] != '\n' && d[i] != separator) ++i;
+      i = FindLineEndOr(d, i, n, separator_[0]);
     } else {
       const char first = separator_[0];
       while (i < n && d[i] != '\n' && !(d[i] == first && text_.compare(i, separator_.size(), separator_) == 0)) ++i;
@@ -247,6 +285,13 @@ class Parser {
     field = text_.substr(pos_, end - pos_);
     pos_ = i;
     return true;
+  }
+
+  // Moves past the row end at pos_ (as AtRowEnd finds it) to the next line.
+  void PastRowEnd() {
+    if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+    if (pos_ < text_.size()) ++pos_;  // the LF
+    ++line_;
   }
 
   // True when the line at pos_ holds nothing but its line end.
@@ -289,7 +334,7 @@ class Parser {
           break;
         }
       }
-      NextLine();
+      PastRowEnd();
       if (kept < 2 || kept > 3) {
         std::string what = kept == 0   ? "a row with no columns"
                            : kept == 1 ? "a row with one column"
