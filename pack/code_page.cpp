@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "pack/utf8.h"
+
 namespace {
 
 // Characters of the bytes 80 to 9F; the rest of the code page is Latin-1.
@@ -11,57 +13,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one character at i (advanced past it); nothing when the bytes are
-// not well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int extra;
-  char32_t c;
-  char32_t least;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, c = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, c = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, c = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (s.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char next = byte(i + k);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  i += extra + 1;
-  return c;
-}
 
 }  // namespace
 
@@ -107,9 +58,9 @@ std::optional<std::string> Utf8ToWindows1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    std::optional<char32_t> c = NextUtf8(utf8, i);
-    if (!c) return std::nullopt;
-    std::optional<unsigned char> byte = UnicodeToWindows1252(*c);
+    char32_t c;
+    if (!TakeUtf8(utf8, i, c)) return std::nullopt;
+    std::optional<unsigned char> byte = UnicodeToWindows1252(c);
     if (!byte) return std::nullopt;
     out += static_cast<char>(*byte);
   }
@@ -148,13 +99,13 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    std::optional<char32_t> c = NextUtf8(utf8, i);
-    if (!c) return std::nullopt;
-    if (*c < 0x10000) {
-      out += static_cast<char16_t>(*c);
+    char32_t c;
+    if (!TakeUtf8(utf8, i, c)) return std::nullopt;
+    if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
     } else {
-      out += static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF));
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
   }
   return out;

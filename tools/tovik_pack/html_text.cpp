@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "pack/code_page.h"
-#include "tools/tovik_pack/utf8.h"
+#include "pack/utf8.h"
 
 namespace {
 

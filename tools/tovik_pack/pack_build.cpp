@@ -7,7 +7,7 @@
 
 #include "pack/code_page.h"
 #include "pack/pack_format.h"
-#include "tools/tovik_pack/utf8.h"
+#include "pack/utf8.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "pack/code_page.h"
 #include "pack/pack_format.h"
-#include "tools/tovik_pack/utf8.h"
+#include "pack/utf8.h"
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_info.h"
 #include "tools/tovik_pack/pack_settings.h"

@@ -1,6 +1,6 @@
 #pragma once
-// One character to or from UTF-8, for the converters that build text in
-// place.
+// One character to or from UTF-8, for the text converters of the pack code
+// and the pack tool.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,21 +26,8 @@ inline char* PutUtf8(char* at, char32_t c) {
 }
 
 inline void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, PutUtf8(bytes, c));
 }
 
 // Decodes the character at s[i] and moves i past it; false (i as it was) when
