@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench/fastest_run_reporter.h"
 #include "pack/pack_doc.h"
 #include "pack/pack_session.h"
 
@@ -108,26 +109,13 @@ BENCHMARK(BM_ReadAndCheckPack)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Rep
 BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
 BENCHMARK(BM_WritePack)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
 
-// Keeps each benchmark's fastest run (time per iteration) as it is reported.
-class KeepingReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      auto [kept, added] = seconds.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
-      if (!added) kept->second = std::min(kept->second, run.GetAdjustedRealTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   MakePack();
-  KeepingReporter reporter;
+  FastestRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::filesystem::remove_all(g_folder);
 

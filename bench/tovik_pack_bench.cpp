@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/fastest_run_reporter.h"
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
 #include "tools/tovik_pack/tool_commands.h"
@@ -141,26 +142,12 @@ BENCHMARK(BM_ReadPackWriteText)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Re
 BENCHMARK(BM_CreateInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpInMemory)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's fastest run (real time per iteration) while
-// printing as usual.
-class KeepingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      auto [kept, added] = seconds.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
-      if (!added) kept->second = std::min(kept->second, run.GetAdjustedRealTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  KeepingReporter reporter;
+  FastestRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   int status = 0;
   auto ratio = [&](const char* what, const std::string& tool, const std::string& files) {
