@@ -9,18 +9,18 @@
 
 #include "platform/files.h"
 
-inline Bytes PackBytes(std::string_view spec) {
+inline Bytes PackBytes(std::string_view layout) {
   Bytes out;
   std::size_t i = 0;
-  while (i < spec.size()) {
-    if (spec[i] == ' ') {
+  while (i < layout.size()) {
+    if (layout[i] == ' ') {
       ++i;
-    } else if (spec[i] == '\'') {
-      std::size_t end = spec.find('\'', i + 1);
-      out.insert(out.end(), spec.begin() + static_cast<std::ptrdiff_t>(i + 1), spec.begin() + static_cast<std::ptrdiff_t>(end));
+    } else if (layout[i] == '\'') {
+      std::size_t end = layout.find('\'', i + 1);
+      out.insert(out.end(), layout.begin() + static_cast<std::ptrdiff_t>(i + 1), layout.begin() + static_cast<std::ptrdiff_t>(end));
       i = end + 1;
     } else {
-      out.push_back(static_cast<unsigned char>(std::stoi(std::string(spec.substr(i, 2)), nullptr, 16)));
+      out.push_back(static_cast<unsigned char>(std::stoi(std::string(layout.substr(i, 2)), nullptr, 16)));
       i += 2;
     }
   }

@@ -63,8 +63,8 @@ struct MemoryCase {
   Bytes file;
 };
 
-Bytes WithZeros(const char* spec, std::size_t zeros) {
-  Bytes file = PackBytes(spec);
+Bytes WithZeros(const char* layout, std::size_t zeros) {
+  Bytes file = PackBytes(layout);
   file.resize(file.size() + zeros, 0);
   return file;
 }
