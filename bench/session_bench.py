@@ -137,6 +137,32 @@ def time_first_paint(screen, command, cwd, watch_title=False):
     return process, painted, title
 
 
+def title_after_paint(folder, title_text):
+    """Milliseconds from the session window's first black fill to the drawing
+    of the title line, from Wine's timestamped traces of the program's own
+    GDI calls (no screen-reading latency on either side)."""
+    log = tempfile.mktemp(prefix='tovik-bench-trace-')
+    with open(log, 'w') as err:
+        env = dict(os.environ, WINEDEBUG='+timestamp,+bitblt,+text')
+        process = subprocess.Popen(['wine', os.path.join(folder, 'Tovik.scr'), '/s'], cwd=folder,
+                                   stdout=subprocess.DEVNULL, stderr=err, env=env)
+        time.sleep(2.5)
+        end(process)
+    fill = title = None
+    with open(log, errors='replace') as f:
+        for line in f:
+            stamp = line.split(':', 1)[0]
+            if fill is None and 'NtGdiPatBlt' in line and '1024x768' in line and 'rop=f00021' in line:
+                fill = float(stamp)
+            elif fill is not None and 'DrawTextExW L"%s"' % title_text in line:
+                title = float(stamp)
+                break
+    os.remove(log)
+    if fill is None or title is None:
+        raise RuntimeError('no fill or no title line in the trace')
+    return (title - fill) * 1000
+
+
 def start_up(screen, folder):
     tovik, baseline, titles = [], [], []
     for _ in range(ROUNDS):
@@ -199,8 +225,10 @@ def main():
 
     tovik, baseline, title = start_up(screen, small)
     report('start-up: first paint, Tovik.scr / baseline program', tovik / baseline, 1.3, 'x')
-    print('    (Tovik.scr %.3f s, baseline %.3f s)' % (tovik, baseline))
-    report('start-up: title line after the first paint (slowest run)', title * 1000, 350, ' ms')
+    print('    (Tovik.scr %.3f s, baseline %.3f s; title line seen on screen %.1f ms after it, slowest run)'
+          % (tovik, baseline, title * 1000))
+    drawn = max(title_after_paint(small, 'Benchmark pack') for _ in range(ROUNDS))
+    report('start-up: title line drawn after the first paint (slowest run)', drawn, 350, ' ms')
 
     title_cpu, running_cpu = running_cost(screen, small)
     report('running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS, running_cpu, 1.0, '%')

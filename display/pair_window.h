@@ -56,6 +56,7 @@ class CPairWnd : public CWnd, public Presentation {
   PackSession m_pack;         // the pack, its order and the current pair
 
  protected:
+  int OnCreate(CREATESTRUCTA* create) override;
   void OnPaint() override;
   void OnTimer(UINT_PTR nIDEvent) override;
   void OnDestroy() override;

@@ -50,6 +50,18 @@ BOOL CPairWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hPa
                   rect.bottom - rect.top, hParent, nullptr, nullptr);
 }
 
+// The timers start with the window, ahead of the set-up: the first paint
+// comes only after the window is shown and set up, so the first tick, which
+// brings the title, falls due well within one period of that paint. No tick
+// is handled before the set-up has returned: the message loop is not running
+// yet, and a failure's message box ignores them and then stops them.
+int CPairWnd::OnCreate(CREATESTRUCTA* create) {
+  if (CWnd::OnCreate(create) == -1) return -1;
+  SetTimer(kSecondTimer, kSecondTimerPeriodMs);
+  SetTimer(kFastTimer, kFastTimerPeriodMs);
+  return 0;
+}
+
 BOOL CPairWnd::LoadPack() { return m_pack.LoadPack(RealFileSystem(), m_messages); }
 
 int CPairWnd::InitDisplay() {
@@ -91,8 +103,6 @@ int CPairWnd::InitDisplay() {
   m_title.m_bStandardCredits = kStandardCredits;
   m_title.m_strCustomiser = kCustomiserName;
 
-  SetTimer(kSecondTimer, kSecondTimerPeriodMs);
-  SetTimer(kFastTimer, kFastTimerPeriodMs);
   return 0;
 }
 
