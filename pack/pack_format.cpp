@@ -257,10 +257,10 @@ unsigned char* PackWriter::Grow(std::size_t n) {
 }
 
 void PackWriter::WriteEntry(std::int16_t key, std::span<const unsigned char> record) {
-  unsigned char* at = Grow(2 + record.size());
-  at[0] = static_cast<unsigned char>(static_cast<std::uint16_t>(key) & 0xFF);
-  at[1] = static_cast<unsigned char>(static_cast<std::uint16_t>(key) >> 8);
-  if (!record.empty()) std::memcpy(at + 2, record.data(), record.size());
+  const unsigned char bytes[] = {static_cast<unsigned char>(static_cast<std::uint16_t>(key) & 0xFF),
+                                 static_cast<unsigned char>(static_cast<std::uint16_t>(key) >> 8)};
+  out_.insert(out_.end(), bytes, bytes + 2);
+  out_.insert(out_.end(), record.begin(), record.end());
 }
 
 void PackWriter::WriteTextSpan(const TextSpan& text) { WriteTextSpans({text}); }

@@ -187,4 +187,24 @@ TEST(DumpPack, WithoutHeaderWritesEveryPairInKeyOrder) {
   EXPECT_EQ(DumpPack(doc, notes), "#separator:tab\n#html:false\na\tA\nc\tC\n");
 }
 
+// 8-bit texts are looked at several bytes at a time: a byte that needs
+// quoting or converting is found wherever it stands.
+TEST(DumpPack, FindsBytesThatNeedCareWhereverTheyStand) {
+  for (std::size_t n = 1; n <= 24; ++n)
+    for (std::size_t at = 0; at < n; ++at)
+      for (char c : {'"', '\t', '\xE9'}) {
+        std::string bytes(n, 'a');
+        bytes[at] = c;
+        std::string field = bytes;
+        if (c == '"') field.replace(at, 1, "\"\"");
+        if (c == '\xE9') field.replace(at, 1, "é");
+        if (c != '\xE9') field = "\"" + field + "\"";
+        CPackDoc doc;
+        doc.m_headerMap.Set(1, HeaderFromSettings({}, 1));
+        doc.m_pairMap.Set(1, PackPair{"", PackText(bytes), "x"});
+        std::string text = Dump(doc.Write());
+        EXPECT_NE(text.find("\n" + field + "\tx\n"), std::string::npos) << n << " " << at << " " << int(c);
+      }
+}
+
 }  // namespace

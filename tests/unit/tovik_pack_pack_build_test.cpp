@@ -144,4 +144,18 @@ TEST(BuildPack, DefaultsShowImagesInRunA) {
   EXPECT_EQ(doc.FindHeader()->imagePlacement, PackText("inRunA"));
 }
 
+// Texts are checked for ASCII several bytes at a time: one character that
+// is not ASCII makes the text converted wherever it stands.
+TEST(BuildPack, ConvertsATextWhereverItsOneAccentStands) {
+  for (std::size_t n = 1; n <= 24; ++n)
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string utf8(n, 'a'), cp1252(n, 'a');
+      utf8.replace(at, 1, "é");
+      cp1252[at] = '\xE9';
+      CPackDoc doc;
+      BuildPack(List({{1, utf8, "b", ""}}), {}, doc);
+      EXPECT_EQ(doc.FindPair(1)->string1, PackText(cp1252)) << n << " " << at;
+    }
+}
+
 }  // namespace

@@ -221,4 +221,25 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"text_after_quoted_header", "#label1:\"abc\" x\n", 1, "after the closing quote"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The parser scans several bytes at a time: what ends a field, and a byte
+// that is not UTF-8, must be found wherever it stands within those steps.
+TEST(WordListScanning, FindsFieldEndsWhereverTheyStand) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string a(n, 'a'), b = std::string(n / 2, 'b') + "é" + std::string(n - n / 2, 'b');
+    EXPECT_EQ(RowsOf(Parse(a + "x\t" + b + "\n" + b + "\t" + a + "y\r\nz\t" + a)),
+              (std::vector<Row>{{a + "x", b, ""}, {b, a + "y", ""}, {"z", a, ""}}))
+        << n;
+  }
+}
+
+TEST(WordListScanning, FindsTextThatIsNotUtf8WhereverItStands) {
+  for (std::size_t n = 0; n <= 40; ++n)
+    for (const std::string& before : {std::string(n, 'a'), "é" + std::string(n, 'a'), std::string(n, 'a') + "Ω"}) {
+      WordList list;
+      InputProblem problem;
+      EXPECT_FALSE(ParseWordList("x\ty\n" + before + "\xC3(" + std::string(n, 'z') + "\tz\n", list, problem)) << before;
+      EXPECT_EQ(problem.line, 2) << before;
+    }
+}
+
 }  // namespace
