@@ -7,21 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixed_minute_clock.h"
+
 namespace {
 
 // The integer behind a fraction (fractions are exact multiples of 1e-9 up to
 // rounding of the product).
 std::int64_t IntegerOf(double fraction) { return std::llround(fraction * 1e9); }
-
-class FixedMinute final : public Clock {
- public:
-  explicit FixedMinute(int minute) : minute_(minute) {}
-  int LocalMinute() const override { return minute_; }
-  std::int64_t CalendarSeconds() const override { return 0; }
-
- private:
-  int minute_;
-};
 
 struct SequenceCase {
   int seed;

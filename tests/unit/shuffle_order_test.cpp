@@ -7,18 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "display/random_source.h"
+#include "support/fixed_minute_clock.h"
 
 namespace {
-
-class FixedMinute final : public Clock {
- public:
-  explicit FixedMinute(int minute) : minute_(minute) {}
-  int LocalMinute() const override { return minute_; }
-  std::int64_t CalendarSeconds() const override { return 0; }
-
- private:
-  int minute_;
-};
 
 // The order as the rejection method states it, with its scan of the
 // positions filled so far: the reference the bit set must agree with.
