@@ -35,9 +35,15 @@ if [ -f fuzz/CMakeLists.txt ]; then
     mkdir -p "$work" build/fuzz/findings
     dict=""
     [ -f "fuzz/$name.dict" ] && dict="-dict=fuzz/$name.dict"
+    log="build/fuzz/$name.log"
     # shellcheck disable=SC2086
-    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 $dict \
-      -artifact_prefix=build/fuzz/findings/ "$work" "fuzz/corpus/$name" 2>&1 | tail -n 3
+    if ! "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 $dict \
+      -artifact_prefix=build/fuzz/findings/ "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
+      tail -n 40 "$log"
+      echo "fuzz_$name found a failing input: see build/fuzz/findings/" >&2
+      exit 1
+    fi
+    tail -n 1 "$log"
   done
 fi
 
