@@ -18,6 +18,7 @@
 
 #include "framework/window.h"
 #include "pack/pack_text.h"
+#include "platform/ansi_text_win.h"
 
 class CDialog;
 
@@ -122,7 +123,5 @@ class CWaitCursor {
 
 // Text between the ANSI code page and the controls' UTF-16. Characters the
 // code page lacks become its default character, never a look-alike.
-std::wstring AnsiToWide(std::string_view ansi);
-std::string WideToAnsi(std::wstring_view wide);
 // A window's whole text.
 std::wstring GetWindowTextWide(HWND window);

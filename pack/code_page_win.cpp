@@ -2,15 +2,11 @@
 #include <windows.h>
 
 #include "pack/code_page.h"
+#include "platform/ansi_text_win.h"
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
-  if (ansi.empty()) return {};
-  int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::u16string out(static_cast<std::size_t>(length > 0 ? length : 0), u'\0');
-  if (length > 0)
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
-                        reinterpret_cast<wchar_t*>(out.data()), length);
-  return out;
+  std::wstring wide = AnsiToWide(ansi);
+  return std::u16string(wide.begin(), wide.end());
 }
 
 void AnsiToLower(std::string& text) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ansi_text_win.h"
 #include "platform/file_replace.h"
 
 namespace {
@@ -15,14 +16,6 @@ namespace {
 constexpr DWORD kWriteChunk = 1 << 16;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-std::wstring Widen(const std::string& ansi) {
-  if (ansi.empty()) return {};
-  int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), out.data(), length);
-  return out;
-}
 
 class Rewrite {
  public:
@@ -35,7 +28,7 @@ class Rewrite {
 
   WriteOutcome Run(const std::string& path, const Bytes& content) {
     WriteOutcome outcome;
-    std::wstring target = Widen(path);
+    std::wstring target = AnsiToWide(path);
     if (!Step(RewriteStep::openFile, [&] {
           // Windows refuses to write a read-only file to anyone; a layer that
           // maps the attribute to permissions its user may override (Wine
