@@ -1,8 +1,8 @@
-#include "app/preview_window.h"
+#include "app/preview_window_win.h"
 
 #include <utility>
 
-#include "framework/dc.h"
+#include "framework/dc_win.h"
 #include "res/resource.h"
 
 BOOL CPreviewWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hParent, UINT, void*) {

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/preview_window.h"
-#include "app/session_window.h"
-#include "app/tovik_app.h"
+#include "app/preview_window_win.h"
+#include "app/session_window_win.h"
+#include "app/tovik_app_win.h"
 
 BOOL CTovikApp::StartSession() {
   auto* window = new CSessionWnd;

@@ -1,4 +1,4 @@
-#include "app/session_window.h"
+#include "app/session_window_win.h"
 
 static_assert(input_message::kActivate == WM_ACTIVATE && input_message::kActivateApp == WM_ACTIVATEAPP &&
               input_message::kSetCursor == WM_SETCURSOR && input_message::kNcActivate == WM_NCACTIVATE &&

@@ -1,8 +1,8 @@
-#include "app/tovik_app.h"
+#include "app/tovik_app_win.h"
 
 #include "app/command_line.h"
 #include "app/default_pack.h"
-#include "framework/message_box.h"
+#include "framework/message_box_win.h"
 #include "settings/settings_file.h"
 
 namespace {

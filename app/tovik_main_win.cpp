@@ -1,4 +1,4 @@
 // The one application object of Tovik.scr.
-#include "app/tovik_app.h"
+#include "app/tovik_app_win.h"
 
 CTovikApp theApp;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "display/shuffle_order.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "display/gdi_canvas.h"
+#include "display/gdi_canvas_win.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "display/text_colors.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "display/pair_window.h"
+#include "display/pair_window_win.h"
 
 #include <cstdint>
 #include <vector>
 
 #include "display/display_settings.h"
 #include "display/palette.h"
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "display/shuffle_order.h"
-#include "framework/message_box.h"
+#include "framework/message_box_win.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "res/resource.h"

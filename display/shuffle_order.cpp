@@ -1,6 +1,6 @@
 #include "display/shuffle_order.h"
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "display/text_colors.h"
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 
 constinit const std::array<int, kString1ColorCount> g_string1Colors = {
     148, 180, 182, 183, 186, 190, 191, 194, 249, 136, 140, 141, 144,

@@ -4,7 +4,7 @@
 
 #include "build_info.h"
 #include "display/builtin_texts.h"
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "display/text_colors.h"
 
 namespace {

@@ -2,6 +2,15 @@
 // The texts of the pack's messages. A session adds kEnterHint to each.
 #include <string>
 
+// The hint that ends the messages shown during a screen-saving session.
+inline constexpr const char* kEnterHint =
+    "\n\n(Press Enter to exit the interrupted screen-saving session.)";
+
+// What a session or the dialog says when no usable pack is recorded, and the
+// placeholder the settings file holds until one is.
+inline constexpr const char* kSelectValidPack = "You need to select a valid pack!";
+inline constexpr const char* kNoValidPackYet = "You have not yet selected a valid pack.";
+
 inline constexpr const char* kPackEndOfFile = "An attempt was made to access an unnamed file past its end.";
 
 inline std::string PackDefective(const std::string& path) { return path + "\nis defective!"; }

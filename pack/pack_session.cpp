@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "pack/pack_messages.h"
-#include "settings/settings_file.h"
 
 bool PackSession::LoadPack(FileSystem& files, MessageSink& messages) {
   m_pPackDoc = std::make_unique<CPackDoc>();

@@ -12,7 +12,3 @@ class MessageSink {
   virtual ~MessageSink() = default;
   virtual void Show(const std::string& text, MessageIcon icon = MessageIcon::Exclamation) = 0;
 };
-
-// The hint that ends the messages shown during a screen-saving session.
-inline constexpr const char* kEnterHint =
-    "\n\n(Press Enter to exit the interrupted screen-saving session.)";

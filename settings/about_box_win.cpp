@@ -1,4 +1,4 @@
-#include "settings/about_box.h"
+#include "settings/about_box_win.h"
 
 #include "res/resource.h"
 

@@ -2,8 +2,8 @@
 // The image settings of a pack as the settings dialog shows them: the Image
 // Display check box and the three placement radio buttons. Into the controls
 // from the pack's words, and out of the buttons' states into the choice that
-// the save writes back (pack/pack_dialog_flows.h turns it into words).
-#include "pack/pack_dialog_flows.h"
+// the save writes back (settings/pack_dialog_flows.h turns it into words).
+#include "settings/pack_dialog_flows.h"
 #include "pack/pack_text.h"
 
 // The check box is checked exactly for "true" (same case); the placement is

@@ -1,18 +1,18 @@
-#include "settings/settings_dialog.h"
+#include "settings/settings_dialog_win.h"
 
 #include <commdlg.h>
 
 #include <iterator>
 
-#include "display/random_source.h"
-#include "framework/app.h"
-#include "framework/file_dialog.h"
-#include "framework/message_box.h"
+#include "platform/random_source.h"
+#include "framework/app_win.h"
+#include "framework/file_dialog_win.h"
+#include "framework/message_box_win.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "res/resource.h"
-#include "settings/about_box.h"
+#include "settings/about_box_win.h"
 #include "settings/image_settings.h"
 #include "settings/settings_file.h"
 

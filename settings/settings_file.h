@@ -5,10 +5,8 @@
 #include <string>
 
 #include "platform/files.h"
+#include "pack/pack_messages.h"
 #include "platform/messages.h"
-
-inline constexpr const char* kSelectValidPack = "You need to select a valid pack!";
-inline constexpr const char* kNoValidPackYet = "You have not yet selected a valid pack.";
 
 // The settings and logo paths: the program file's path cut before its last
 // "." followed by ".ini" and ".bmp".

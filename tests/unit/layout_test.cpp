@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "display/text_colors.h"
 #include "support/fake_canvas.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "pack/pack_dialog_flows.h"
+#include "settings/pack_dialog_flows.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "pack/pack_doc.h"
 #include "support/pack_bytes.h"
 #include "support/recording_messages.h"

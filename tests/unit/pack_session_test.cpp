@@ -1,5 +1,7 @@
 #include "pack/pack_session.h"
 
+#include "pack/pack_messages.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "support/fixed_minute_clock.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "build_info.h"
 #include "display/builtin_texts.h"
 #include "display/layout.h"
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "support/fake_canvas.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/pack_dialog_flows.h"
+#include "settings/pack_dialog_flows.h"
 #include "settings/image_settings.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"

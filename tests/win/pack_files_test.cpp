@@ -8,8 +8,9 @@
 
 #include "pack/code_page.h"
 #include "pack/image_name.h"
-#include "pack/pack_dialog_flows.h"
+#include "settings/pack_dialog_flows.h"
 #include "pack/pack_doc.h"
+#include "pack/pack_messages.h"
 #include "pack/pack_session.h"
 #include "platform/file_replace.h"
 #include "support/pack_bytes.h"

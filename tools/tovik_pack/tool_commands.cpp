@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "pack/pack_dialog_flows.h"
+#include "settings/pack_dialog_flows.h"
 #include "platform/clock.h"
 #include "settings/image_settings.h"
 #include "settings/number_field.h"

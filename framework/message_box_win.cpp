@@ -1,6 +1,6 @@
-#include "framework/message_box.h"
+#include "framework/message_box_win.h"
 
-#include "framework/app.h"
+#include "framework/app_win.h"
 
 void MessageBoxSink::Show(const std::string& text, MessageIcon icon) {
   AfxMessageBox(text, MB_OK | m_extraStyle | (icon == MessageIcon::Stop ? MB_ICONHAND : MB_ICONEXCLAMATION));

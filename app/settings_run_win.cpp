@@ -1,6 +1,6 @@
-#include "app/tovik_app.h"
-#include "framework/dialog.h"
-#include "settings/settings_dialog.h"
+#include "app/tovik_app_win.h"
+#include "framework/dialog_win.h"
+#include "settings/settings_dialog_win.h"
 
 // The settings run: the dialog is prepared with the selected pack (its
 // messages come before the dialog shows), then runs modally as the main

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "framework/dialog.h"
-#include "pack/pack_dialog_flows.h"
+#include "settings/dialog_exchange_win.h"
+#include "settings/pack_dialog_flows.h"
 
 class CSettingsDlg : public CDialog, public PackDialogValues {
  public:

@@ -4,7 +4,7 @@
 // until the host destroys it.
 #include <windows.h>
 
-#include "framework/window.h"
+#include "framework/window_win.h"
 
 class CPreviewWnd final : public CWnd {
  public:

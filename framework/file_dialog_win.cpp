@@ -1,9 +1,9 @@
-#include "framework/file_dialog.h"
+#include "framework/file_dialog_win.h"
 
 #include <algorithm>
 
-#include "framework/app.h"
-#include "framework/dialog.h"
+#include "framework/app_win.h"
+#include "framework/dialog_win.h"
 
 namespace {
 // Room for the longest path the system's wide functions take.

@@ -9,7 +9,7 @@
 #include <array>
 
 #include "display/canvas.h"
-#include "framework/dc.h"
+#include "framework/dc_win.h"
 #include "pack/image_name.h"
 
 // A bitmap file loaded as a device-independent section at its own size, or

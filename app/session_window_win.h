@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "app/input_rule.h"
-#include "display/pair_window.h"
+#include "display/pair_window_win.h"
 
 class CSessionWnd final : public CPairWnd {
  public:

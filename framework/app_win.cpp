@@ -1,8 +1,8 @@
-#include "framework/app.h"
+#include "framework/app_win.h"
 
 #include <cstdlib>
 
-#include "framework/window.h"
+#include "framework/window_win.h"
 
 namespace {
 CWinApp* g_app = nullptr;

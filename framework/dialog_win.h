@@ -16,8 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/window.h"
-#include "pack/pack_text.h"
+#include "framework/window_win.h"
 #include "platform/ansi_text_win.h"
 
 class CDialog;
@@ -44,11 +43,9 @@ class CDataExchange {
 
 // Text members. Taking text back leaves a member alone while its control
 // still shows exactly the member's text, so no conversion can alter it.
+// Further exchanges (pack text, numbers) are built on PrepareEditCtrl, Fail
+// and GetWindowTextWide where the program defines its own member types.
 void DDX_Text(CDataExchange* pDX, int id, std::string& value);
-void DDX_Text(CDataExchange* pDX, int id, PackText& value);
-// A signed 16-bit number shown in plain decimal and taken by the number-field
-// rules (settings/number_field.h), then checked to lie in low..high.
-void DDX_Number(CDataExchange* pDX, int id, std::int16_t& value, std::int16_t low, std::int16_t high);
 
 class CDialog : public CWnd {
  public:

@@ -1,8 +1,8 @@
-#include "pack/pack_dialog_flows.h"
+#include "settings/pack_dialog_flows.h"
 
 #include <optional>
 
-#include "display/random_source.h"
+#include "platform/random_source.h"
 #include "pack/pack_doc.h"
 #include "pack/pack_messages.h"
 

@@ -15,13 +15,13 @@
 #include <array>
 #include <string>
 
-#include "display/gdi_canvas.h"
+#include "display/gdi_canvas_win.h"
 #include "display/layout.h"
 #include "display/presentation.h"
 #include "display/scheduler.h"
 #include "display/title_logo.h"
-#include "framework/dc.h"
-#include "framework/window.h"
+#include "framework/dc_win.h"
+#include "framework/window_win.h"
 #include "pack/pack_session.h"
 #include "platform/messages.h"
 

@@ -1,4 +1,4 @@
-#include "display/random_source.h"
+#include "platform/random_source.h"
 
 namespace {
 

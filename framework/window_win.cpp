@@ -1,10 +1,10 @@
-#include "framework/window.h"
+#include "framework/window_win.h"
 
 #include <cstdio>
 #include <map>
 #include <tuple>
 
-#include "framework/app.h"
+#include "framework/app_win.h"
 
 namespace {
 

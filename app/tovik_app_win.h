@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/app.h"
+#include "framework/app_win.h"
 
 class CTovikApp : public CWinApp {
  public:
