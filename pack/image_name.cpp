@@ -69,6 +69,15 @@ PackText NormaliseImageName(const PackText& imageName) {
   return name;
 }
 
+bool NamesNoImage(const PackText& imageName) {
+  const auto blank = [](const auto& s) {
+    return std::all_of(s.begin(), s.end(), [](auto c) {
+      return IsWhiteSpace(static_cast<std::make_unsigned_t<decltype(c)>>(c));
+    });
+  };
+  return imageName.wide ? blank(imageName.units) : blank(imageName.bytes);
+}
+
 std::optional<std::vector<std::u16string>> ImageNameParts(const PackText& name) {
   std::u16string text = name.wide ? name.units : AnsiToUtf16(name.bytes);
   // Drive letters and streams both need a colon; a NUL would cut the path short.

@@ -22,6 +22,9 @@ using PlatformPath = PackText;
 // The pair's image name as the session keeps it. Empty when the pair names no
 // image (an empty name, or white space only).
 PackText NormaliseImageName(const PackText& imageName);
+// True when NormaliseImageName would give the name back empty (it is empty
+// or white space only), found without copying it.
+bool NamesNoImage(const PackText& imageName);
 
 // The parts of a name below the pack's folder, with "." and ".." resolved,
 // or nothing when the name is refused.

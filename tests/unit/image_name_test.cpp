@@ -35,7 +35,10 @@ TEST(NormaliseImageName, TrimsTheEndLowersAndAddsTheExtension) {
       {PackText::Wide(u"\u043A\u043E\u0442.BMP"), PackText::Wide(u"\u043A\u043E\u0442.bmp")},
       {PackText::Wide(u" \t"), PackText::Wide(u"")},
   };
-  for (const NormaliseCase& c : cases) EXPECT_EQ(NormaliseImageName(c.name), c.normalised) << c.name.bytes;
+  for (const NormaliseCase& c : cases) {
+    EXPECT_EQ(NormaliseImageName(c.name), c.normalised) << c.name.bytes;
+    EXPECT_EQ(NamesNoImage(c.name), c.normalised.empty()) << c.name.bytes;
+  }
 }
 
 struct PartsCase {

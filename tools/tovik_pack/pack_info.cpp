@@ -1,8 +1,11 @@
 #include "tools/tovik_pack/pack_info.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "pack/image_name.h"
+#include "pack/pack_format.h"
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_settings.h"
 #include "tools/tovik_pack/tool_files.h"
@@ -19,15 +22,41 @@ void CheckNumber(PackReport& report, const char* name, std::int16_t value) {
                               "; the settings dialog's OK refuses it until it is changed to 0 to 999");
 }
 
-void ImageProblems(const CPackDoc& doc, int pairCount, const std::string& packDir, PackReport& report) {
+// Where each pair 1 to pairCount lies among the map's entries (-1 when the
+// pack lacks it), found in one pass without decoding a record.
+std::vector<std::int32_t> PairEntries(const CPackDoc& doc, int pairCount) {
+  std::vector<std::int32_t> byKey(static_cast<std::size_t>(std::max(pairCount, 0)) + 1, -1);
+  const auto& entries = doc.m_pairMap.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].key >= 1 && entries[i].key <= pairCount)
+      byKey[static_cast<std::size_t>(entries[i].key)] = static_cast<std::int32_t>(i);
+  return byKey;
+}
+
+// The image name of the pair at entries()[index] into `name`, read from the
+// file's bytes when the record was never decoded (the name is the pair's
+// first field), so that a pack of pairs without images makes no copies.
+void ImageNameAt(const CPackDoc& doc, std::size_t index, PackText& name) {
+  const auto& entry = doc.m_pairMap.entries()[index];
+  if (entry.record >= 0) {
+    name = doc.m_pairMap.RecordAt(index).imageName;
+    return;
+  }
+  PackReader reader(doc.m_pairMap.source().subspan(entry.offset));
+  if (!reader.ReadText(name)) std::abort();  // checked whole when it was read
+}
+
+void ImageProblems(const CPackDoc& doc, const std::vector<std::int32_t>& byKey, const std::string& packDir,
+                   PackReport& report) {
   std::size_t missing = 0, refused = 0;
-  for (int key = 1; key <= pairCount; ++key) {
-    const PackPair* pair = doc.FindPair(static_cast<std::int16_t>(key));
-    if (!pair) continue;
-    PackText name = NormaliseImageName(pair->imageName);
-    if (name.empty()) continue;
-    const std::string what = "pair " + std::to_string(key) + " names the image " + ReportText(pair->imageName) +
-                             (name == pair->imageName ? "" : " (" + ReportText(name) + ")");
+  PackText imageName;
+  for (std::size_t key = 1; key < byKey.size(); ++key) {
+    if (byKey[key] < 0) continue;
+    ImageNameAt(doc, static_cast<std::size_t>(byKey[key]), imageName);
+    if (NamesNoImage(imageName)) continue;
+    PackText name = NormaliseImageName(imageName);
+    const std::string what = "pair " + std::to_string(key) + " names the image " + ReportText(imageName) +
+                             (name == imageName ? "" : " (" + ReportText(name) + ")");
     if (!ImageNameParts(name)) {
       if (refused++ < kImagesListed)
         report.warnings.push_back(what + ", which lies outside the pack's folder or names a device; "
@@ -103,13 +132,14 @@ void InspectPack(const CPackDoc& doc, const std::string& packDir, PackReport& re
   report.values.push_back("placement: " + ReportText(header->imagePlacement));
 
   const int pairCount = header->pairCount;
+  const std::vector<std::int32_t> byKey = PairEntries(doc, pairCount);
   std::size_t present = 0;
   std::vector<int> gaps;
   for (int key = 1; key < pairCount; ++key) {
-    if (doc.FindPair(static_cast<std::int16_t>(key))) ++present;
+    if (byKey[static_cast<std::size_t>(key)] >= 0) ++present;
     else gaps.push_back(key);
   }
-  const bool lastPresent = pairCount > 0 && doc.FindPair(header->pairCount);
+  const bool lastPresent = pairCount > 0 && byKey[static_cast<std::size_t>(pairCount)] >= 0;
   present += lastPresent;
   report.values.push_back("pairCount: " + std::to_string(pairCount));
   report.values.push_back("pairs present: " + std::to_string(present));
@@ -132,5 +162,5 @@ void InspectPack(const CPackDoc& doc, const std::string& packDir, PackReport& re
   if (doc.m_headerMap.size() > 1)
     report.warnings.push_back(std::to_string(doc.m_headerMap.size() - 1) +
                               " header entries under keys other than 1, never used");
-  ImageProblems(doc, pairCount, packDir, report);
+  ImageProblems(doc, byKey, packDir, report);
 }
