@@ -29,5 +29,7 @@ bool IsSavingRun(const std::vector<std::string>& arguments);
 RunChoice ChooseRun(const std::vector<std::string>& arguments);
 
 // The host window handle of a preview, read as atol reads it: leading white
-// space, an optional sign, decimal digits up to the first other character.
+// space, an optional sign, decimal digits up to the first other character;
+// the value wraps to 32 bits as Windows' long does (the preview start-up
+// takes the handle from it).
 long long ParseWindowHandle(const std::string& text);

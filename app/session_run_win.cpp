@@ -1,7 +1,7 @@
 // The two long runs: a screen-saving session and the preview in the host's pane.
 #include <cstdint>
-#include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/preview_window_win.h"
 #include "app/session_window_win.h"
 #include "app/tovik_app_win.h"
@@ -26,7 +26,7 @@ BOOL CTovikApp::StartSession() {
 }
 
 BOOL CTovikApp::StartPreview(const std::string& hostWindow) {
-  HWND host = reinterpret_cast<HWND>(static_cast<std::intptr_t>(std::atol(hostWindow.c_str())));
+  HWND host = reinterpret_cast<HWND>(static_cast<std::intptr_t>(ParseWindowHandle(hostWindow)));
   auto* preview = new CPreviewWnd(TRUE);
   RECT client{};
   ::GetClientRect(host, &client);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "pack/utf16.h"
 #include "pack/utf8.h"
 
 namespace {
@@ -73,7 +74,7 @@ std::optional<std::string> Utf16ToWindows1252(std::u16string_view utf16) {
   for (char16_t unit : utf16) {
     // Surrogates never name a character of the code page.
     std::optional<unsigned char> byte = UnicodeToWindows1252(unit);
-    if (!byte || (unit >= 0xD800 && unit <= 0xDFFF)) return std::nullopt;
+    if (!byte || DecodeUtf16(unit, 0).unpaired) return std::nullopt;
     out += static_cast<char>(*byte);
   }
   return out;
@@ -82,15 +83,10 @@ std::optional<std::string> Utf16ToWindows1252(std::u16string_view utf16) {
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    char32_t c = utf16[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
+  for (std::size_t i = 0; i < utf16.size();) {
+    const Utf16Char c = DecodeUtf16(utf16[i], i + 1 < utf16.size() ? utf16[i + 1] : 0);
+    AppendUtf8(out, c.value);
+    i += c.units;
   }
   return out;
 }
@@ -101,12 +97,7 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t c;
     if (!TakeUtf8(utf8, i, c)) return std::nullopt;
-    if (c < 0x10000) {
-      out += static_cast<char16_t>(c);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
+    AppendUtf16(out, c);
   }
   return out;
 }

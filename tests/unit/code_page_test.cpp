@@ -80,7 +80,14 @@ TEST(Utf16, ConvertsToAndFromUtf8) {
     EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
     EXPECT_EQ(Utf8ToUtf16(utf8), utf16);
   }
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");  // unpaired
+  // Each unpaired surrogate, high or low, at the end or before another unit, is U+FFFD.
+  const std::pair<std::u16string, std::string> unpaired[] = {
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
+      {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},
+      {std::u16string{char16_t(0xD83D), u'a'}, "\xEF\xBF\xBD" "a"},
+      {std::u16string{char16_t(0xDE00), char16_t(0xD83D), char16_t(0xDE00)}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+  };
+  for (const auto& [utf16, utf8] : unpaired) EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
   EXPECT_EQ(Utf8ToUtf16("\xE0\x80\x80"), std::nullopt);
 }
 

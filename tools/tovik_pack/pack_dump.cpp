@@ -8,6 +8,7 @@
 
 #include "pack/code_page.h"
 #include "pack/pack_format.h"
+#include "pack/utf16.h"
 #include "pack/utf8.h"
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_info.h"
@@ -109,10 +110,10 @@ struct TextChanges {
 };
 
 bool HasLoneSurrogate(const std::u16string& units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char16_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) ++i;
-    else if (u >= 0xD800 && u <= 0xDFFF) return true;
+  for (std::size_t i = 0; i < units.size();) {
+    const Utf16Char c = DecodeUtf16(units[i], i + 1 < units.size() ? units[i + 1] : 0);
+    if (c.unpaired) return true;
+    i += c.units;
   }
   return false;
 }
@@ -230,21 +231,13 @@ class Dumper {
     }
     bool narrowable = true, lone = false;
     if (quote) *at++ = '"';
-    for (std::size_t i = 0; i < units; ++i) {
-      char32_t c = text.Unit(i);
-      char32_t next = i + 1 < units ? text.Unit(i + 1) : 0;
-      if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
-        ++i;
-        narrowable = false;
-      } else if (c >= 0xD800 && c <= 0xDFFF) {
-        c = 0xFFFD;
-        lone = true;
-      } else if (narrowable && !UnicodeToWindows1252(c)) {
-        narrowable = false;
-      }
-      if (c == '"') *at++ = '"';
-      at = PutUtf8(at, c);
+    for (std::size_t i = 0; i < units;) {
+      const Utf16Char c = DecodeUtf16(text.Unit(i), i + 1 < units ? text.Unit(i + 1) : 0);
+      i += c.units;
+      if (c.unpaired) lone = true;
+      else if (narrowable && !UnicodeToWindows1252(c.value)) narrowable = false;  // as a pair never is
+      if (c.value == '"') *at++ = '"';
+      at = PutUtf8(at, c.value);
     }
     if (quote) *at++ = '"';
     if (lone || narrowable) {
