@@ -86,7 +86,7 @@ void BM_ReadWordsWritePack(benchmark::State& state) {
     Bytes in;
     RealFileSystem().ReadAll(f.words, in);
     benchmark::DoNotOptimize(in.data());
-    WriteNewFile(RealFileSystem(), f.scratch, f.packBytes);
+    WriteWholeFile(f.scratch, f.packBytes);
   }
 }
 
@@ -102,7 +102,7 @@ void BM_ReadPackWriteText(benchmark::State& state) {
     Bytes in;
     RealFileSystem().ReadAll(f.pack, in);
     benchmark::DoNotOptimize(in.data());
-    WriteNewFile(RealFileSystem(), f.scratch, f.textBytes);
+    WriteWholeFile(f.scratch, f.textBytes);
   }
 }
 

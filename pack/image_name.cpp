@@ -1,9 +1,9 @@
 #include "pack/image_name.h"
 
 #include <algorithm>
-#include <array>
 
 #include "pack/code_page.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -22,23 +22,6 @@ bool EndsWithBmp(const String& s) {
   for (std::size_t i = 0; i < 4; ++i)
     if (s[s.size() - 4 + i] != static_cast<typename String::value_type>(kBmp[i])) return false;
   return true;
-}
-
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c; }
-
-// The names Windows opens as devices in any folder, with or without an
-// extension (COM and LPT also with the superscript digits 1 to 3).
-bool IsDeviceName(std::u16string_view part) {
-  std::u16string_view base = part.substr(0, part.find(u'.'));
-  while (!base.empty() && (base.back() == u' ')) base.remove_suffix(1);
-  while (!base.empty() && (base.front() == u' ')) base.remove_prefix(1);
-  std::u16string upper(base);
-  for (char16_t& c : upper) c = AsciiUpper(c);
-  static constexpr std::array<std::u16string_view, 6> kPlain = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
-  if (std::find(kPlain.begin(), kPlain.end(), upper) != kPlain.end()) return true;
-  if (upper.size() != 4 || !(upper.starts_with(u"COM") || upper.starts_with(u"LPT"))) return false;
-  char16_t digit = upper[3];
-  return (digit >= u'1' && digit <= u'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
 }
 
 enum class PartKind { here, up, name };

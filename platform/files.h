@@ -2,7 +2,9 @@
 // Files: each open is for one read or one write, with exclusive sharing
 // (share mode 0 on Windows, an advisory lock held for the operation on POSIX).
 // Failures are sorted into the causes that the program's messages name.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Numbered as the application framework numbers its file-exception causes.
@@ -22,9 +24,53 @@ enum class FileCause : int {
   lockViolation = 12,
   diskFull = 13,
   endOfFile = 14,
+  // Beyond the framework's causes: refusals made before anything is read.
+  notAFile = 15,  // a device, a pipe or another thing that is not a plain file
+  tooLarge = 16,  // larger than kMaxFileBytes
 };
 
 using Bytes = std::vector<unsigned char>;
+
+// No pack or word list is anywhere near this size; a file larger than this is
+// refused before it is read, and a pipe is read no further.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+inline constexpr const char* kMaxFileBytesText = "1 GiB";
+
+// --- Names that open devices ---
+// True when a path part is a name that Windows opens as a device in any
+// folder: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9 and LPT1-9 (also with
+// the superscript digits), whatever the case, with any extension or stream
+// suffix, with blanks around it ("nul.pac", "NUL ", "com1:").
+bool IsDeviceName(std::u16string_view part);
+// True when a path (ANSI or UTF-8 bytes) ends in a device name or lies in the
+// device namespace (\\.\..., \\?\GLOBALROOT\...). The same rule holds on
+// both builds, so nothing made natively names a device on Windows.
+bool PathNamesDevice(std::string_view path);
+
+// --- May this file be written ---
+// What is known of a file about to be (re)written.
+struct WriteFacts {
+  enum class Kind { missing, regular, folder, other };
+  Kind kind = Kind::missing;
+  bool readOnly = false;        // the read-only attribute; natively: no write permission for anyone
+  bool denied = false;          // this user may not write it (natively: its permissions)
+  bool folderReadOnly = false;  // a missing file's folder does not take new files
+};
+// The one decision, for every write of the program (the pack's rewrite, the
+// settings file, the tool's outputs): none when the write may go ahead,
+// otherwise the cause to report. A read-only file is never written, even by
+// a user whom the system would let override it. mayCreate allows a missing
+// file to be made.
+FileCause DecideWrite(const WriteFacts& facts, bool mayCreate);
+// The platform's facts about path (the file a symbolic link names).
+WriteFacts WriteFactsOf(const std::string& path);
+// DecideWrite over the facts of path, with the device-name rule first.
+FileCause MayWrite(const std::string& path, bool mayCreate);
+
+// True when both paths name the same existing file, however they are
+// spelled (short names, \\?\ prefixes, links): the file's identity is compared
+// (volume serial and file index on Windows, device and inode natively).
+bool SameFile(const std::string& a, const std::string& b);
 
 // Result of a create-and-write: which step failed, if any.
 struct WriteOutcome {
@@ -37,15 +83,20 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens an existing file for reading without sharing, reads it whole, closes it.
-  // openFailed tells whether the failure (if any) happened at the open.
+  // openFailed tells whether the failure (if any) happened at the open. A
+  // device name, anything but a plain file and a file larger than
+  // kMaxFileBytes fail at the open (notAFile, tooLarge), before any read.
   virtual FileCause ReadAll(const std::string& path, Bytes& out, bool* openFailed = nullptr) = 0;
   // Creates the file or empties an existing one, without sharing; writes the
   // bytes, flushes them to the file and closes it, checking each step.
   virtual WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) = 0;
 };
 
-// The platform's file system.
-FileSystem& RealFileSystem();
+// The platform's file system. Sessions, the dialog and the settings file
+// read plain files only; the tool also takes its input from a pipe, read up
+// to kMaxFileBytes.
+enum class ReadKinds { plainFiles, filesAndPipes };
+FileSystem& RealFileSystem(ReadKinds kinds = ReadKinds::plainFiles);
 
 // The cause for a platform error code (Windows GetLastError or POSIX errno).
 FileCause CauseFromSystemError(int code);

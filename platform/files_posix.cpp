@@ -27,16 +27,18 @@ FileCause CauseFromSystemError(int code) {
 
 namespace {
 
-// Opens and locks exclusively; -1 with errno set on failure.
-int OpenExclusive(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+std::string FolderOfPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool NoWriteBits(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// Locks an open descriptor exclusively; closes it and gives -1 (errno kept)
+// when another opener holds it.
+int Locked(int fd) {
   if (fd < 0) return -1;
-  struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return -1;
-  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     ::close(fd);
@@ -46,16 +48,52 @@ int OpenExclusive(const std::string& path, int flags) {
   return fd;
 }
 
+// Opens an existing file for reading and locks it. Only a plain file is
+// opened (a pipe too when allowed): the kind is looked at before the open, so
+// no device is ever opened, and again on the descriptor, so nothing swapped
+// in meanwhile is read.
+int OpenForReading(const std::string& path, ReadKinds kinds) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  const bool pipe = kinds == ReadKinds::filesAndPipes && S_ISFIFO(st.st_mode);
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) && !pipe) {
+    errno = ENODEV;
+    return -2;
+  }
+  // A pipe is opened waiting for its writer; a file never waits.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK));
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (pipe && S_ISFIFO(st.st_mode)))) {
+    ::close(fd);
+    errno = ENODEV;
+    return -2;
+  }
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    errno = EFBIG;
+    return -3;
+  }
+  if (!pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Locked(fd);
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
+  explicit PosixFileSystem(ReadKinds kinds) : kinds_(kinds) {}
+
   FileCause ReadAll(const std::string& path, Bytes& out, bool* openFailed) override {
     out.clear();
+    if (openFailed) *openFailed = true;
+    if (PathNamesDevice(path)) return FileCause::notAFile;
+    int fd = OpenForReading(path, kinds_);
+    if (fd == -2) return FileCause::notAFile;
+    if (fd == -3) return FileCause::tooLarge;
+    if (fd < 0) return CauseFromSystemError(errno);
     if (openFailed) *openFailed = false;
-    int fd = OpenExclusive(path, O_RDONLY);
-    if (fd < 0) {
-      if (openFailed) *openFailed = true;
-      return CauseFromSystemError(errno);
-    }
     unsigned char buffer[65536];
     for (;;) {
       ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -66,6 +104,11 @@ class PosixFileSystem final : public FileSystem {
         return cause == FileCause::none ? FileCause::generic : cause;
       }
       if (n == 0) break;
+      if (out.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {  // a pipe without end
+        ::close(fd);
+        out.clear();
+        return FileCause::tooLarge;
+      }
       out.insert(out.end(), buffer, buffer + n);
     }
     ::close(fd);
@@ -74,8 +117,18 @@ class PosixFileSystem final : public FileSystem {
 
   WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) override {
     WriteOutcome outcome;
+    if (FileCause refused = MayWrite(path, true); refused != FileCause::none) {
+      outcome.openCause = refused;
+      return outcome;
+    }
     // Lock before emptying, so a file another opener holds is left untouched.
-    int fd = OpenExclusive(path, O_WRONLY | O_CREAT);
+    int fd = Locked(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+      errno = EISDIR;
+    }
     if (fd < 0) {
       outcome.openCause = CauseFromSystemError(errno);
       return outcome;
@@ -100,11 +153,43 @@ class PosixFileSystem final : public FileSystem {
     if (::close(fd) != 0 && outcome.writeCause == FileCause::none) outcome.writeCause = CauseFromSystemError(errno);
     return outcome;
   }
+
+ private:
+  ReadKinds kinds_;
 };
 
 }  // namespace
 
-FileSystem& RealFileSystem() {
-  static PosixFileSystem fs;
-  return fs;
+WriteFacts WriteFactsOf(const std::string& path) {
+  WriteFacts facts;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    struct stat folder{};
+    std::string folderPath = FolderOfPath(path);
+    if (::stat(folderPath.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+      facts.folderReadOnly = NoWriteBits(folder) || ::access(folderPath.c_str(), W_OK) != 0;
+    return facts;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    facts.kind = WriteFacts::Kind::folder;
+  } else if (S_ISREG(st.st_mode)) {
+    facts.kind = WriteFacts::Kind::regular;
+    facts.readOnly = NoWriteBits(st);
+    facts.denied = ::access(path.c_str(), W_OK) != 0;
+  } else {
+    facts.kind = WriteFacts::Kind::other;
+  }
+  return facts;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+FileSystem& RealFileSystem(ReadKinds kinds) {
+  static PosixFileSystem plain(ReadKinds::plainFiles);
+  static PosixFileSystem withPipes(ReadKinds::filesAndPipes);
+  return kinds == ReadKinds::plainFiles ? plain : withPipes;
 }

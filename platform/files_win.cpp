@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ansi_text_win.h"
 #include "platform/files.h"
 
 FileCause CauseFromSystemError(int code) {
@@ -37,17 +38,35 @@ FileCause LastCause() {
   return cause == FileCause::none ? FileCause::generic : cause;
 }
 
+// What an open handle may be read as: a file on a disk, or a pipe when
+// allowed; none when it is too large to be a pack or a word list.
+FileCause KindOfOpened(HANDLE file, ReadKinds kinds) {
+  DWORD type = GetFileType(file);
+  if (type == FILE_TYPE_PIPE && kinds == ReadKinds::filesAndPipes) return FileCause::none;
+  if (type != FILE_TYPE_DISK) return FileCause::notAFile;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && static_cast<std::uint64_t>(size.QuadPart) > kMaxFileBytes)
+    return FileCause::tooLarge;
+  return FileCause::none;
+}
+
 class WinFileSystem final : public FileSystem {
  public:
+  explicit WinFileSystem(ReadKinds kinds) : kinds_(kinds) {}
+
   FileCause ReadAll(const std::string& path, Bytes& out, bool* openFailed) override {
     out.clear();
-    if (openFailed) *openFailed = false;
+    if (openFailed) *openFailed = true;
+    // A device is never opened: opening some (a serial port) already waits.
+    if (PathNamesDevice(path)) return FileCause::notAFile;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      if (openFailed) *openFailed = true;
-      return LastCause();
+    if (file == INVALID_HANDLE_VALUE) return LastCause();
+    if (FileCause refused = KindOfOpened(file, kinds_); refused != FileCause::none) {
+      CloseHandle(file);
+      return refused;
     }
+    if (openFailed) *openFailed = false;
     FileCause cause = FileCause::none;
     unsigned char buffer[65536];
     for (;;) {
@@ -57,6 +76,11 @@ class WinFileSystem final : public FileSystem {
         break;
       }
       if (got == 0) break;
+      if (out.size() + got > kMaxFileBytes) {  // a pipe without end
+        out.clear();
+        cause = FileCause::tooLarge;
+        break;
+      }
       out.insert(out.end(), buffer, buffer + got);
     }
     CloseHandle(file);
@@ -65,6 +89,10 @@ class WinFileSystem final : public FileSystem {
 
   WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) override {
     WriteOutcome outcome;
+    if (FileCause refused = MayWrite(path, true); refused != FileCause::none) {
+      outcome.openCause = refused;
+      return outcome;
+    }
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -85,11 +113,67 @@ class WinFileSystem final : public FileSystem {
     if (!CloseHandle(file) && outcome.writeCause == FileCause::none) outcome.writeCause = LastCause();
     return outcome;
   }
+
+ private:
+  ReadKinds kinds_;
 };
+
+// A folder's read-only attribute is also how Explorer marks a customised
+// folder (one with a desktop.ini), where files may be made all the same; only
+// a folder without one is taken as write-protected.
+bool FolderIsWriteProtected(const std::wstring& folder) {
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  return GetFileAttributesW((folder + L"\\desktop.ini").c_str()) == INVALID_FILE_ATTRIBUTES;
+}
 
 }  // namespace
 
-FileSystem& RealFileSystem() {
-  static WinFileSystem fs;
-  return fs;
+WriteFacts WriteFactsOf(const std::string& path) {
+  WriteFacts facts;
+  std::wstring wide = AnsiToWide(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    std::size_t separator = wide.find_last_of(L"\\/");
+    std::wstring folder = separator == std::wstring::npos ? L"." : wide.substr(0, separator);
+    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+    facts.folderReadOnly = FolderIsWriteProtected(folder);
+    return facts;
+  }
+  facts.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? WriteFacts::Kind::folder : WriteFacts::Kind::regular;
+  // Windows refuses to write a read-only file to anyone; a layer that maps the
+  // attribute to permissions its user may override (Wine run as root) is held
+  // to the same rule.
+  facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return facts;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct Identity {
+    bool known = false;
+    BY_HANDLE_FILE_INFORMATION info{};
+  };
+  auto identify = [](const std::string& path) {
+    Identity id;
+    // No access asked for and every sharing allowed: this open disturbs no one
+    // and works on a file another program holds.
+    HANDLE file = CreateFileW(AnsiToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return id;
+    id.known = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &id.info);
+    CloseHandle(file);
+    return id;
+  };
+  if (PathNamesDevice(a) || PathNamesDevice(b)) return false;
+  Identity ia = identify(a), ib = identify(b);
+  return ia.known && ib.known && ia.info.dwVolumeSerialNumber == ib.info.dwVolumeSerialNumber &&
+         ia.info.nFileIndexHigh == ib.info.nFileIndexHigh && ia.info.nFileIndexLow == ib.info.nFileIndexLow;
+}
+
+FileSystem& RealFileSystem(ReadKinds kinds) {
+  static WinFileSystem plain(ReadKinds::plainFiles);
+  static WinFileSystem withPipes(ReadKinds::filesAndPipes);
+  return kinds == ReadKinds::plainFiles ? plain : withPipes;
 }

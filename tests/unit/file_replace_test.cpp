@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -123,6 +126,181 @@ TEST_F(Rewrite, FailingAnyStepLeavesTheFileAsItWasAndNoTemporaryFile) {
                                                 RewriteStep::createTemp, RewriteStep::writeTemp,
                                                 RewriteStep::flushTemp, RewriteStep::keepAttributes,
                                                 RewriteStep::closeTemp, RewriteStep::replace}));
+}
+
+// Runs a rewrite in a child process that ends at the failAt-th step, as a
+// kill would: nothing of the rewrite's own clean-up runs. Returns false when
+// the rewrite had ended before that step.
+bool KilledAt(int failAt, const std::string& path, const Bytes& content, RewriteMode mode) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    int consulted = 0;
+    RewriteFile(path, content, [&](RewriteStep) {
+      if (consulted++ == failAt) _exit(9);
+      return false;
+    }, mode);
+    _exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+TEST_F(Rewrite, TheNextRewriteRemovesWhatAKilledOneLeft) {
+  std::string old(300000, 'o');
+  Bytes content(200000, 'n');
+  const std::string result = std::string(content.begin(), content.end()) + old.substr(content.size());
+  for (RewriteMode mode : {RewriteMode::overlay, RewriteMode::wholeFile}) {
+    int killedWithTemporary = 0;
+    for (int failAt = 0;; ++failAt) {
+      TempDir::Write(path, old);
+      if (!KilledAt(failAt, path, content, mode)) break;
+      // Old or new, never a mix.
+      std::string now = TempDir::Read(path);
+      EXPECT_TRUE(now == old || now == result || now == std::string(content.begin(), content.end())) << failAt;
+      std::vector<std::string> left = LeftoverTemporaries(path);
+      killedWithTemporary += !left.empty();
+      EXPECT_EQ(FilesIn(dir.path()).size(), 1 + left.size()) << failAt;  // every leftover is listed
+      ASSERT_TRUE(RewriteFile(path, BytesOf("next"), {}, mode).ok()) << failAt;
+      EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"words.pac"}) << failAt;
+      EXPECT_TRUE(LeftoverTemporaries(path).empty());
+    }
+    EXPECT_GT(killedWithTemporary, 3);  // killed while writing, flushing, closing and before the move
+  }
+}
+
+TEST_F(Rewrite, LeavesATemporaryFileThatARunningRewriteHolds) {
+  TempDir::Write(path, "old");
+  std::string running = dir.File("words.pac.~00c0ffee.tmp");
+  std::string stale = dir.File("words.pac.~0000beef.tmp");
+  std::string another = dir.File("other.pac.~0000beef.tmp");
+  for (const std::string& file : {running, stale, another}) TempDir::Write(file, "part");
+  int held = ::open(running.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_EQ(LeftoverTemporaries(path), std::vector<std::string>{"words.pac.~0000beef.tmp"});
+  ASSERT_TRUE(RewriteFile(path, BytesOf("new")).ok());
+  ::close(held);
+  EXPECT_EQ(FilesIn(dir.path()),
+            (std::vector<std::string>{"other.pac.~0000beef.tmp", "words.pac", "words.pac.~00c0ffee.tmp"}));
+}
+
+TEST(TemporaryNames, SayWhichFileTheyBelongTo) {
+  EXPECT_EQ(TemporaryNameFor(u"words.pac", 0x0123abcd), u"words.pac.~0123abcd.tmp");
+  struct Case {
+    std::u16string_view candidate;
+    bool belongs;
+  } cases[] = {
+      {u"words.pac.~0123abcd.tmp", true},  {u"WORDS.PAC.~0123abcd.tmp", true},
+      {u"words.pac.~0123abc.tmp", false},  {u"words.pac.~0123abcx.tmp", false},
+      {u"words.pac.~0123abcd.tm", false},  {u"words.pac", false},
+      {u"words.pa.~0123abcd.tmp", false},  {u"xwords.pac.~0123abcd.tmp", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsTemporaryNameFor(c.candidate, u"words.pac"), c.belongs) << std::string(c.candidate.begin(), c.candidate.end());
+  std::u16string longName(250, u'a');
+  EXPECT_TRUE(IsTemporaryNameFor(TemporaryNameFor(longName, 7), longName));
+  EXPECT_EQ(TemporaryNameFor(longName, 7).size(), kTemporaryBaseLength + 14);
+}
+
+// What a rewrite keeps of what the user set on the file.
+TEST_F(Rewrite, KeepsModeOwnerAndLinks) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool chown;      // owned by another user (root only)
+    bool hardLink;
+  } cases[] = {
+      {"private", 0600, false, false},
+      {"group", 0640, false, false},
+      {"setgid", 02750, false, false},
+      {"owner", 0644, true, false},
+      {"hard link", 0600, false, true},
+  };
+  for (const Case& c : cases) {
+    for (RewriteMode mode : {RewriteMode::overlay, RewriteMode::wholeFile}) {
+      TempDir::Write(path, "old content");
+      if (c.chown && (::geteuid() != 0 || ::chown(path.c_str(), 1234, 2345) != 0)) continue;
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+      std::string link = dir.File("second name");
+      std::filesystem::remove(link);
+      if (c.hardLink) std::filesystem::create_hard_link(path, link);
+      struct stat before{};
+      ::stat(path.c_str(), &before);
+      ASSERT_TRUE(RewriteFile(path, BytesOf("new"), {}, mode).ok()) << c.name;
+      struct stat after{};
+      ASSERT_EQ(::stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+      EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+      EXPECT_EQ(after.st_gid, before.st_gid) << c.name;
+      const std::string expected = mode == RewriteMode::overlay ? "new content" : "new";
+      EXPECT_EQ(TempDir::Read(path), expected) << c.name;
+      if (c.hardLink) {
+        EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten in place";
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(TempDir::Read(link), expected);
+      }
+      std::filesystem::remove(link);
+    }
+  }
+}
+
+TEST_F(Rewrite, WritesInPlaceWhereTheFolderTakesNoNewFile) {
+  std::filesystem::path folder = dir.path() / "closed";
+  std::filesystem::create_directories(folder);
+  std::string pack = (folder / "words.pac").string();
+  TempDir::Write(pack, "0123456789");
+  ::chmod(pack.c_str(), 0666);
+  ::chmod(folder.c_str(), 0555);
+  ::chmod(dir.path().c_str(), 0755);
+  pid_t child = ::fork();
+  if (child == 0) {
+    // As an ordinary user, whom the folder's permissions bind.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+    _exit(RewriteFile(pack, BytesOf("abc")).ok() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(TempDir::Read(pack), "abc3456789");
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"words.pac"});
+}
+
+TEST(FullDisk, SaysSoAndLeavesTheFileAndNoTemporary) {
+  SmallDisk disk("128k");
+  if (!disk.ok()) GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  std::string pack = disk.File("words.pac");
+  const std::string old(60000, 'o');
+  for (RewriteMode mode : {RewriteMode::overlay, RewriteMode::wholeFile}) {
+    TempDir::Write(pack, old);
+    WriteOutcome outcome = RewriteFile(pack, Bytes(100000, 'n'), {}, mode);
+    EXPECT_EQ(outcome.writeCause, FileCause::diskFull);
+    EXPECT_EQ(TempDir::Read(pack), old);
+    EXPECT_EQ(FilesIn(disk.path()), std::vector<std::string>{"words.pac"});
+  }
+  WriteOutcome fresh = WriteWholeFile(disk.File("new.pac"), Bytes(100000, 'n'));
+  EXPECT_EQ(fresh.writeCause, FileCause::diskFull);
+  EXPECT_EQ(FilesIn(disk.path()), std::vector<std::string>{"words.pac"});
+}
+
+TEST_F(Rewrite, RefusesWhatMayNotBeWritten) {
+  TempDir::Write(path, "kept");
+  ::chmod(path.c_str(), 0444);
+  ::mkfifo(dir.File("fifo.pac").c_str(), 0644);
+  struct Case {
+    std::string path;
+    RewriteMode mode;
+    FileCause cause;
+  } cases[] = {
+      {path, RewriteMode::overlay, FileCause::accessDenied},
+      {path, RewriteMode::wholeFile, FileCause::accessDenied},
+      {dir.File("fifo.pac"), RewriteMode::wholeFile, FileCause::notAFile},
+      {"/dev/null", RewriteMode::wholeFile, FileCause::notAFile},
+      {dir.File("nul.pac"), RewriteMode::wholeFile, FileCause::notAFile},
+      {dir.File("missing.pac"), RewriteMode::overlay, FileCause::fileNotFound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RewriteFile(c.path, BytesOf("x"), {}, c.mode).openCause, c.cause) << c.path;
+  EXPECT_EQ(TempDir::Read(path), "kept");
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"fifo.pac", "words.pac"}));
 }
 
 TEST_F(Rewrite, TheRealRewriterIsTheRewriteWithoutFaults) {

@@ -15,6 +15,7 @@
 #include "settings/pack_dialog_flows.h"
 #include "settings/image_settings.h"
 #include "support/recording_messages.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
@@ -161,31 +162,122 @@ TEST(Create, UnknownOptionGivesUsageAndWritesNothing) {
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"words.txt"}));
 }
 
-// Reads from the disk; every create-and-write fails as on a full disk after
-// leaving a partial file behind.
-class FullDisk final : public FileSystem {
- public:
-  FileCause ReadAll(const std::string& path, Bytes& out, bool* openFailed) override {
-    return RealFileSystem().ReadAll(path, out, openFailed);
-  }
-  WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) override {
-    RealFileSystem().CreateAndWrite(path, Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
-    WriteOutcome outcome;
-    outcome.writeCause = FileCause::diskFull;
-    return outcome;
-  }
-};
-
-TEST(Create, AFailedWriteLeavesTheOldPackAndNoTemporaryFile) {
+TEST(Create, RefusesDeviceNamesAsInputsAndOutputs) {
   TempDir dir;
   TempDir::Write(dir.File("words.txt"), kWords);
-  TempDir::Write(dir.File("w.pac"), "old pack");
-  FullDisk disk;
-  Result r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("w.pac")}, disk);
+  const std::string device = "names a device (such as NUL, CON or COM1), not a file; give a file's name\n";
+  for (const char* name : {"NUL", "CON", "COM1", "nul.pac", "NUL ", "lpt1.txt"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"create", dir.File("words.txt"), "-o", dir.File(name)},
+          {"create", dir.File(name), "-o", dir.File("w.pac")},
+          {"info", dir.File(name)},
+          {"set", dir.File(name), "--images", "off"}}) {
+      Result r = RunTool(args);
+      EXPECT_EQ(r.code, kExitBadInput) << name << " " << args[0];
+      EXPECT_TRUE(r.err.ends_with(device)) << r.err;
+    }
+  }
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"words.txt"}));
+}
+
+// What -o does with each kind of existing output.
+TEST(Create, WritesOnlyPlainFilesAndFollowsLinks) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  const std::string pack = S(PackOf(kWords));
+  TempDir::Write(dir.File("target.pac"), "old");
+  std::filesystem::create_symlink(dir.File("target.pac"), dir.File("link.pac"));
+  ::mkfifo(dir.File("fifo.pac").c_str(), 0644);
+  TempDir::Write(dir.File("protected.pac"), "kept");
+  ::chmod(dir.File("protected.pac").c_str(), 0444);
+  struct Case {
+    std::string output;
+    int code;
+    std::string err;
+  } cases[] = {
+      {dir.File("new.pac"), kExitDone, ""},
+      {dir.File("link.pac"), kExitDone, ""},
+      {dir.File("fifo.pac"), kExitBadInput,
+       ": cannot be written (it is a device or another thing that is not a plain file); nothing was written\n"},
+      {"/dev/full", kExitBadInput,
+       ": cannot be written (it is a device or another thing that is not a plain file); nothing was written\n"},
+      {"/dev/null", kExitBadInput,
+       ": cannot be written (it is a device or another thing that is not a plain file); nothing was written\n"},
+      {dir.File("protected.pac"), kExitBadInput, ": cannot be written (access denied); nothing was written\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunTool({"create", dir.File("words.txt"), "-o", c.output});
+    EXPECT_EQ(r.code, c.code) << c.output;
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "tovik-pack: " + c.output + c.err) << c.output;
+  }
+  EXPECT_EQ(TempDir::Read(dir.File("new.pac")), pack);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.pac")));
+  EXPECT_EQ(TempDir::Read(dir.File("target.pac")), pack);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo.pac")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  EXPECT_EQ(TempDir::Read(dir.File("protected.pac")), "kept");
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"fifo.pac", "link.pac", "new.pac", "protected.pac", "target.pac",
+                                                    "words.txt"}));
+}
+
+TEST(Inputs, WithoutEndOrTooLargeAreRefusedBeforeReading) {
+  TempDir dir;
+  std::string big = dir.File("big.pac");
+  std::filesystem::resize_file((TempDir::Write(big, ""), big), kMaxFileBytes + 1);  // sparse
+  const std::string large = "it is larger than 1 GiB, more than any pack or word list can be";
+  const std::string device = "it is a device or another thing that is not a plain file";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string what;  // in the message
+  } cases[] = {
+      {{"info", "/dev/zero"}, kExitSessionStops, device},
+      {{"create", "/dev/zero", "-o", dir.File("w.pac")}, kExitBadInput, device},
+      {{"dump", "/dev/zero"}, kExitBadInput, device},
+      {{"info", big}, kExitSessionStops, large},
+      {{"create", big, "-o", dir.File("w.pac")}, kExitBadInput, large},
+      {{"set", big, "--images", "off"}, kExitBadInput, large},
+  };
+  for (const Case& c : cases) {
+    Result r = RunTool(c.args, RealFileSystem(ReadKinds::filesAndPipes));
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args[1];
+    EXPECT_NE((r.out + r.err).find(c.what), std::string::npos) << r.out << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("w.pac")));
+}
+
+TEST(Info, MentionsTemporaryFilesLeftByAnInterruptedRewrite) {
+  TempDir dir;
+  TempDir::Write(dir.File("p.pac"), S(PackOf(kWords)));
+  TempDir::Write(dir.File("p.pac.~0123abcd.tmp"), "half a pack");
+  TempDir::Write(dir.File("other.pac.~0123abcd.tmp"), "another pack's");
+  Result r = RunTool({"info", dir.File("p.pac")});
+  EXPECT_NE(r.out.find("warning: the temporary file p.pac.~0123abcd.tmp beside the pack is left from an interrupted "
+                       "rewrite of it; the next rewrite (set, or the settings dialog's OK) removes it\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("other.pac"), std::string::npos);
+  EXPECT_EQ(RunTool({"set", dir.File("p.pac"), "--images", "off"}).code, kExitDone);
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"other.pac.~0123abcd.tmp", "p.pac"}));
+}
+
+TEST(Create, AFullDiskLeavesTheOldPackAndNoTemporaryFile) {
+  SmallDisk disk("64k");
+  if (!disk.ok()) GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  std::string words;
+  for (int i = 0; i < 4000; ++i) words += "word" + std::to_string(i) + "\tmot" + std::to_string(i) + "\n";
+  TempDir::Write(disk.File("words.txt"), words.substr(0, 20000));
+  TempDir::Write(disk.File("w.pac"), "old pack");
+  TempDir elsewhere;
+  TempDir::Write(elsewhere.File("words.txt"), words);
+  Result r = RunTool({"create", elsewhere.File("words.txt"), "-o", disk.File("w.pac")});
   EXPECT_EQ(r.code, kExitBadInput);
-  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("w.pac") + ": cannot be written (the disk is full); nothing was written\n");
-  EXPECT_EQ(TempDir::Read(dir.File("w.pac")), "old pack");
-  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"w.pac", "words.txt"}));
+  EXPECT_EQ(r.err, "tovik-pack: " + disk.File("w.pac") + ": cannot be written (the disk is full); nothing was written\n");
+  EXPECT_EQ(TempDir::Read(disk.File("w.pac")), "old pack");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"w.pac", "words.txt"}));
 }
 
 TEST(Create, AnOutputThatCannotBeReplacedLeavesNoTemporaryFile) {
@@ -296,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PackDialogValues&, ImageControls& c) { c.displayChecked = true; }},
         SetCase{"placement", "", {"--placement", "inRunB"},
                 [](PackDialogValues&, ImageControls& c) { c.placement = ImagePlacementChoice::atTopInRunB; }},
-        SetCase{"nothing_given_still_normalises", "", {}, [](PackDialogValues&, ImageControls&) {}},
+        SetCase{"one_option_still_normalises_the_rest", "", {"--images", "on"}, [](PackDialogValues&, ImageControls&) {}},
         SetCase{"everything", "#placement:always\n",
                 {"--min-time1", "0", "--min-time2", "999", "--iterations-a", "1", "--iterations-b", "2", "--images",
                  "off", "--placement", "inRunA"},
@@ -339,6 +431,18 @@ TEST(SetNumbers, AValueTheDialogRefusesMustBeGiven) {
                              "between 0 and 999.\"); give --iterations-b 0 to 999. The pack is as it was\n");
   EXPECT_EQ(TempDir::Read(dir.File("p.pac")), pack);
   EXPECT_EQ(RunTool({"set", dir.File("p.pac"), "--iterations-b", "4"}).code, kExitDone);
+}
+
+TEST(Set, WithoutAnOptionChangesNothingAndSaysWhatItTakes) {
+  TempDir dir;
+  const std::string pack = S(PackOf(kWords)) + "tail";
+  TempDir::Write(dir.File("p.pac"), pack);
+  Result r = RunTool({"set", dir.File("p.pac")});
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_NE(r.err.find("set changes nothing without an option; give one or more of --min-time1 N"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(TempDir::Read(dir.File("p.pac")), pack);
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"p.pac"}));
 }
 
 class RefusingRewriter final : public FileRewriter {

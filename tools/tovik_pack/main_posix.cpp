@@ -1,4 +1,5 @@
-// tovik-pack on Linux: arguments and file names are UTF-8 already.
+// tovik-pack on Linux: arguments and file names are UTF-8 already. Inputs
+// may be pipes as well as files.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,6 +8,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  ToolContext context{RealFileSystem(), RealFileRewriter(), std::cout, std::cerr};
+  ToolContext context{RealFileSystem(ReadKinds::filesAndPipes), RealFileRewriter(), std::cout, std::cerr};
   return RunTovikPack(args, context);
 }

@@ -36,6 +36,6 @@ int main() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(CP_UTF8);
-  ToolContext context{RealFileSystem(), RealFileRewriter(), std::cout, std::cerr};
+  ToolContext context{RealFileSystem(ReadKinds::filesAndPipes), RealFileRewriter(), std::cout, std::cerr};
   return RunTovikPack(args, context);
 }

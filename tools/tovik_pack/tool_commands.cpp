@@ -1,6 +1,8 @@
 #include "tools/tovik_pack/tool_commands.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <ostream>
 
 #include "settings/pack_dialog_flows.h"
@@ -65,20 +67,27 @@ class Commands {
     return kExitBadInput;
   }
 
-  // The platform's form of a path from the command line.
+  // The platform's form of a path from the command line. A device's name is
+  // refused on both builds: reading one may never end, and writing one
+  // writes no file.
   bool PathOf(const std::string& utf8, std::string& path) {
     std::optional<std::string> platform = PlatformPathFromUtf8(utf8);
     if (!platform) {
       Fail(utf8, "the path has characters that the system's code page for file names lacks");
       return false;
     }
+    if (PathNamesDevice(*platform)) {
+      Fail(utf8, "names a device (such as NUL, CON or COM1), not a file; give a file's name");
+      return false;
+    }
     path = *platform;
     return true;
   }
 
-  // Writes a new output file; an existing one is replaced only by a complete new file.
+  // Writes the output file whole; an existing one is replaced only by a
+  // complete new file, and only when it is a plain file that may be written.
   int WriteOutput(const std::string& output, const std::string& outputPath, const Bytes& bytes) {
-    WriteOutcome outcome = WriteNewFile(c_.files, outputPath, bytes);
+    WriteOutcome outcome = WriteWholeFile(outputPath, bytes);
     if (!outcome.ok()) {
       FileCause cause = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
       return Fail(output, "cannot be written (" + CauseText(cause) + "); nothing was written");
@@ -138,9 +147,15 @@ class Commands {
     std::string pack;
     if (!PathOf(command_.file, pack)) return kExitBadInput;
     c_.out << "pack: " << command_.file << '\n';
+    // What interrupted rewrites of this pack left beside it.
+    std::vector<std::string> leftovers;
+    for (const std::string& name : LeftoverTemporaries(pack))
+      leftovers.push_back("the temporary file " + name + " beside the pack is left from an interrupted rewrite of it; "
+                          "the next rewrite (set, or the settings dialog's OK) removes it");
     CPackDoc doc;
     PackFileRead read = ReadPackForTool(c_.files, pack, doc);
     if (read.state != PackFileState::read) {
+      for (const std::string& line : leftovers) c_.out << "warning: " << line << '\n';
       c_.out << "error: the file " << read.problem
              << (read.state == PackFileState::openFailed
                      ? ": a session and the settings dialog say \"You need to select a valid pack!\"\n"
@@ -151,6 +166,7 @@ class Commands {
     }
     PackReport report;
     InspectPack(doc, FolderOf(pack), report);
+    report.warnings.insert(report.warnings.end(), leftovers.begin(), leftovers.end());
     for (const std::string& line : report.values) c_.out << line << '\n';
     for (const std::string& line : report.errors) c_.out << "error: " << line << '\n';
     for (const std::string& line : report.warnings) c_.out << "warning: " << line << '\n';
@@ -167,6 +183,13 @@ class Commands {
   int Set() {
     std::string pack;
     if (!PathOf(command_.file, pack)) return kExitBadInput;
+    const PackSettings& given = command_.settings;
+    if (!given.minTime1 && !given.minTime2 && !given.iterationsA && !given.iterationsB && !given.images &&
+        !given.placement)
+      return Fail(command_.file,
+                  "set changes nothing without an option; give one or more of --min-time1 N, --min-time2 N, "
+                  "--iterations-a N, --iterations-b N, --images on|off, --placement inRunA|inRunB|always. "
+                  "The pack is as it was");
     {
       CPackDoc doc;
       PackFileRead read = ReadPackForTool(c_.files, pack, doc);
@@ -182,7 +205,6 @@ class Commands {
         values.m_strPackPath != pack)
       return FlowFailed(messages);
 
-    const PackSettings& given = command_.settings;
     struct Number {
       const char* name;
       const std::optional<int>& given;
@@ -224,9 +246,7 @@ class Commands {
   ToolContext& c_;
 };
 
-}  // namespace
-
-int RunTovikPack(const std::vector<std::string>& args, ToolContext& context) {
+int RunCommandLine(const std::vector<std::string>& args, ToolContext& context) {
   ToolCommand command;
   CommandLineProblem problem;
   if (!ParseCommandLine(args, command, problem)) {
@@ -235,4 +255,19 @@ int RunTovikPack(const std::vector<std::string>& args, ToolContext& context) {
     return kExitBadInput;
   }
   return Commands(command, context).Run();
+}
+
+}  // namespace
+
+int RunTovikPack(const std::vector<std::string>& args, ToolContext& context) {
+  // Nothing escapes as an abort: running out of memory (or anything else
+  // thrown) ends the run with a message and the bad-input code.
+  try {
+    return RunCommandLine(args, context);
+  } catch (const std::bad_alloc&) {
+    context.err << kTool << "out of memory; nothing was written\n";
+  } catch (const std::exception& e) {
+    context.err << kTool << "stopped: " << e.what() << "; nothing was written\n";
+  }
+  return kExitBadInput;
 }

@@ -18,6 +18,9 @@ std::string CauseText(FileCause cause) {
     case FileCause::lockViolation: return "another program has it locked";
     case FileCause::diskFull: return "the disk is full";
     case FileCause::endOfFile: return "it ended early";
+    case FileCause::notAFile: return "it is a device or another thing that is not a plain file";
+    case FileCause::tooLarge:
+      return std::string("it is larger than ") + kMaxFileBytesText + ", more than any pack or word list can be";
     case FileCause::generic: break;
   }
   return "an error of the file system";
@@ -40,12 +43,4 @@ PackFileRead ReadPackForTool(FileSystem& files, const std::string& path, CPackDo
                      std::to_string(size) + " bytes)";
   }
   return result;
-}
-
-WriteOutcome WriteNewFile(FileSystem& files, const std::string& path, const Bytes& bytes) {
-  const std::string temporary = TemporaryNameBeside(path);
-  WriteOutcome outcome = files.CreateAndWrite(temporary, bytes);
-  if (outcome.ok() && !PutFileInPlace(temporary, path)) outcome.writeCause = FileCause::generic;
-  if (!outcome.ok()) RemoveFile(temporary);
-  return outcome;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The tool's file work on top of the program's file seam: reading a pack
-// with a clear account of what went wrong, writing a complete new file so
-// that a failure leaves the old one as it was, and the few platform facts the
+// with a clear account of what went wrong, and the few platform facts the
 // tool needs (paths from UTF-8, the pack's folder, whether a file exists).
+// Outputs are written by the platform's safe rewrite (WriteWholeFile), so a
+// failure leaves the old file as it was.
 #include <optional>
 #include <string>
 
@@ -21,12 +22,6 @@ struct PackFileRead {
 };
 PackFileRead ReadPackForTool(FileSystem& files, const std::string& path, CPackDoc& doc);
 
-// Writes bytes as the whole of a new file at path: first into a temporary
-// file beside it (created, written and flushed by files), then put in path's
-// place in one step. On failure path is as it was and the temporary file is
-// gone.
-WriteOutcome WriteNewFile(FileSystem& files, const std::string& path, const Bytes& bytes);
-
 // --- Platform parts ---
 
 // A path given as UTF-8 in the form the file functions take (the ANSI code
@@ -37,10 +32,3 @@ std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8);
 std::string FolderOf(const std::string& path);
 // True when the path names an existing file that is not a folder.
 bool IsRegularFile(const PlatformPath& path);
-// True when both paths name the same existing file.
-bool SameFile(const std::string& a, const std::string& b);
-// A name for a temporary file beside path that is not taken yet.
-std::string TemporaryNameBeside(const std::string& path);
-// Puts the file from in the place of to (replacing it), flushed to disk.
-bool PutFileInPlace(const std::string& from, const std::string& to);
-void RemoveFile(const std::string& path);

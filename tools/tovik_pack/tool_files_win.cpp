@@ -1,9 +1,6 @@
 // Windows file facts: the file functions take ANSI paths (the program's file
-// seam uses the ...A calls); a new file replaces the old one with
-// MoveFileEx, written through to disk.
+// seam uses the ...A calls).
 #include <windows.h>
-
-#include <random>
 
 #include "tools/tovik_pack/tool_files.h"
 
@@ -31,27 +28,3 @@ bool IsRegularFile(const PlatformPath& path) {
                                : GetFileAttributesA(path.bytes.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-bool SameFile(const std::string& a, const std::string& b) {
-  char fullA[MAX_PATH * 4], fullB[MAX_PATH * 4];
-  DWORD la = GetFullPathNameA(a.c_str(), sizeof fullA, fullA, nullptr);
-  DWORD lb = GetFullPathNameA(b.c_str(), sizeof fullB, fullB, nullptr);
-  if (la == 0 || lb == 0 || la >= sizeof fullA || lb >= sizeof fullB) return false;
-  return GetFileAttributesA(fullA) != INVALID_FILE_ATTRIBUTES && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, fullA,
-                                                                                static_cast<int>(la), fullB,
-                                                                                static_cast<int>(lb)) == CSTR_EQUAL;
-}
-
-std::string TemporaryNameBeside(const std::string& path) {
-  std::random_device seed;
-  for (;;) {
-    std::string name = path + ".new-" + std::to_string(seed()) + ".tmp";
-    if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
-  }
-}
-
-bool PutFileInPlace(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }

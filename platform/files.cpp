@@ -1,0 +1,81 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c; }
+
+// The path's bytes as code units for the device check: the superscript
+// digits arrive as one byte (the ANSI code page) or two (UTF-8); every other
+// byte stands for itself, which is all that comparing ASCII names needs.
+std::u16string Units(std::string_view bytes) {
+  std::u16string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto byte = static_cast<unsigned char>(bytes[i]);
+    auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    if (byte == 0xC2 && (next == 0xB9 || next == 0xB2 || next == 0xB3)) {
+      out += static_cast<char16_t>(next);
+      ++i;
+    } else {
+      out += static_cast<char16_t>(byte);
+    }
+  }
+  return out;
+}
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsDeviceName(std::u16string_view part) {
+  std::u16string_view base = part.substr(0, part.find_first_of(u".:"));
+  while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+  while (!base.empty() && base.front() == u' ') base.remove_prefix(1);
+  std::u16string upper(base);
+  for (char16_t& c : upper) c = AsciiUpper(c);
+  static constexpr std::array<std::u16string_view, 6> kPlain = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
+  if (std::find(kPlain.begin(), kPlain.end(), upper) != kPlain.end()) return true;
+  if (upper.size() != 4 || !(upper.starts_with(u"COM") || upper.starts_with(u"LPT"))) return false;
+  char16_t digit = upper[3];
+  return (digit >= u'1' && digit <= u'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+bool PathNamesDevice(std::string_view path) {
+  std::u16string units = Units(path);
+  std::u16string_view text = units;
+  if (StartsWithNoCase(text, u"\\\\.\\") || StartsWithNoCase(text, u"//./") ||
+      StartsWithNoCase(text, u"\\\\?\\GLOBALROOT"))
+    return true;
+  // The last part, with the trailing dots and blanks Windows drops.
+  while (!text.empty() && (text.back() == u'.' || text.back() == u' ')) text.remove_suffix(1);
+  std::size_t separator = text.find_last_of(u"\\/");
+  std::u16string_view last = separator == std::u16string_view::npos ? text : text.substr(separator + 1);
+  // "C:NUL" is the device too.
+  if (last.size() >= 2 && last[1] == u':' && separator == std::u16string_view::npos) last.remove_prefix(2);
+  return !last.empty() && IsDeviceName(last);
+}
+
+FileCause DecideWrite(const WriteFacts& facts, bool mayCreate) {
+  switch (facts.kind) {
+    case WriteFacts::Kind::regular:
+      return facts.readOnly || facts.denied ? FileCause::accessDenied : FileCause::none;
+    case WriteFacts::Kind::folder: return FileCause::accessDenied;
+    case WriteFacts::Kind::other: return FileCause::notAFile;
+    case WriteFacts::Kind::missing:
+      if (!mayCreate) return FileCause::fileNotFound;
+      return facts.folderReadOnly ? FileCause::accessDenied : FileCause::none;
+  }
+  return FileCause::generic;
+}
+
+FileCause MayWrite(const std::string& path, bool mayCreate) {
+  if (PathNamesDevice(path)) return FileCause::notAFile;
+  return DecideWrite(WriteFactsOf(path), mayCreate);
+}
