@@ -22,6 +22,12 @@ struct CanvasRect {
   friend bool operator==(const CanvasRect&, const CanvasRect&) = default;
 };
 
+// Moving a rectangle down by d adds d to its top and to its bottom.
+inline void MoveDown(CanvasRect& rect, int d) {
+  rect.top += d;
+  rect.bottom += d;
+}
+
 struct CanvasPoint {
   int x = 0;
   int y = 0;
@@ -52,6 +58,10 @@ class Canvas {
   // The width of the text's widest line in the given font, laid out from
   // rect as DrawText would; the font selected before is selected again after.
   virtual int MeasureText(FontId font, const PackText& text, const CanvasRect& rect) = 0;
+  // The height of all the text's lines in the given font (every line one
+  // line height of the font), laid out from rect as DrawText would; the
+  // font selected before is selected again after.
+  virtual int MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) = 0;
 
   // The bitmap file at (x, y), unscaled, a plain copy of its pixels; loaded
   // for this drawing only. Nothing is drawn when it does not load.

@@ -69,13 +69,23 @@ void GdiCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
   DrawPackText(m_dc, text, &r, kTextFormat);
 }
 
-int GdiCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect& rect) {
+RECT GdiCanvas::Measure(FontId font, const PackText& text, const CanvasRect& rect) {
   HFONT wanted = font >= 0 && font < kFontIdCount ? m_fonts[font] : nullptr;
   HGDIOBJ previous = wanted ? ::SelectObject(m_dc, wanted) : nullptr;
   RECT r = ToRect(rect);
   DrawPackText(m_dc, text, &r, kTextFormat | DT_CALCRECT);
   if (previous) ::SelectObject(m_dc, previous);
+  return r;
+}
+
+int GdiCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect& rect) {
+  const RECT r = Measure(font, text, rect);
   return r.right - r.left;
+}
+
+int GdiCanvas::MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) {
+  const RECT r = Measure(font, text, rect);
+  return r.bottom - r.top;
 }
 
 void GdiCanvas::Blit(HBITMAP bitmap, int x, int y) {

@@ -35,10 +35,12 @@ class GdiCanvas final : public Canvas {
   void SetTextColor(Rgb color) override;
   void DrawText(const PackText& text, const CanvasRect& rect) override;
   int MeasureText(FontId font, const PackText& text, const CanvasRect& rect) override;
+  int MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) override;
   void DrawImageFile(const PlatformPath& path, int x, int y) override;
   void DrawLogo(int x, int y) override;
 
  private:
+  RECT Measure(FontId font, const PackText& text, const CanvasRect& rect);
   void Blit(HBITMAP bitmap, int x, int y);
 
   CDC& m_dc;

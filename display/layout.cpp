@@ -5,6 +5,7 @@
 
 #include "platform/random_source.h"
 #include "display/text_colors.h"
+#include "display/text_wrap.h"
 
 namespace {
 
@@ -13,9 +14,16 @@ constexpr int kStringToLabel = 4;    // below a string, before its label
 constexpr int kLabelToNext = 16;     // below a label
 constexpr int kBlockSpacing = 40;    // the gaps of a block, for its height
 
-void MoveDown(CanvasRect& rect, int d) {
-  rect.top += d;
-  rect.bottom += d;
+// Widths are compared as 16-bit values; one past their range counts as the
+// widest they can hold rather than wrapping round.
+short Saturate16(int width) { return static_cast<short>(std::clamp(width, -32768, 32767)); }
+
+// How much more room than one line a string takes in a font: nothing for a
+// single line, otherwise its height less one line's.
+int ExtraHeight(const PackText& text, FontId font, const CanvasRect& client, Canvas& canvas) {
+  if (!HasLineBreak(text)) return 0;
+  const int oneLine = canvas.MeasureTextHeight(font, PackText("X"), client);
+  return std::max(0, canvas.MeasureTextHeight(font, text, client) - oneLine);
 }
 
 bool ShowsImages(const PackHeader& header) { return header.imageDisplay.Equals("true"); }
@@ -54,7 +62,7 @@ void SetUpLayout(PairLayout& layout, const CanvasRect& client, int pixelsPerInch
   layout.m_nLabelHeight = FontPixelHeight(kLabelPoints, pixelsPerInch);
   const int width1 = canvas.MeasureText(kLabelFont, label1, client);
   const int width2 = canvas.MeasureText(kLabelFont, label2, client);
-  layout.m_nLabelWidth = static_cast<short>(std::max(width1, width2));
+  layout.m_nLabelWidth = Saturate16(std::max(width1, width2));
   layout.m_nFontCount = kStringFontCount;
   for (int i = 0; i < kStringFontCount; ++i)
     layout.m_nFontHeight[i] = FontPixelHeight(StringFontPoints(i), pixelsPerInch);
@@ -63,16 +71,35 @@ void SetUpLayout(PairLayout& layout, const CanvasRect& client, int pixelsPerInch
 void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* pSeed) {
   const int clientWidth = layout.m_nClientWidth;
   int x = static_cast<int>(RandomFraction(pSeed) * clientWidth);
-  for (int i = 0; i < layout.m_nFontCount; ++i) {
-    const short w1 = static_cast<short>(canvas.MeasureText(i, pair.string1, layout.m_rcClient));
-    const short w2 = static_cast<short>(canvas.MeasureText(i, pair.string2, layout.m_rcClient));
+  bool cut1 = false, cut2 = false;
+  layout.m_strShown1 = CutForDisplay(pair.string1, &cut1);
+  layout.m_strShown2 = CutForDisplay(pair.string2, &cut2);
+  // A string cut for being far too long fits no size: it is not measured
+  // size by size.
+  bool fits = false;
+  for (int i = 0; i < layout.m_nFontCount && !cut1 && !cut2; ++i) {
+    const short w1 = Saturate16(canvas.MeasureText(i, layout.m_strShown1, layout.m_rcClient));
+    const short w2 = Saturate16(canvas.MeasureText(i, layout.m_strShown2, layout.m_rcClient));
     const short w = std::max({w1, w2, layout.m_nLabelWidth});
     if (clientWidth < x + w) x = clientWidth - w;
     if (x >= 0) {
       layout.m_nFontIndex = static_cast<short>(i);
+      fits = true;
       break;
     }
     x = 0;  // too wide at this size: try the next from the left edge
+  }
+  if (!fits) {
+    // The smallest size from the left edge, each string too wide for the
+    // window broken into lines that fit it.
+    x = 0;
+    const int smallest = layout.m_nFontCount - 1;
+    layout.m_nFontIndex = static_cast<short>(smallest);
+    const int maxLines = layout.m_nClientHeight / std::max<int>(1, layout.m_nFontHeight[smallest]) + 1;
+    const auto measure = [&](const PackText& line) { return canvas.MeasureText(smallest, line, layout.m_rcClient); };
+    for (auto [shown, cut] : {std::pair{&layout.m_strShown1, cut1}, std::pair{&layout.m_strShown2, cut2}}) {
+      if (cut || measure(*shown) > clientWidth) *shown = WrapToWidth(*shown, clientWidth, maxLines, measure);
+    }
   }
   if (clientWidth < x + pair.imageWidth) x = clientWidth - pair.imageWidth;
   if (x < 0) x = 0;
@@ -83,8 +110,10 @@ void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* p
 
   const int clientHeight = layout.m_nClientHeight;
   int y = static_cast<int>(RandomFraction(pSeed) * clientHeight);
-  const int height =
-      pair.imageHeight + 2 * (layout.m_nFontHeight[layout.m_nFontIndex] + layout.m_nLabelHeight) + kBlockSpacing;
+  layout.m_nExtraHeight1 = ExtraHeight(layout.m_strShown1, layout.m_nFontIndex, layout.m_rcClient, canvas);
+  layout.m_nExtraHeight2 = ExtraHeight(layout.m_strShown2, layout.m_nFontIndex, layout.m_rcClient, canvas);
+  const int height = pair.imageHeight + 2 * (layout.m_nFontHeight[layout.m_nFontIndex] + layout.m_nLabelHeight) +
+                     kBlockSpacing + layout.m_nExtraHeight1 + layout.m_nExtraHeight2;
   if (clientHeight < y + height) y = clientHeight - height;
   if (y < 0) y = 0;
   layout.m_nBlockY = y;
@@ -109,8 +138,9 @@ void DrawString(int nWhich, PairLayout& layout, const PairView& pair, const Stri
   else
     PickTextColor2(pSeed);
   canvas.SetTextColor(g_stringColor);
-  canvas.DrawText(nWhich == 1 ? pair.string1 : pair.string2, layout.m_rcText);
-  MoveDown(layout.m_rcText, layout.m_nFontHeight[layout.m_nFontIndex] + kStringToLabel);
+  canvas.DrawText(nWhich == 1 ? layout.m_strShown1 : layout.m_strShown2, layout.m_rcText);
+  MoveDown(layout.m_rcText, layout.m_nFontHeight[layout.m_nFontIndex] + kStringToLabel +
+                                (nWhich == 1 ? layout.m_nExtraHeight1 : layout.m_nExtraHeight2));
 
   canvas.SelectFont(kLabelFont);
   canvas.SetTextColor(g_paletteEntries[kLabelColorEntry]);

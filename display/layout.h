@@ -5,6 +5,9 @@
 // label, with the pair's image at the top or the bottom as the pack asks. It
 // is placed at a random point and moved left and up only as far as needed to
 // stay on screen; its strings take the largest size that fits the width.
+// Where none fits, the block starts at the left edge in the smallest size,
+// and a string too wide even then is broken into lines that fit. A string
+// with several lines takes the room of all of them.
 //
 // The window holds a PairLayout and calls these with a canvas taken for the
 // one drawing; the random draws come from RandomFraction on the window's seed.
@@ -38,6 +41,12 @@ struct PairLayout {
   int m_nBlockX = 0;
   int m_nBlockY = 0;
   CanvasRect m_rcText;  // its top-left corner is where the next item goes
+  // The current pair's strings as drawn (cut when far too long, wrapped when
+  // too wide), and the height each takes beyond one line.
+  PackText m_strShown1;
+  PackText m_strShown2;
+  int m_nExtraHeight1 = 0;
+  int m_nExtraHeight2 = 0;
 };
 
 // Set-up: client size and rectangle, the heights of the 14 string fonts and
@@ -57,9 +66,12 @@ struct PairView {
 
 // Places the block of a new pair and clears the window: a random x (the
 // first draw), the largest font in which the wider string (or label) fits
-// from x, pushing x left as needed; x kept so that the image fits too, but
-// not below 0; a random y (the second draw) lowered so the block's height
-// fits, but not below 0. The image's size counts whether or not it is shown.
+// from x, pushing x left as needed (widths past 32767 pixels count as 32767);
+// where no size fits, x 0 and the smallest size, with a string too wide for
+// the window broken into lines; x kept so that the image fits too, but not
+// below 0; a random y (the second draw) lowered so the block's height (every
+// line of its strings) fits, but not below 0. The image's size counts
+// whether or not it is shown.
 void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* pSeed);
 
 // What DrawString reads besides the pair.

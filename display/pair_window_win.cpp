@@ -1,5 +1,6 @@
 #include "display/pair_window_win.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,16 @@ constexpr const char* kStringFace = "Times New Roman";
 constexpr const char* kTitleFace = "Arial";
 constexpr int kPitchAndFamily = 4;
 constexpr const char* kLogoFailed = "Tovik.scr could not load Tovik.bmp.";
+constexpr UINT_PTR kWakeTimer = 3;  // one-shot: the end of a title phase
+
+// Milliseconds since the epoch of the calendar clock (time()'s).
+std::int64_t CalendarMilliseconds() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const std::int64_t ticks = (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  constexpr std::int64_t kEpochTicks = 116444736000000000;  // 1601 to 1970 in 100 ns
+  return (ticks - kEpochTicks) / 10000;
+}
 
 HFONT MakeFont(int points, int pixelsPerInch, int weight, const char* face) {
   return CreateFontA(-FontPixelHeight(points, pixelsPerInch), 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
@@ -177,8 +188,20 @@ void CPairWnd::OnPaint() {
   m_scheduler.OnPaint();
 }
 
+// The scheduler wants to know when the clock shows this second: a one-shot
+// timer for the rest of the time (the scheduler asks again if it comes early).
+void CPairWnd::WakeAt(std::int64_t calendarSecond) {
+  const std::int64_t wait = calendarSecond * 1000 - CalendarMilliseconds();
+  SetTimer(kWakeTimer, static_cast<UINT>(std::clamp<std::int64_t>(wait, USER_TIMER_MINIMUM, 10000)));
+}
+
 void CPairWnd::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kWakeTimer) KillTimer(kWakeTimer);
   if (m_bMessageUp || m_bEnding) return;
+  if (nIDEvent == kWakeTimer) {
+    m_scheduler.OnWake();
+    return;
+  }
   if (!m_scheduler.OnTimer(static_cast<unsigned>(nIDEvent))) Default();
 }
 
@@ -187,6 +210,7 @@ void CPairWnd::ShowSessionMessage(const std::string& text, MessageIcon icon) {
   m_bMessageUp = true;
   KillTimer(kSecondTimer);
   KillTimer(kFastTimer);
+  KillTimer(kWakeTimer);
   MessageBoxSink(MB_TOPMOST | MB_SETFOREGROUND).Show(text, icon);
   m_bMessageUp = false;
   m_bEnding = true;
@@ -196,6 +220,7 @@ void CPairWnd::ShowSessionMessage(const std::string& text, MessageIcon icon) {
 void CPairWnd::OnDestroy() {
   KillTimer(kSecondTimer);
   KillTimer(kFastTimer);
+  KillTimer(kWakeTimer);
   CWnd::OnDestroy();
 }
 

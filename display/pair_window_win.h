@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "display/gdi_canvas_win.h"
@@ -51,6 +52,7 @@ class CPairWnd : public CWnd, public Presentation {
   void DrawString(int nWhich) override;
   void ShowTitleText() override;
   void ShowLogo(bool bCentred) override;
+  void WakeAt(std::int64_t calendarSecond) override;
 
   std::string m_strLogoPath;  // Tovik.bmp beside the program
   PackSession m_pack;         // the pack, its order and the current pair

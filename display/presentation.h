@@ -2,6 +2,7 @@
 // Presentation: what the pair scheduler asks of the window it runs on. The
 // session window implements it with real drawing; tests record the calls.
 // Every call returns at once; nothing here waits.
+#include <cstdint>
 
 class Presentation {
  public:
@@ -18,4 +19,7 @@ class Presentation {
   // Clears the window and draws the logo, centred (title phase 2) or at a
   // random place (logo interlude).
   virtual void ShowLogo(bool bCentred) = 0;
+  // Calls the scheduler's OnWake once, when the calendar clock shows this
+  // second (a one-shot timer); a later request replaces an earlier one.
+  virtual void WakeAt(std::int64_t calendarSecond) = 0;
 };

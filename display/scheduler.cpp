@@ -20,19 +20,17 @@ PairScheduler::PairScheduler(Presentation& presentation, const Clock& clock)
 void PairScheduler::Init(const PackHeader& header, int nLogoInterval, int nLogoSeconds) {
   m_nMinTime1 = header.minTime1;
   m_nMinTime2 = header.minTime2;
-  m_nIterationsA = header.iterationsA;
-  m_nIterationsB = header.iterationsB;
   m_nLogoInterval = nLogoInterval;
   m_nLogoSeconds = nLogoSeconds;
   m_mode = ModeFor(m_nMinTime1, m_nMinTime2);
 
-  m_nDoneA = 0;
-  m_nDoneB = 0;
-  m_bRunA = m_nIterationsA > 0;
-  m_bRunB = !m_bRunA && m_nIterationsB > 0;
+  const std::int16_t start = Add16(m_nMinTime1, m_nMinTime2 - 1);
+  m_runs[0] = {start, 0, header.iterationsA, m_nMinTime1, 1};
+  m_runs[1] = {start, 0, header.iterationsB, m_nMinTime2, 2};
+  m_bRunA = header.iterationsA > 0;
+  m_bRunB = !m_bRunA && header.iterationsB > 0;
   m_nLogoTicks = 0;
   m_nShown = 0;
-  m_nTickA = m_nTickB = Add16(m_nMinTime1, m_nMinTime2 - 1);
 }
 
 void PairScheduler::OnPaint() { m_bTitlePending = true; }
@@ -40,30 +38,28 @@ void PairScheduler::OnPaint() { m_bTitlePending = true; }
 bool PairScheduler::OnTimer(unsigned nIDEvent) {
   if (nIDEvent != kSecondTimer && nIDEvent != kFastTimer) return false;
   if (m_title != TitlePhase::none) {
-    if (!TitleEnds()) {
-      (nIDEvent == kSecondTimer ? m_bWaiting1 : m_bWaiting2) = true;
-      return true;
-    }
-    m_title = TitlePhase::none;
-    if (!HandleTick(m_nTitleTick)) return true;
-    if (m_bWaiting1) {
-      m_bWaiting1 = false;
-      if (!Deliver(kSecondTimer)) return true;
-    }
-    if (m_bWaiting2) {
-      m_bWaiting2 = false;
-      if (!Deliver(kFastTimer)) return true;
-    }
+    // Held; once the clock shows the end, this is the timer's waiting tick.
+    HoldTick(nIDEvent);
+    if (TitleEnds()) EndTitle();
+    return true;
   }
   Deliver(nIDEvent);
   return true;
+}
+
+void PairScheduler::OnWake() {
+  if (m_title == TitlePhase::none) return;  // a tick ended the title first
+  if (TitleEnds())
+    EndTitle();
+  else
+    m_presentation.WakeAt(m_nTitleSince + kTitlePhaseSeconds);  // early: ask again
 }
 
 // One tick as the window would receive it: held while a title stands, the
 // start of a title when one is pending, otherwise the schedule's.
 bool PairScheduler::Deliver(unsigned nIDEvent) {
   if (m_title != TitlePhase::none) {
-    (nIDEvent == kSecondTimer ? m_bWaiting1 : m_bWaiting2) = true;
+    HoldTick(nIDEvent);
     return true;
   }
   if (m_bTitlePending) {
@@ -73,12 +69,15 @@ bool PairScheduler::Deliver(unsigned nIDEvent) {
   return HandleTick(nIDEvent);
 }
 
+void PairScheduler::HoldTick(unsigned nIDEvent) { (nIDEvent == kSecondTimer ? m_bWaiting1 : m_bWaiting2) = true; }
+
 void PairScheduler::StartTitle(unsigned nIDEvent) {
   m_bTitlePending = false;
   m_nTitleTick = nIDEvent;
   m_presentation.ShowTitleText();
   m_title = TitlePhase::text;
   m_nTitleSince = m_clock.CalendarSeconds();
+  m_presentation.WakeAt(m_nTitleSince + kTitlePhaseSeconds);
 }
 
 bool PairScheduler::TitleEnds() {
@@ -87,7 +86,22 @@ bool PairScheduler::TitleEnds() {
   m_presentation.ShowLogo(true);
   m_title = TitlePhase::logo;
   m_nTitleSince = m_clock.CalendarSeconds();
+  m_presentation.WakeAt(m_nTitleSince + kTitlePhaseSeconds);
   return false;
+}
+
+// The starting tick finishes, then one waiting tick of each timer.
+void PairScheduler::EndTitle() {
+  m_title = TitlePhase::none;
+  if (!HandleTick(m_nTitleTick)) return;
+  if (m_bWaiting1) {
+    m_bWaiting1 = false;
+    if (!Deliver(kSecondTimer)) return;
+  }
+  if (m_bWaiting2) {
+    m_bWaiting2 = false;
+    Deliver(kFastTimer);
+  }
 }
 
 bool PairScheduler::HandleTick(unsigned nIDEvent) {
@@ -109,44 +123,32 @@ bool PairScheduler::OnSecondTick() {
     }
     return true;
   }
+  if (m_bRunA) return SecondTickOfRun(Run::A);
+  if (m_bRunB) return SecondTickOfRun(Run::B);
+  return true;
+}
+
+// Timed: the partner joins once the first string has stood its time, and a
+// new pair starts once both have. Single-step: a whole pair every cycle.
+bool PairScheduler::SecondTickOfRun(Run run) {
+  RunRecord& r = Record(run);
   const std::int16_t cycle = Add16(m_nMinTime1, m_nMinTime2);
-  if (m_bRunA) {
-    if (m_mode == ScheduleMode::timed) {
-      m_nTickA = Add16(m_nTickA, 1);
-      if (m_nTickA == m_nMinTime1) {
-        m_presentation.DrawString(2);
-        CompletePair(Run::A);
-      }
-      if (m_nTickA == cycle) {
-        m_nTickA = 0;
-        return StartPair(Run::A);
-      }
-    } else if (m_mode == ScheduleMode::singleStep) {
-      m_nTickA = Add16(m_nTickA, 1);
-      if (m_nTickA == cycle) {
-        m_nTickA = 0;
-        if (!ShowWholePair(Run::A)) return false;
-        CompletePair(Run::A);
-      }
+  if (m_mode == ScheduleMode::timed) {
+    r.tick = Add16(r.tick, 1);
+    if (r.tick == r.firstTime) {
+      m_presentation.DrawString(PartnerOf(r.firstString));
+      CompletePair(run);
     }
-  } else if (m_bRunB) {
-    if (m_mode == ScheduleMode::timed) {
-      m_nTickB = Add16(m_nTickB, 1);
-      if (m_nTickB == m_nMinTime2) {
-        m_presentation.DrawString(1);
-        CompletePair(Run::B);
-      }
-      if (m_nTickB == cycle) {
-        m_nTickB = 0;
-        return StartPair(Run::B);
-      }
-    } else if (m_mode == ScheduleMode::singleStep) {
-      m_nTickB = Add16(m_nTickB, 1);
-      if (m_nTickB == cycle) {
-        m_nTickB = 0;
-        if (!ShowWholePair(Run::B)) return false;
-        CompletePair(Run::B);
-      }
+    if (r.tick == cycle) {
+      r.tick = 0;
+      return StartPair(run);
+    }
+  } else if (m_mode == ScheduleMode::singleStep) {
+    r.tick = Add16(r.tick, 1);
+    if (r.tick == cycle) {
+      r.tick = 0;
+      if (!ShowWholePair(run)) return false;
+      CompletePair(run);
     }
   }
   return true;
@@ -180,29 +182,28 @@ bool PairScheduler::OnFastTick() {
 bool PairScheduler::StartPair(Run run) {
   if (!m_presentation.NextPair()) return false;
   m_presentation.LayoutPair();
-  m_presentation.DrawString(run == Run::A ? 1 : 2);
+  m_presentation.DrawString(Record(run).firstString);
   return true;
 }
 
 // Both strings at once, the run's first string on top.
 bool PairScheduler::ShowWholePair(Run run) {
   if (!StartPair(run)) return false;
-  m_presentation.DrawString(run == Run::A ? 2 : 1);
+  m_presentation.DrawString(PartnerOf(Record(run).firstString));
   return true;
 }
 
 void PairScheduler::CompletePair(Run run) {
-  std::int16_t& done = run == Run::A ? m_nDoneA : m_nDoneB;
-  const std::int16_t iterations = run == Run::A ? m_nIterationsA : m_nIterationsB;
-  const std::int16_t otherIterations = run == Run::A ? m_nIterationsB : m_nIterationsA;
-  done = Add16(done, 1);
+  RunRecord& r = Record(run);
+  const Run other = run == Run::A ? Run::B : Run::A;
+  r.done = Add16(r.done, 1);
   m_nShown = Add16(m_nShown, 1);
-  if (done == iterations) {
-    done = 0;
+  if (r.done == r.iterations) {
+    r.done = 0;
     // With no iterations for the other run, this run counts again from 0.
-    if (otherIterations > 0) {
-      m_bRunA = run == Run::B;
-      m_bRunB = run == Run::A;
+    if (Record(other).iterations > 0) {
+      m_bRunA = other == Run::A;
+      m_bRunB = other == Run::B;
     }
   }
 }

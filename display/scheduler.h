@@ -13,21 +13,24 @@
 // holding the thread:
 //   - The tick that starts it shows the title lines (ShowTitleText) and reads
 //     the calendar clock; its own schedule work is deferred to the end.
-//   - Every later tick of either timer reads the clock. Once it shows 4 more
-//     seconds than when the lines were drawn, that tick shows the centred logo
-//     (ShowLogo(true)) and reads the clock again; once it shows 4 more than
-//     that, that tick ends the title.
+//   - Each phase ends when the calendar clock shows 4 more seconds than when
+//     it began (3 to 4 s of real time for the lines, 4 s for the logo). The
+//     scheduler asks the window to wake it then (WakeAt); a tick of either
+//     timer that finds the clock there ends the phase as well, whichever
+//     comes first. The end of the lines shows the centred logo
+//     (ShowLogo(true)); the end of the logo ends the title.
 //   - Ticks that arrive while the title stands are not handled; each timer
-//     keeps at most one of them waiting.
-//   - The tick that ends the title handles, in this order: the deferred tick
-//     that started it; one waiting tick of timer 1, if timer 1 ticked
-//     meanwhile; one of timer 2, likewise; then itself. That is what the
+//     keeps at most one of them waiting, and a tick that arrives once the
+//     clock shows the end is that timer's waiting tick, not another one.
+//   - When the title ends, in this order: the deferred tick that started it;
+//     the waiting tick of timer 1, if timer 1 ticked meanwhile; that of timer
+//     2, likewise. Later ticks are handled as they come. That is what the
 //     message queue delivers after a title that holds the thread: the
 //     starting tick finishes, then one queued tick of each timer, then the
-//     next tick on time.
+//     next ticks on time.
 //   - A paint while the title stands sets it pending again: the first of
-//     those handlings that comes through a tick (a waiting one or the ending
-//     one) starts another title instead, and the rest wait for that one.
+//     those handlings that comes through a tick (a waiting one) starts
+//     another title instead, and the rest wait for that one.
 // Input is never held up: nothing here blocks.
 //
 // When NextPair reports the session ending, the tick stops there, and so do
@@ -77,33 +80,53 @@ class PairScheduler {
   // the window gives it default processing.
   bool OnTimer(unsigned nIDEvent);
 
+  // The wake-up the scheduler asked for with WakeAt has come (early or late:
+  // the clock decides what it ends).
+  void OnWake();
+
   ScheduleMode Mode() const { return m_mode; }
   TitlePhase Title() const { return m_title; }
   bool TitlePending() const { return m_bTitlePending; }
   bool RunA() const { return m_bRunA; }
   bool RunB() const { return m_bRunB; }
-  std::int16_t TickA() const { return m_nTickA; }
-  std::int16_t TickB() const { return m_nTickB; }
-  std::int16_t DoneA() const { return m_nDoneA; }
-  std::int16_t DoneB() const { return m_nDoneB; }
+  std::int16_t TickA() const { return Record(Run::A).tick; }
+  std::int16_t TickB() const { return Record(Run::B).tick; }
+  std::int16_t DoneA() const { return Record(Run::A).done; }
+  std::int16_t DoneB() const { return Record(Run::B).done; }
   std::int16_t Shown() const { return m_nShown; }
   std::int16_t LogoTicks() const { return m_nLogoTicks; }
 
  private:
   enum class Run { A, B };
 
+  // What Run A and Run B each keep and how they differ: the string each
+  // shows first, and the time that string stands alone.
+  struct RunRecord {
+    std::int16_t tick = 0;        // second counter (tickA, tickB)
+    std::int16_t done = 0;        // pairs completed in the current run
+    std::int16_t iterations = 0;  // pairs per run (IA, IB)
+    std::int16_t firstTime = 0;   // T1 in Run A, T2 in Run B
+    int firstString = 1;          // 1 in Run A, 2 in Run B
+  };
+  RunRecord& Record(Run run) { return m_runs[run == Run::A ? 0 : 1]; }
+  const RunRecord& Record(Run run) const { return m_runs[run == Run::A ? 0 : 1]; }
+  static int PartnerOf(int nWhich) { return 3 - nWhich; }
+
   // Each returns false when the session is ending (NextPair said so); the
   // caller then returns at once without touching the object.
   bool Deliver(unsigned nIDEvent);
   bool HandleTick(unsigned nIDEvent);
   bool OnSecondTick();
+  bool SecondTickOfRun(Run run);
   bool OnFastTick();
   bool StartPair(Run run);
   bool ShowWholePair(Run run);
   void CompletePair(Run run);
 
   void StartTitle(unsigned nIDEvent);
+  void HoldTick(unsigned nIDEvent);
   bool TitleEnds();  // reads the clock; moves on to the logo when due
+  void EndTitle();
 
   Presentation& m_presentation;
   const Clock& m_clock;
@@ -111,8 +134,6 @@ class PairScheduler {
   // From the pack and the build.
   std::int16_t m_nMinTime1 = 0;     // T1
   std::int16_t m_nMinTime2 = 0;     // T2
-  std::int16_t m_nIterationsA = 0;  // IA
-  std::int16_t m_nIterationsB = 0;  // IB
   int m_nLogoInterval = 1;          // N
   int m_nLogoSeconds = 1;           // D
   ScheduleMode m_mode = ScheduleMode::still;
@@ -120,10 +141,7 @@ class PairScheduler {
   bool m_bTitlePending = false;
   bool m_bRunA = false;
   bool m_bRunB = false;
-  std::int16_t m_nTickA = 0;
-  std::int16_t m_nTickB = 0;
-  std::int16_t m_nDoneA = 0;
-  std::int16_t m_nDoneB = 0;
+  RunRecord m_runs[2];  // Run A, Run B
   std::int16_t m_nShown = 0;
   std::int16_t m_nLogoTicks = 0;
 

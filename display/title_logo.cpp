@@ -17,11 +17,6 @@ constexpr Rgb kShadow = {0, 0, 0};
 
 PackText Ansi(const std::string& text) { return PackText(std::string_view(text)); }
 
-void MoveDown(CanvasRect& rect, int d) {
-  rect.top += d;
-  rect.bottom += d;
-}
-
 void DrawLogoLines(CanvasRect rect, short creditsHeight, Canvas& canvas) {
   const std::array<const std::string*, kLogoLineCount> lines = {&g_strLogoLine1, &g_strLogoLine2, &g_strLogoLine3,
                                                                &g_strLogoLine4, &g_strLogoLine5};

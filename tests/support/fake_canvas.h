@@ -2,7 +2,9 @@
 // A canvas of fixed metrics that records what is drawn, for the layout, title
 // and logo tests. Every character of a font is as wide as that font's entry
 // of charWidth (by default half its pixel height at 96 dpi); a text measures
-// as its longest line, lines ending at CR, LF or CR LF.
+// as its longest line, lines ending at CR, LF or CR LF. Each line is as high
+// as the font's entry of lineHeight (by default its pixel height at 96 dpi
+// and 5 pixels of leading, as a font's cell is taller than its characters).
 #include <algorithm>
 #include <array>
 #include <string>
@@ -32,14 +34,20 @@ class FakeCanvas final : public Canvas {
     charWidth[kLabelFont] = FontPixelHeight(14, 96) / 2;
     charWidth[kTitleFont] = FontPixelHeight(10, 96) / 2;
     charWidth[kCreditsFont] = FontPixelHeight(14, 96) / 2;
+    for (int i = 0; i < kStringFontCount; ++i) lineHeight[i] = FontPixelHeight(StringFontPoints(i), 96) + 5;
+    lineHeight[kLabelFont] = FontPixelHeight(14, 96) + 5;
+    lineHeight[kTitleFont] = FontPixelHeight(10, 96) + 5;
+    lineHeight[kCreditsFont] = FontPixelHeight(14, 96) + 5;
   }
 
   std::array<int, kFontIdCount> charWidth{};
+  std::array<int, kFontIdCount> lineHeight{};
   std::vector<CanvasRect> fills;
   std::vector<DrawnText> texts;
   std::vector<DrawnImage> images;
   std::vector<CanvasPoint> logos;
-  std::vector<std::string> order;  // "fill", "text", "image", "logo", "measure" as they came
+  // "fill", "text", "image", "logo", "measure" (a width), "height" as they came
+  std::vector<std::string> order;
   FontId font = -1;
   Rgb color{1, 2, 3};
 
@@ -66,6 +74,16 @@ class FakeCanvas final : public Canvas {
       longest = std::max(longest, ++line);
     }
     return static_cast<int>(longest) * charWidth[f];
+  }
+  int MeasureTextHeight(FontId f, const PackText& text, const CanvasRect&) override {
+    order.push_back("height");
+    const std::string plain = Plain(text);
+    int lines = 1;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      if (plain[i] == '\r' && i + 1 < plain.size() && plain[i + 1] == '\n') ++i;
+      if (plain[i] == '\r' || plain[i] == '\n') ++lines;
+    }
+    return lines * lineHeight[f];
   }
   void DrawImageFile(const PlatformPath& path, int x, int y) override {
     images.push_back({Plain(path), x, y});

@@ -1,5 +1,6 @@
 #include "display/layout.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "platform/random_source.h"
 #include "display/text_colors.h"
+#include "display/text_wrap.h"
 #include "support/fake_canvas.h"
 #include "support/temp_dir.h"
 
@@ -126,26 +128,116 @@ TEST(LayoutPair, ALabelWiderThanTheStringsCounts) {
   EXPECT_EQ(w.layout.m_nBlockX, 16);
 }
 
-TEST(LayoutPair, AStringTooWideEvenAt14PointsKeepsThePreviousFont) {
+TEST(LayoutPair, AStringTooWideEvenAt14PointsIsWrappedInTheSmallestFont) {
+  // 200 characters of 9 pixels at 14 points: 1800 pixels on a 1024-pixel window.
   const PackText wide(Repeat(200)), shortText("cat"), mid(Repeat(74)), empty;
-  {
-    Window w;  // the first pair of a session: the smallest size
+  for (bool afterAPair : {false, true}) {
+    SCOPED_TRACE(afterAPair ? "after a pair in the 20-point font" : "the first pair");
+    Window w;
     int seed = kSeed;
+    if (afterAPair) {
+      LayoutPair(w.layout, {mid, shortText, empty, 0, 0}, w.canvas, &seed);
+      ASSERT_EQ(w.layout.m_nFontIndex, 7);
+    }
+    w.canvas.order.clear();
     LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, &seed);
     EXPECT_EQ(w.layout.m_nFontIndex, 13);
     EXPECT_EQ(w.layout.m_nBlockX, 0);
+    // Every size was tried, largest first, before the string was broken.
+    EXPECT_GE(std::count(w.canvas.order.begin(), w.canvas.order.end(), "measure"), 14 * 2);
+    EXPECT_EQ(w.layout.m_strShown1.bytes, Repeat(113) + "\n" + Repeat(87)) << "one word: broken where it fills the width";
+    EXPECT_EQ(w.layout.m_strShown2.bytes, "cat");
   }
-  {
-    Window w;
-    int seed = kSeed;
-    LayoutPair(w.layout, {mid, shortText, empty, 0, 0}, w.canvas, &seed);
-    ASSERT_EQ(w.layout.m_nFontIndex, 7);
-    LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, &seed);
-    EXPECT_EQ(w.layout.m_nFontIndex, 7);
-    EXPECT_EQ(w.layout.m_nBlockX, 0);
-    // Every size was tried, largest first, from the client rectangle.
-    EXPECT_EQ(std::count(w.canvas.order.begin(), w.canvas.order.end(), "measure"), 8 * 2 + 14 * 2);
+}
+
+TEST(WrapToWidth, BreaksAtSpacesAndInsideAWordOnlyWhenItAloneIsTooWide) {
+  // Every character 10 pixels wide, lines of at most 100.
+  const auto measure = [](const PackText& line) { return static_cast<int>(line.size()) * 10; };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string wrapped;
+  };
+  const Case cases[] = {
+      {"a line that fits stays", "short one", "short one"},
+      {"words fill each line", "the quick brown fox jumps over", "the quick\nbrown fox\njumps over"},
+      {"several spaces at a break go", "aaaaa bbbb   cccc", "aaaaa bbbb\ncccc"},
+      {"a word alone too wide is broken", "abcdefghijklmnopqrstuvwxyz end", "abcdefghij\nklmnopqrst\nuvwxyz end"},
+      {"line breaks in the text stay", "one two\r\nthree four five six", "one two\r\nthree four\nfive six"},
+      {"a lone CR stays", "a\rb", "a\rb"},
+      {"exactly the width fits", "0123456789", "0123456789"},
+  };
+  for (const Case& c : cases) {
+    const PackText wrapped = WrapToWidth(PackText(c.text), 100, 100, measure);
+    EXPECT_EQ(wrapped.bytes, c.wrapped) << c.name;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= wrapped.bytes.size(); ++i) {
+      if (i == wrapped.bytes.size() || wrapped.bytes[i] == '\n' || wrapped.bytes[i] == '\r') {
+        EXPECT_LE((i - start) * 10, 100u) << c.name << ": a line wider than the width";
+        start = i + 1;
+      }
+    }
   }
+}
+
+TEST(WrapToWidth, WideTextKeepsSurrogatePairsAndStopsAtTheLinesThatCanBeSeen) {
+  const auto measure = [](const PackText& line) { return static_cast<int>(line.size()) * 10; };
+  // Three units fit; a surrogate pair that would straddle the break goes whole to the line.
+  const std::u16string text = u"ab\U0001F600cd";
+  const PackText wrapped = WrapToWidth(PackText::Wide(text), 30, 10, measure);
+  EXPECT_TRUE(wrapped.wide);
+  EXPECT_EQ(wrapped.units, u"ab\U0001F600\ncd");
+
+  const PackText many = WrapToWidth(PackText(Repeat(1000)), 100, 3, measure);
+  EXPECT_EQ(many.bytes, Repeat(10) + "\n" + Repeat(10) + "\n" + Repeat(10));
+}
+
+TEST(CutForDisplay, StringsPastTheLimitAreCutAndOthersKept) {
+  bool cut = true;
+  EXPECT_EQ(CutForDisplay(PackText(Repeat(100)), &cut).bytes, Repeat(100));
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(CutForDisplay(PackText(Repeat(kDisplayLimit)), &cut).size(), kDisplayLimit);
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(CutForDisplay(PackText(Repeat(kDisplayLimit + 1)), &cut).size(), kDisplayLimit);
+  EXPECT_TRUE(cut);
+  std::u16string wide(kDisplayLimit - 1, u'a');
+  wide += u"\U0001F600";
+  EXPECT_EQ(CutForDisplay(PackText::Wide(wide), &cut).units, std::u16string(kDisplayLimit - 1, u'a'));
+  EXPECT_TRUE(cut);
+}
+
+TEST(LayoutPair, AHugeStringIsMeasuredOnlyForTheLinesTheScreenCanShow) {
+  // 16 MB in one string: cut, never measured size by size, and broken only
+  // into as many lines as the window could show.
+  Window w;
+  const PackText huge(std::string(16 << 20, 'x')), shortText("cat"), empty;
+  int seed = kSeed;
+  LayoutPair(w.layout, {huge, shortText, empty, 0, 0}, w.canvas, &seed);
+  EXPECT_EQ(w.layout.m_nFontIndex, 13);
+  EXPECT_EQ(w.layout.m_nBlockX, 0);
+  EXPECT_LT(std::count(w.canvas.order.begin(), w.canvas.order.end(), "measure"), 2000);
+  const std::string& shown = w.layout.m_strShown1.bytes;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n') + 1, 768 / 18 + 1);
+  EXPECT_EQ(w.layout.m_nBlockY, 0) << "taller than the window: at the top";
+}
+
+TEST(LayoutPair, WidthsPastThe16BitRangeDoNotWrapRound) {
+  // 1200 "W" of 29 pixels at 27 points measure 34800: as a wrapped 16-bit
+  // value that is negative and would seem to fit.
+  Window w;
+  for (int i = 0; i < kStringFontCount; ++i) w.canvas.charWidth[i] = 29 - i;
+  const PackText wide(Repeat(1200, 'W')), shortText("cat"), empty;
+  int seed = kSeed;
+  LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, &seed);
+  EXPECT_EQ(w.layout.m_nFontIndex, 13);
+  EXPECT_EQ(w.layout.m_nBlockX, 0);
+  EXPECT_NE(w.layout.m_strShown1.bytes.find('\n'), std::string::npos) << "wrapped";
+
+  FakeCanvas canvas;
+  canvas.charWidth[kLabelFont] = 40;
+  PairLayout layout;
+  SetUpLayout(layout, {0, 0, 1024, 768}, 96, PackText(Repeat(1000)), PackText("b"), canvas);
+  EXPECT_EQ(layout.m_nLabelWidth, 32767) << "a label of 40000 pixels";
 }
 
 TEST(LayoutPair, LowersTheBlockByItsHeightButNotAboveTheTop) {
@@ -306,12 +398,12 @@ TEST(DrawString, FontsColoursAndTextsAsGiven) {
     Rgb color;
     int top;
   };
-  // The string with a line break takes one line's room: its label overlaps
-  // its second line.
+  // The string with a line break takes the room of both lines (41 pixels a
+  // line in the fake): its label stands below the second.
   const Expected expected[] = {{"Fish & chips", 0, colour1, y},
                                {"English", kLabelFont, grey, y + 40},
                                {"poisson\nfrites", 0, colour2, y + 74},
-                               {"French", kLabelFont, grey, y + 114}};
+                               {"French", kLabelFont, grey, y + 114 + 41}};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(w.canvas.texts[i].text, expected[i].text);
     EXPECT_EQ(w.canvas.texts[i].font, expected[i].font) << i;
@@ -332,6 +424,7 @@ TEST(DrawString, WideStringsReachTheCanvasWide) {
     void SetTextColor(Rgb) override {}
     void DrawText(const PackText& text, const CanvasRect&) override { wide.push_back(text.wide); }
     int MeasureText(FontId, const PackText& text, const CanvasRect&) override { return text.wide ? 10 : 0; }
+    int MeasureTextHeight(FontId, const PackText&, const CanvasRect&) override { return 20; }
     void DrawImageFile(const PlatformPath&, int, int) override {}
     void DrawLogo(int, int) override {}
   } canvas;
@@ -348,6 +441,76 @@ TEST(DrawString, WideStringsReachTheCanvasWide) {
   DrawString(1, layout, pair, {header, true, false, ""}, canvas, &seed);
   DrawString(2, layout, pair, {header, true, false, ""}, canvas, &seed);
   EXPECT_EQ(canvas.wide, (std::vector<bool>{false, false, true, true}));
+}
+
+
+TEST(DrawString, AStringOfSeveralLinesTakesTheRoomOfAllOfThem) {
+  // String #1 in two lines (41 pixels a line in the fake canvas): whatever
+  // the run and the placement, everything below it moves down by one line,
+  // and its label stands below its last line.
+  TempDir dir;
+  TempDir::Write(dir.File("cat.bmp"), "BM");
+  const std::string packDir = dir.path().string() + "/";
+  for (const std::string& twoLines : {std::string("cat\nkitten"), std::string("cat\r\nkitten")}) {
+    for (const BlockCase& c : kBlocks) {
+      SCOPED_TRACE(std::string(c.imageDisplay) + " " + c.imagePlacement + (c.runA ? " Run A" : " Run B"));
+      Window w;
+      w.header.imageDisplay = c.imageDisplay;
+      w.header.imagePlacement = c.imagePlacement;
+      const PackText s1(twoLines), s2("chat"), image("cat.bmp");
+      const PairView pair{s1, s2, image, 120, 100};
+      int seed = kSeed;
+      LayoutPair(w.layout, pair, w.canvas, &seed);
+      const int y = w.layout.m_nBlockY;
+      const StringContext context{w.header, c.runA, !c.runA, packDir};
+      DrawString(c.runA ? 1 : 2, w.layout, pair, context, w.canvas, &seed);
+      DrawString(c.runA ? 2 : 1, w.layout, pair, context, w.canvas, &seed);
+
+      std::vector<std::pair<Item, int>> expected = c.items;
+      bool below = false;
+      for (auto& [item, top] : expected) {
+        if (below) top += 41;
+        below = below || item == Item::string1;
+      }
+      std::vector<std::pair<Item, int>> got;
+      std::size_t text = 0, image_ = 0;
+      for (const std::string& step : w.canvas.order) {
+        if (step == "image") got.push_back({Item::image, w.canvas.images[image_++].y - y});
+        if (step != "text") continue;
+        const DrawnText& d = w.canvas.texts[text++];
+        const Item item = d.text == twoLines ? Item::string1 : d.text == "chat" ? Item::string2
+                          : d.text == "English"                                  ? Item::label1
+                                                                                 : Item::label2;
+        got.push_back({item, d.rect.top - y});
+      }
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
+TEST(LayoutPair, TheBlockHeightCountsEveryLine) {
+  // Strings of 1, 2 and 3 lines over a 100-pixel image: the block is 248
+  // pixels for single lines and 41 more for each further line; y is lowered
+  // so that it ends on screen, but not above the top.
+  struct Case {
+    const char* string1;
+    const char* string2;
+    int height;
+  };
+  const Case cases[] = {{"cat", "chat", 248}, {"cat\nkitten", "chat", 289}, {"a\nb\nc", "x\ny", 371}};
+  for (int clientHeight : {768, 560, 300}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.string1) + " / " + c.string2 + " on " + std::to_string(clientHeight));
+      Window w({0, 0, 1024, clientHeight});
+      const PackText s1(c.string1), s2(c.string2), image("cat.bmp");
+      int seed = kSeed;
+      Draws draws(kSeed);
+      draws.Next();
+      const int randomY = static_cast<int>(draws.Next() * clientHeight);
+      LayoutPair(w.layout, {s1, s2, image, 10, 100}, w.canvas, &seed);
+      EXPECT_EQ(w.layout.m_nBlockY, std::max(0, std::min(randomY, clientHeight - c.height)));
+    }
+  }
 }
 
 }  // namespace

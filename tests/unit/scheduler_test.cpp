@@ -22,6 +22,7 @@ class RecordingPresentation final : public Presentation {
   void DrawString(int nWhich) override { calls_.push_back(nWhich == 1 ? "s1" : "s2"); }
   void ShowTitleText() override { calls_.push_back("title"); }
   void ShowLogo(bool bCentred) override { calls_.push_back(bCentred ? "logo-centred" : "logo-random"); }
+  void WakeAt(std::int64_t second) override { wakes.push_back(second); }
 
   // The calls since the last Take, space-separated.
   std::string Take() {
@@ -33,6 +34,7 @@ class RecordingPresentation final : public Presentation {
 
   int pairsFetched = 0;
   int failOnPair = 0;  // NextPair number that reports the session ending; 0 for none
+  std::vector<std::int64_t> wakes;  // the seconds WakeAt asked for
 
  private:
   std::vector<std::string> calls_;
@@ -330,7 +332,7 @@ TEST_F(SchedulerTest, TitlePhasesFollowTheCalendarClock) {
 
 TEST_F(SchedulerTest, FirstTickAfterTheTitleInEachMode) {
   // At the title's end: the tick that started it, then one waiting tick of
-  // each timer, then the ending tick itself.
+  // each timer; the ending tick is its timer's waiting tick, not another.
   struct Case {
     const char* name;
     Schedule schedule;
@@ -341,13 +343,14 @@ TEST_F(SchedulerTest, FirstTickAfterTheTitleInEachMode) {
   const Case cases[] = {
       {"timed, started by timer 1", {3, 5, 2, 1}, kSecondTimer, kFastTimer, kStartA, 1},
       {"timed, started by timer 2", {3, 5, 2, 1}, kFastTimer, kFastTimer, kStartA, 0},
-      {"timed, started by timer 2, ended by timer 1", {3, 5, 2, 1}, kFastTimer, kSecondTimer, kStartA, 1},
+      {"timed, started by timer 2, ended by timer 1", {3, 5, 2, 1}, kFastTimer, kSecondTimer, kStartA, 0},
+      {"timed, started and ended by timer 1", {3, 5, 2, 1}, kSecondTimer, kSecondTimer, kStartA, 1},
       {"single-step, started by timer 1", {0, 4, 2, 1}, kSecondTimer, kFastTimer, kWholeA, 1},
       {"single-step, started by timer 2", {0, 4, 2, 1}, kFastTimer, kFastTimer, kWholeA, 0},
-      {"fast, started by timer 2", {0, 0, 9, 0}, kFastTimer, kFastTimer,
-       "pair layout s1 s2 pair layout s1 s2 pair layout s1 s2", -1},
-      {"fast, started by timer 1", {0, 0, 9, 0}, kSecondTimer, kFastTimer,
+      {"fast, started by timer 2", {0, 0, 9, 0}, kFastTimer, kFastTimer, "pair layout s1 s2 pair layout s1 s2", -1},
+      {"fast, started by timer 2, ended by timer 1", {0, 0, 9, 0}, kFastTimer, kSecondTimer,
        "pair layout s1 s2 pair layout s1 s2", -1},
+      {"fast, started by timer 1", {0, 0, 9, 0}, kSecondTimer, kFastTimer, kWholeA, -1},
       {"fast, started and ended by timer 1", {0, 0, 9, 0}, kSecondTimer, kSecondTimer, kWholeA, -1},
       {"still", {-1, 5, 2, 1}, kSecondTimer, kFastTimer, "", 3},
       {"no run", {3, 5, 0, 0}, kSecondTimer, kSecondTimer, "", 7},
@@ -469,6 +472,7 @@ class VanishingPresentation final : public Presentation {
   void DrawString(int) override { ADD_FAILURE() << "DrawString after the session ended"; }
   void ShowTitleText() override {}
   void ShowLogo(bool) override {}
+  void WakeAt(std::int64_t) override {}
   std::unique_ptr<PairScheduler> scheduler;
 };
 
@@ -494,6 +498,199 @@ TEST(PairScheduler, MayBeDestroyedWhileAPairIsFetched) {
       }
       EXPECT_FALSE(window.scheduler) << schedule.minTime1 << " " << schedule.minTime2 << " " << title;
     }
+  }
+}
+
+
+TEST_F(SchedulerTest, EachTitlePhaseEndsOnItsWakeUp) {
+  // No tick at all after the one that starts it: the wake-ups alone bring
+  // the logo when the clock shows 4 more seconds, then end the title.
+  Start({3, 5, 2, 1});
+  scheduler.OnPaint();
+  ASSERT_EQ(Tick(kSecondTimer), "title");
+  EXPECT_EQ(presentation.wakes, (std::vector<std::int64_t>{1004}));
+  clock.seconds = 1003;  // a wake-up that comes early asks again
+  scheduler.OnWake();
+  EXPECT_EQ(presentation.Take(), "");
+  EXPECT_EQ(presentation.wakes.back(), 1004);
+  clock.seconds = 1004;
+  scheduler.OnWake();
+  EXPECT_EQ(presentation.Take(), "logo-centred");
+  EXPECT_EQ(presentation.wakes.back(), 1008);
+  clock.seconds = 1008;
+  scheduler.OnWake();
+  EXPECT_EQ(presentation.Take(), kStartA) << "the starting tick finishes";
+  EXPECT_EQ(scheduler.Title(), TitlePhase::none);
+  scheduler.OnWake();  // a late one after a tick ended the title does nothing
+  EXPECT_EQ(presentation.Take(), "");
+}
+
+// ---- The title against real time ------------------------------------------
+// Both timers tick at their periods from their own phases, the calendar clock
+// follows the milliseconds, and a wake-up comes `wakeLate` ms after the
+// second it asked for. After the title, the driving timer's ticks must come
+// as a title that holds the thread gives them: the tick that started it (if
+// it was the driving timer's), one queued tick, then each tick on time.
+struct RealTimeCase {
+  const char* name;
+  Schedule schedule;
+  int ticks;         // of the driving timer after the title
+  int phase1;        // ms of timer 1's first tick
+  int phase2;        // ms of timer 2's first tick
+  int wakeLate;      // ms
+  unsigned starter;  // the timer whose tick starts the title
+  unsigned ender;    // 0: the wake-up ends it; otherwise that timer's tick
+};
+
+class RealTimeSession {
+ public:
+  explicit RealTimeSession(const RealTimeCase& c) : c_(c) {}
+
+  struct Drawing {
+    std::int64_t ms;
+    std::string drawn;
+  };
+
+  void Run(std::int64_t untilMs) {
+    scheduler_.Init(HeaderFor(c_.schedule), c_.schedule.logoInterval, c_.schedule.logoSeconds);
+    scheduler_.OnPaint();
+    std::int64_t next1 = c_.phase1, next2 = c_.phase2;
+    std::size_t wakesSeen = 0;
+    std::int64_t wakeMs = -1;
+    for (;;) {
+      if (presentation_.wakes.size() > wakesSeen) {
+        wakesSeen = presentation_.wakes.size();
+        wakeMs = presentation_.wakes.back() * 1000 + c_.wakeLate;
+      }
+      std::int64_t now = std::min(next1, next2);
+      const bool wake = wakeMs >= 0 && wakeMs <= now;
+      if (wake) now = wakeMs;
+      if (now > untilMs) break;
+      clock_.seconds = now / 1000;
+      const TitlePhase before = scheduler_.Title();
+      unsigned timer = 0;
+      if (wake) {
+        wakeMs = -1;
+        scheduler_.OnWake();
+      } else {
+        timer = next1 <= next2 ? kSecondTimer : kFastTimer;
+        (timer == kSecondTimer ? next1 : next2) += timer == kSecondTimer ? 1000 : 350;
+        scheduler_.OnTimer(timer);
+        if (timer == Driving()) drivingTicks.push_back(now);
+      }
+      if (before == TitlePhase::none && scheduler_.Title() == TitlePhase::text) titleStart = {now, timer};
+      if (before == TitlePhase::text && scheduler_.Title() == TitlePhase::logo) logoAt = now;
+      if (before != TitlePhase::none && scheduler_.Title() == TitlePhase::none) titleEnd = {now, timer};
+      const std::string drawn = presentation_.Take();
+      if (!drawn.empty()) drawings.push_back({now, drawn});
+    }
+  }
+
+  unsigned Driving() const { return ModeFor(c_.schedule.minTime1, c_.schedule.minTime2) == ScheduleMode::fast
+                                        ? kFastTimer : kSecondTimer; }
+
+  struct Event {
+    std::int64_t ms = -1;
+    unsigned timer = 0;  // 0: the wake-up
+  };
+  Event titleStart, titleEnd;
+  std::int64_t logoAt = -1;
+  std::vector<std::int64_t> drivingTicks;  // when the driving timer ticked
+  std::vector<Drawing> drawings;
+
+ private:
+  const RealTimeCase& c_;
+  RecordingPresentation presentation_;
+  SettableClock clock_;
+  PairScheduler scheduler_{presentation_, clock_};
+};
+
+const RealTimeCase kRealTime[] = {
+    {"timed, started by timer 1, ended by its wake-up", {3, 5, 2, 1, 3, 5}, 32, 1500, 1600, 2, kSecondTimer, 0},
+    {"timed, started by timer 2, ended by its wake-up", {3, 5, 2, 1, 3, 5}, 32, 1700, 1200, 2, kFastTimer, 0},
+    {"timed, started by timer 1, ended by timer 1", {3, 5, 2, 1, 3, 5}, 32, 1010, 1100, 600, kSecondTimer,
+     kSecondTimer},
+    {"timed, started by timer 2, ended by timer 1", {3, 5, 2, 1, 3, 5}, 32, 1010, 1005, 600, kFastTimer,
+     kSecondTimer},
+    {"timed, started by timer 1, ended by timer 2", {3, 5, 2, 1, 3, 5}, 32, 1500, 1600, 600, kSecondTimer,
+     kFastTimer},
+    {"timed, started by timer 2, ended by timer 2", {3, 5, 2, 1, 3, 5}, 32, 1700, 1200, 600, kFastTimer,
+     kFastTimer},
+    {"timed 2/2, started by timer 2, ended by timer 1", {2, 2, 1, 1}, 17, 1010, 1005, 600, kFastTimer,
+     kSecondTimer},
+    {"timed 1/1 in Run B, ended by timer 1", {1, 1, 0, 3}, 10, 1010, 1005, 600, kFastTimer, kSecondTimer},
+    {"single-step, started by timer 1, ended by timer 1", {0, 4, 3, 0}, 14, 1010, 1100, 600, kSecondTimer,
+     kSecondTimer},
+    {"single-step, started by timer 2, ended by timer 2", {0, 4, 3, 0}, 14, 1700, 1200, 600, kFastTimer,
+     kFastTimer},
+    {"single-step, ended by its wake-up", {0, 4, 3, 0}, 14, 1500, 1600, 2, kSecondTimer, 0},
+    {"fast, started by timer 2, ended by timer 2", {0, 0, 2, 1, 3, 1}, 8, 1700, 1200, 600, kFastTimer, kFastTimer},
+    {"fast, started by timer 2, ended by timer 1", {0, 0, 2, 1, 3, 1}, 8, 1010, 1005, 600, kFastTimer,
+     kSecondTimer},
+    {"fast, started by timer 1, ended by its wake-up", {0, 0, 2, 1, 3, 1}, 8, 1500, 1600, 2, kSecondTimer, 0},
+};
+
+// What the driving timer's tick n draws, from the tick-by-tick table.
+std::map<int, std::string> TimelineOf(const Schedule& s) {
+  for (const auto& c : kSchedules)
+    if (c.schedule.minTime1 == s.minTime1 && c.schedule.minTime2 == s.minTime2 &&
+        c.schedule.iterationsA == s.iterationsA && c.schedule.iterationsB == s.iterationsB &&
+        c.schedule.logoInterval == s.logoInterval && c.schedule.logoSeconds == s.logoSeconds)
+      return c.drawn;
+  return {};
+}
+
+TEST(PairSchedulerInRealTime, AfterTheTitleEachTickComesOnTimeWhicheverTimerEndsIt) {
+  std::map<std::pair<int, int>, std::map<int, std::string>> extra = {
+      // Not in the tick table: 1/1 in Run B, and 2/2 switching.
+      {{1, 1}, {{1, kStartB}, {2, "s1"}, {3, kStartB}, {4, "s1"}, {5, kStartB}, {6, "s1"}, {7, kStartB},
+                {8, "s1"}, {9, kStartB}, {10, "s1"}}},
+  };
+  for (const RealTimeCase& c : kRealTime) {
+    SCOPED_TRACE(c.name);
+    std::map<int, std::string> timeline = TimelineOf(c.schedule);
+    if (timeline.empty()) timeline = extra[{c.schedule.minTime1, c.schedule.minTime2}];
+    ASSERT_FALSE(timeline.empty());
+    RealTimeSession session(c);
+    session.Run(60000);
+
+    // The title started on the intended timer; its phases took 3 to 4 s and
+    // then 4 s, to the millisecond when the wake-ups came on time.
+    ASSERT_EQ(session.titleStart.timer, c.starter);
+    const std::int64_t boundary = (session.titleStart.ms / 1000 + 4) * 1000;
+    ASSERT_EQ(session.titleEnd.timer, c.ender);
+    if (c.ender == 0) {
+      EXPECT_EQ(session.logoAt, boundary + c.wakeLate);
+      EXPECT_EQ(session.titleEnd.ms, boundary + 4000 + c.wakeLate);
+      EXPECT_GE(session.logoAt - session.titleStart.ms, 3000);
+      EXPECT_LE(session.logoAt - session.titleStart.ms, 4000 + c.wakeLate);
+    }
+
+    // When each tick of the driving timer is handled after the title.
+    const std::int64_t end = session.titleEnd.ms;
+    std::vector<std::int64_t> handled;
+    if (c.starter == session.Driving()) handled.push_back(end);  // the starting tick
+    handled.push_back(end);                                       // the queued tick
+    for (std::int64_t t : session.drivingTicks)
+      if (t > end) handled.push_back(t);
+    ASSERT_GE(static_cast<int>(handled.size()), c.ticks);
+
+    std::vector<std::pair<std::int64_t, std::string>> expected;
+    for (int tick = 1; tick <= c.ticks; ++tick) {
+      auto drawn = timeline.find(tick);
+      if (drawn == timeline.end()) continue;
+      const std::int64_t at = handled[static_cast<std::size_t>(tick - 1)];
+      if (!expected.empty() && expected.back().first == at)
+        expected.back().second += " " + drawn->second;
+      else
+        expected.push_back({at, drawn->second});
+    }
+    std::vector<std::pair<std::int64_t, std::string>> got;
+    for (const auto& d : session.drawings)
+      if (d.ms >= end && d.ms <= handled[static_cast<std::size_t>(c.ticks - 1)] && d.drawn != "title" &&
+          d.drawn != "logo-centred")
+        got.push_back({d.ms, d.drawn});
+    EXPECT_EQ(got, expected);
   }
 }
 
