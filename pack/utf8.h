@@ -1,7 +1,13 @@
 #pragma once
-// One character to or from UTF-8, for the text converters of the pack code
-// and the pack tool.
+// One character to or from UTF-8, and the check that a whole text is UTF-8,
+// for the text converters of the pack code and the pack tool. TakeUtf8 is the
+// one rule of what is well-formed; FirstInvalidUtf8 applies it to a text,
+// skipping ASCII sixteen bytes at a time.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,4 +62,38 @@ inline bool TakeUtf8(std::string_view s, std::size_t& i, char32_t& c) {
   if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
   i += extra + 1;
   return true;
+}
+
+// Offset of the first byte that does not start a well-formed character (as
+// TakeUtf8 decides), or nothing when the whole text is UTF-8.
+inline std::optional<std::size_t> FirstInvalidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  // Which of eight bytes is the first whose top bit is set (bits holds only
+  // top bits, at least one).
+  const auto firstFlagged = [](std::uint64_t bits) {
+    const int zeros = std::endian::native == std::endian::little ? std::countr_zero(bits) : std::countl_zero(bits);
+    return static_cast<std::size_t>(zeros) / 8;
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    if (n - i >= 16) {
+      std::uint64_t low, high;
+      std::memcpy(&low, p + i, 8);
+      std::memcpy(&high, p + i + 8, 8);
+      low &= 0x8080808080808080ull;
+      high &= 0x8080808080808080ull;
+      if ((low | high) == 0) {
+        i += 16;
+        continue;
+      }
+      i += low ? firstFlagged(low) : 8 + firstFlagged(high);
+    }
+    // Up to the next ASCII byte (or the end) character by character.
+    while (i < n && (p[i] >= 0x80 || n - i < 16)) {
+      char32_t ignored;
+      if (!TakeUtf8(s, i, ignored)) return i;
+    }
+  }
+  return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "pack/code_page.h"
 #include "pack/utf8.h"
@@ -124,47 +125,333 @@ std::size_t TagEnd(std::string_view html, std::size_t i) {
   return close == std::string_view::npos ? close : close + 1;
 }
 
-// <br>, <br/>, <br />, </br> in any case.
-bool IsLineBreakTag(std::string_view tag) {
-  std::size_t at = 1;
-  if (at < tag.size() && tag[at] == '/') ++at;
-  if (tag.size() < at + 3 || AsciiLower(tag[at]) != 'b' || AsciiLower(tag[at + 1]) != 'r') return false;
-  char after = tag[at + 2];
-  return after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r';
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word) {
+  if (s.size() - at < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k)
+    if (AsciiLower(s[at + k]) != word[k]) return false;
+  return true;
 }
 
-}  // namespace
+std::size_t FindNoCase(std::string_view s, std::string_view word, std::size_t from) {
+  for (std::size_t at = s.find('<', from); at != std::string_view::npos; at = s.find('<', at + 1))
+    if (StartsWithNoCase(s, at, word)) return at;
+  return std::string_view::npos;
+}
 
-std::string HtmlToText(std::string_view html) {
+// The lower-case name of the tag html[i..end) ("br", "/div", "img").
+std::string TagName(std::string_view tag) {
+  std::string name;
+  std::size_t k = 1;
+  if (k < tag.size() && tag[k] == '/') name += tag[k++];
+  while (k < tag.size() && (IsAsciiLetter(tag[k]) || IsAsciiDigit(tag[k]))) name += AsciiLower(tag[k++]);
+  return name;
+}
+
+// Tags that stand on lines of their own as a browser shows them.
+bool IsBlockTag(std::string_view name) {
+  if (name.starts_with('/')) name.remove_prefix(1);
+  static constexpr std::string_view kBlocks[] = {"address", "article", "aside", "blockquote", "dd",  "div",
+                                                 "dl",      "dt",      "figure", "footer",    "h1",  "h2",
+                                                 "h3",      "h4",      "h5",     "h6",        "header", "hr",
+                                                 "li",      "ol",      "p",      "pre",       "section", "table",
+                                                 "tr",      "ul"};
+  return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
+}
+
+// Character references decoded, tags and all else left as they are.
+std::string DecodeReferences(std::string_view text) {
   std::string out;
-  out.reserve(html.size());
-  std::size_t i = 0;
-  while (i < html.size()) {
-    std::size_t special = html.find_first_of("<&", i);
-    if (special == std::string_view::npos) special = html.size();
-    out.append(html, i, special - i);
-    i = special;
-    if (i == html.size()) break;
-    if (html[i] == '<') {
-      std::size_t end = TagEnd(html, i);
-      if (end == std::string_view::npos) {
-        out += '<';
-        ++i;
-        continue;
-      }
-      if (IsLineBreakTag(html.substr(i, end - i))) out += kLineBreak;
-      i = end;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t character;
+    std::size_t length;
+    if (text[i] == '&' && DecodeReference(text, i, character, length)) {
+      AppendUtf8(out, character);
+      i += length;
     } else {
-      char32_t character;
-      std::size_t length;
-      if (DecodeReference(html, i, character, length)) {
-        AppendUtf8(out, character);
-        i += length;
-      } else {
-        out += '&';
-        ++i;
-      }
+      out += text[i++];
     }
   }
   return out;
 }
+
+// The value of attribute `name` in a tag, references decoded; nothing when
+// the tag has none.
+std::optional<std::string> AttributeOf(std::string_view tag, std::string_view name) {
+  std::size_t k = 1;
+  while (k < tag.size() && !IsHtmlSpace(tag[k]) && tag[k] != '>') ++k;  // the tag's name
+  while (k < tag.size()) {
+    while (k < tag.size() && (IsHtmlSpace(tag[k]) || tag[k] == '/')) ++k;
+    std::size_t nameStart = k;
+    while (k < tag.size() && !IsHtmlSpace(tag[k]) && tag[k] != '=' && tag[k] != '>' && tag[k] != '/') ++k;
+    std::string attribute;
+    for (std::size_t m = nameStart; m < k; ++m) attribute += AsciiLower(tag[m]);
+    while (k < tag.size() && IsHtmlSpace(tag[k])) ++k;
+    std::string_view value;
+    if (k < tag.size() && tag[k] == '=') {
+      ++k;
+      while (k < tag.size() && IsHtmlSpace(tag[k])) ++k;
+      if (k < tag.size() && (tag[k] == '"' || tag[k] == '\'')) {
+        const char quote = tag[k++];
+        std::size_t close = tag.find(quote, k);
+        if (close == std::string_view::npos) close = tag.size();
+        value = tag.substr(k, close - k);
+        k = close + 1;
+      } else {
+        std::size_t end = k;
+        while (end < tag.size() && !IsHtmlSpace(tag[end]) && tag[end] != '>') ++end;
+        value = tag.substr(k, end - k);
+        k = end;
+      }
+    }
+    if (attribute.empty()) {
+      if (k < tag.size() && tag[k] == '>') break;
+      ++k;
+      continue;
+    }
+    if (attribute == name) return DecodeReferences(value);
+  }
+  return std::nullopt;
+}
+
+// [sound:...] tags removed.
+std::string WithoutSounds(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  for (std::size_t at = text.find("[sound:"); at != std::string_view::npos; at = text.find("[sound:", i)) {
+    std::size_t close = text.find(']', at);
+    if (close == std::string_view::npos) break;
+    out.append(text, i, at - i);
+    i = close + 1;
+  }
+  out.append(text, i);
+  return out;
+}
+
+// Furigana in brackets after the text they read ("漢字[かんじ]"): the text
+// runs back to a blank (which is dropped), a '>' or the start.
+std::string WithFurigana(std::string_view text, Furigana mode) {
+  std::string out;
+  std::size_t i = 0;  // text[i..] not yet copied
+  for (std::size_t open = text.find('['); open != std::string_view::npos; open = text.find('[', open + 1)) {
+    std::size_t close = text.find(']', open + 1);
+    if (close == std::string_view::npos) break;
+    std::size_t base = open;
+    while (base > i && text[base - 1] != ' ' && text[base - 1] != '>' && text[base - 1] != ']') --base;
+    if (base == open || close == open + 1) continue;
+    const std::size_t tagOpen = text.rfind('<', open), tagClose = text.rfind('>', open);
+    if (tagOpen != std::string_view::npos && (tagClose == std::string_view::npos || tagClose < tagOpen))
+      continue;  // inside a tag's attributes
+    std::size_t copyEnd = base > i && text[base - 1] == ' ' ? base - 1 : base;
+    out.append(text, i, copyEnd - i);
+    std::string_view kanji = text.substr(base, open - base), reading = text.substr(open + 1, close - open - 1);
+    if (mode != Furigana::reading) out.append(kanji);
+    if (mode == Furigana::both) out += '(';
+    if (mode != Furigana::kanji) out.append(reading);
+    if (mode == Furigana::both) out += ')';
+    i = close + 1;
+    open = close;
+  }
+  out.append(text, i);
+  return out;
+}
+
+// <ruby>漢字<rt>かんじ</rt></ruby> as the furigana mode shows it; <rp>
+// (the brackets for browsers without ruby) dropped.
+std::string WithRuby(std::string_view html, Furigana mode) {
+  std::string out;
+  std::size_t i = 0;
+  for (std::size_t open = FindNoCase(html, "<ruby", i); open != std::string_view::npos;
+       open = FindNoCase(html, "<ruby", i)) {
+    std::size_t innerStart = TagEnd(html, open);
+    std::size_t close = innerStart == std::string_view::npos ? innerStart : FindNoCase(html, "</ruby", innerStart);
+    if (close == std::string_view::npos) break;
+    out.append(html, i, open - i);
+    std::string_view inner = html.substr(innerStart, close - innerStart);
+    // Base text up to each <rt>, the reading up to </rt>.
+    std::size_t k = 0;
+    while (k < inner.size()) {
+      std::size_t rt = FindNoCase(inner, "<rt", k);
+      while (rt != std::string_view::npos && rt + 3 < inner.size() && IsAsciiLetter(inner[rt + 3]))
+        rt = FindNoCase(inner, "<rt", rt + 1);  // not <rtc>
+      std::string_view base = inner.substr(k, rt == std::string_view::npos ? std::string_view::npos : rt - k);
+      std::string_view reading;
+      if (rt != std::string_view::npos) {
+        std::size_t readingStart = TagEnd(inner, rt);
+        if (readingStart == std::string_view::npos) readingStart = inner.size();
+        std::size_t readingEnd = FindNoCase(inner, "</rt", readingStart);
+        std::size_t next = FindNoCase(inner, "<rt", readingStart);
+        if (readingEnd == std::string_view::npos || (next != std::string_view::npos && next < readingEnd))
+          readingEnd = next == std::string_view::npos ? inner.size() : next;
+        reading = inner.substr(readingStart, readingEnd - readingStart);
+        std::size_t after = readingEnd < inner.size() && StartsWithNoCase(inner, readingEnd, "</rt")
+                                ? TagEnd(inner, readingEnd)
+                                : readingEnd;
+        k = after == std::string_view::npos ? inner.size() : after;
+      } else {
+        k = inner.size();
+      }
+      // <rp>...</rp> out of both.
+      auto withoutRp = [](std::string_view part) {
+        std::string kept;
+        std::size_t m = 0;
+        for (std::size_t rp = FindNoCase(part, "<rp", m); rp != std::string_view::npos; rp = FindNoCase(part, "<rp", m)) {
+          std::size_t end = FindNoCase(part, "</rp", rp);
+          std::size_t endTag = end == std::string_view::npos ? std::string_view::npos : TagEnd(part, end);
+          if (endTag == std::string_view::npos) break;
+          kept.append(part, m, rp - m);
+          m = endTag;
+        }
+        kept.append(part, m);
+        return kept;
+      };
+      const std::string b = withoutRp(base), r = withoutRp(reading);
+      if (rt == std::string_view::npos || r.empty()) {
+        out += b;
+        continue;
+      }
+      if (mode != Furigana::reading) out += b;
+      if (mode == Furigana::both) out += '(';
+      if (mode != Furigana::kanji) out += r;
+      if (mode == Furigana::both) out += ')';
+    }
+    std::size_t after = TagEnd(html, close);
+    i = after == std::string_view::npos ? html.size() : after;
+  }
+  out.append(html, i);
+  return out;
+}
+
+// The two sides of a text with cloze deletions {{c1::text::hint}}: the
+// question shows "[hint]" or "[…]" in each gap, the answer the text.
+// Nested deletions are taken apart the same way.
+void SplitClozes(std::string_view text, std::string& question, std::string& answer, bool& any) {
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t open = text.find("{{c", i);
+    std::size_t digits = open == std::string_view::npos ? open : open + 3;
+    std::size_t k = digits;
+    while (k != std::string_view::npos && k < text.size() && IsAsciiDigit(text[k])) ++k;
+    if (open == std::string_view::npos) break;
+    if (k == digits || text.compare(k, 2, "::") != 0) {
+      question.append(text, i, digits - i);
+      answer.append(text, i, digits - i);
+      i = digits;
+      continue;
+    }
+    // The matching "}}", with the first "::" at the same depth as the hint's start.
+    const std::size_t contentStart = k + 2;
+    std::size_t depth = 0, hint = std::string_view::npos, end = std::string_view::npos;
+    for (std::size_t m = contentStart; m + 1 < text.size(); ++m) {
+      if (text.compare(m, 2, "{{") == 0) {
+        ++depth;
+        ++m;
+      } else if (text.compare(m, 2, "}}") == 0) {
+        if (depth == 0) {
+          end = m;
+          break;
+        }
+        --depth;
+        ++m;
+      } else if (depth == 0 && hint == std::string_view::npos && text.compare(m, 2, "::") == 0) {
+        hint = m;
+        ++m;
+      }
+    }
+    if (end == std::string_view::npos) break;
+    question.append(text, i, open - i);
+    answer.append(text, i, open - i);
+    const std::size_t textEnd = hint == std::string_view::npos ? end : hint;
+    std::string innerQuestion, innerAnswer;
+    SplitClozes(text.substr(contentStart, textEnd - contentStart), innerQuestion, innerAnswer, any);
+    answer += innerAnswer;
+    question += '[';
+    if (hint != std::string_view::npos && hint + 2 < end) question.append(text, hint + 2, end - hint - 2);
+    else question += "\u2026";
+    question += ']';
+    any = true;
+    i = end + 2;
+  }
+  question.append(text, i);
+  answer.append(text, i);
+}
+
+// Plain text of HTML as a browser lays it out, on one line per block: tags
+// dropped (the content of <script> and <style> too), block tags and <br> line
+// breaks (a run of block boundaries one break, each <br> one), runs of white
+// space one blank, breaks and blanks at the ends trimmed, references decoded.
+// The first <img>'s source goes to *image when it is empty.
+std::string LaidOut(std::string_view html, std::string* image) {
+  std::string out;
+  out.reserve(html.size());
+  bool space = false;
+  int breaks = 0;
+  const auto put = [&](auto&& append) {
+    if (!out.empty()) {
+      for (int b = 0; b < breaks; ++b) out += kLineBreak;
+      if (breaks == 0 && space) out += ' ';
+    }
+    space = false;
+    breaks = 0;
+    append();
+  };
+  std::size_t i = 0;
+  while (i < html.size()) {
+    const char c = html[i];
+    if (IsHtmlSpace(c)) {
+      space = true;
+      ++i;
+      continue;
+    }
+    if (c == '<') {
+      std::size_t end = TagEnd(html, i);
+      if (end != std::string_view::npos) {
+        std::string_view tag = html.substr(i, end - i);
+        std::string name = TagName(tag);
+        if (name == "br" || name == "/br") {
+          ++breaks;
+        } else if (IsBlockTag(name)) {
+          breaks = std::max(breaks, 1);
+        } else if (name == "img") {
+          if (image && image->empty())
+            if (std::optional<std::string> source = AttributeOf(tag, "src")) *image = *source;
+        } else if (name == "script" || name == "style") {
+          std::size_t close = FindNoCase(html, "</" + name, end);
+          std::size_t after = close == std::string_view::npos ? close : TagEnd(html, close);
+          end = after == std::string_view::npos ? html.size() : after;
+        }
+        i = end;
+        continue;
+      }
+    }
+    if (c == '&') {
+      char32_t character;
+      std::size_t length;
+      if (DecodeReference(html, i, character, length)) {
+        put([&] { AppendUtf8(out, character); });
+        i += length;
+        continue;
+      }
+    }
+    std::size_t run = i + 1;
+    while (run < html.size() && !IsHtmlSpace(html[run]) && html[run] != '<' && html[run] != '&') ++run;
+    put([&] { out.append(html, i, run - i); });
+    i = run;
+  }
+  return out;
+}
+
+}  // namespace
+
+FieldText RenderField(std::string_view field, Furigana furigana) {
+  FieldText result;
+  std::string text = WithRuby(WithFurigana(WithoutSounds(field), furigana), furigana);
+  std::string question, answer;
+  SplitClozes(text, question, answer, result.hasCloze);
+  result.answer = LaidOut(answer, &result.image);
+  result.question = result.hasCloze ? LaidOut(question, nullptr) : result.answer;
+  return result;
+}
+
+std::string HtmlToText(std::string_view html) { return RenderField(html, Furigana::both).answer; }

@@ -1,12 +1,34 @@
 #pragma once
-// Plain text of a field exported as HTML (a note field of a flash-card
-// export): tags and comments are dropped, <br> becomes a line break (CR LF),
-// and character references (&amp;, &eacute;, &#233;, &#xE9;) are decoded.
-// Nothing else of HTML is interpreted: white space stays as it is.
+// Plain text of a note field of a flash-card program's plain-text export
+// (HTML), as that program shows it on a card:
+//   - [sound:...] tags are dropped;
+//   - cloze deletions {{c1::text::hint}} become "[hint]", or "[…]" without a
+//     hint, on the question side and the text on the answer side;
+//   - furigana "漢字[かんじ]" and ruby <ruby>漢字<rt>かんじ</rt></ruby> become
+//     漢字(かんじ), 漢字 or かんじ (the Furigana mode);
+//   - tags and comments are dropped (the content of <script> and <style>
+//     too); block tags (<div>, <p>, <li>, ...) and <br> become line breaks
+//     (CR LF): a run of block boundaries one break, each <br> one;
+//   - runs of white space (a tab too) become one blank, and breaks and blanks
+//     at the ends are trimmed, as a browser lays text out;
+//   - character references (&amp;, &eacute;, &#233;, &#xE9;) are decoded;
+//   - the first <img>'s source is kept apart, for the pair's picture.
 #include <string>
 #include <string_view>
 
 inline constexpr const char* kLineBreak = "\r\n";
 
-// html is UTF-8; so is the result.
+enum class Furigana { kanji, reading, both };
+
+struct FieldText {
+  std::string question;  // the gaps of cloze deletions shown as such
+  std::string answer;    // the gaps filled in; the same as question without any
+  std::string image;     // the first <img src>, references decoded; empty for none
+  bool hasCloze = false;
+};
+
+// field and the results are UTF-8.
+FieldText RenderField(std::string_view field, Furigana furigana);
+
+// The answer side with furigana in brackets.
 std::string HtmlToText(std::string_view html);

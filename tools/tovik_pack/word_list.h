@@ -1,15 +1,23 @@
 #pragma once
-// The word-list text a new pack is made from. UTF-8 (a byte order mark is
-// allowed), one pair per row: String #1, String #2 and an optional image
-// name, tab-separated unless a header line says otherwise. A field that
-// starts with a double quote runs to the next lone double quote and may hold
-// the separator, line breaks and doubled quotes (""). Rows end with LF or
-// CR LF; empty lines are skipped.
+// The word-list text a new pack is made from: a spreadsheet's CSV or text,
+// a flash-card program's plain-text export, or a list typed by hand, in any
+// of the encodings of text_encoding.h. One pair per row: String #1, String #2
+// and an optional image, from the columns --fields names (the first two and
+// the third by default; more columns are left alone). The separator is what
+// a header line or --separator says, else the one of tab, semicolon, comma
+// and pipe that gives the first rows one column count. A field that starts
+// with a double quote runs to the next lone double quote and may hold the
+// separator, line breaks and doubled quotes (""). Rows end with LF, CR LF or
+// CR; empty lines are skipped.
 //
 // Header lines at the top, in the form a flash-card program's plain-text
 // export writes them:
 //   #separator:Tab|Comma|Semicolon|Pipe|Space or a single character
-//   #html:true|false            with true, fields are HTML (see html_text.h)
+//   #html:true|false            with true, fields are HTML and the export's
+//                               markup (sound, cloze, furigana) is rendered as
+//                               a card shows it (see html_text.h); the image
+//                               is the first <img> when no column gives one
+//   #columns:NAMES              names of the columns (read as a remark)
 //   #notetype column:N, #deck column:N, #tags column:N, #guid column:N
 //                               1-based columns that are left out
 // and the pack's own:
@@ -19,14 +27,17 @@
 //                               are dropped
 //   #min-time1:, #min-time2:, #iterations-a:, #iterations-b:  0 to 999
 //   #images:on|off, #placement:inRunA|inRunB|always
-// Other lines starting with '#' at the top are ignored. The first line that
-// does not start with '#' is the first row; a first String #1 that starts
-// with '#' is written in quotes.
+// The export's other header lines (#notetype:, #deck:, #tags:, #if matches:)
+// and remarks without a colon are ignored; any other "#name:" line at the
+// top is warned about. The first line that does not start with '#' is the
+// first row (left out with --header-row); a first String #1 that starts with
+// '#' is written in quotes.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/tovik_pack/html_text.h"
 #include "tools/tovik_pack/pack_settings.h"
 
 // A pack numbers its pairs with signed 16-bit keys.
@@ -39,15 +50,42 @@ struct WordRow {
   std::string imageName;  // empty for none
 };
 
-struct WordList {
-  PackSettings settings;  // from the header lines
-  std::vector<WordRow> rows;
-};
-
-// What is wrong with the text, and where.
+// What is wrong with the text, and where (line 0: the whole text).
 struct InputProblem {
   int line = 0;
   std::string what;
+};
+
+// How to read a list, from the command line.
+struct WordListOptions {
+  std::string separator;    // --separator: a name or one character; empty to detect
+  std::vector<int> fields;  // --fields: String #1, String #2[, image], from 1
+  bool headerRow = false;   // --header-row: the first row names the columns
+  Furigana furigana = Furigana::both;
+  // Labels given on the command line, for telling a row of column names.
+  std::vector<std::string> labels;
+};
+
+// What reading found besides the rows: the encoding and separator it took,
+// and what create warns about.
+struct WordListNotes {
+  std::string encoding;   // EncodingName of the text
+  bool notUtf8 = false;   // read as Windows-1252
+  std::string separator;  // its name ("tab", "comma", ...) or the character
+  bool html = false;
+  std::vector<InputProblem> warnings;
+};
+
+// --fields A,B[,C]; false with what is wrong.
+bool ParseFields(std::string_view text, std::vector<int>& fields, std::string& problem);
+// The separator a name (Tab, Comma, Semicolon, Pipe, Space, any case) or a
+// single character stands for; false with what is wrong.
+bool SeparatorNamed(std::string_view text, std::string& separator, std::string& problem);
+
+struct WordList {
+  PackSettings settings;  // from the header lines
+  std::vector<WordRow> rows;
+  WordListNotes notes;
 };
 
 // A row as the parser hands it over: its texts lie in the parsed text or in
@@ -62,13 +100,15 @@ struct WordRowView {
 // Takes the rows one by one, in order, as the parser finds them.
 using WordRowSink = std::function<void(const WordRowView& row)>;
 
-// Parses the whole text: the header lines into settings, each row to sink.
-// False, with the first problem met, when the text is not UTF-8, a header
-// line has a value it does not take, a quoted field is not closed or is
-// followed by other text, a row has fewer than two or more than three
-// columns (after the left-out ones), or there are more than kMaxPairs rows.
-// Rows before the problem have reached the sink.
-bool ParseWordList(std::string_view text, PackSettings& settings, const WordRowSink& sink, InputProblem& problem);
+// Parses the whole file: the header lines into settings, each row to sink.
+// False, with the first problem met, when a header line has a value it does
+// not take, a quoted field is not closed or is followed by other text, a row
+// lacks a column that String #1 or String #2 is taken from, or there are
+// more than kMaxPairs rows. Rows before the problem have reached the sink.
+bool ParseWordList(std::string_view bytes, const WordListOptions& options, PackSettings& settings,
+                   const WordRowSink& sink, WordListNotes& notes, InputProblem& problem);
+bool ParseWordList(std::string_view bytes, PackSettings& settings, const WordRowSink& sink, InputProblem& problem);
 
 // The same, collecting the rows in list.
-bool ParseWordList(std::string_view text, WordList& list, InputProblem& problem);
+bool ParseWordList(std::string_view bytes, const WordListOptions& options, WordList& list, InputProblem& problem);
+bool ParseWordList(std::string_view bytes, WordList& list, InputProblem& problem);

@@ -1,0 +1,95 @@
+#include "tools/tovik_pack/text_encoding.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pack/code_page.h"
+#include "pack/utf8.h"
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Whether bytes look like UTF-16 without a mark, and which order: text of
+// any script in UTF-16 has NUL high bytes for its ASCII (line ends,
+// separators, digits), all on one side. Judged on the first 4 KiB.
+std::optional<TextEncoding> Utf16ByItsNuls(std::string_view bytes) {
+  const std::size_t n = std::min<std::size_t>(bytes.size(), 4096) & ~std::size_t{1};
+  if (n < 4) return std::nullopt;
+  std::size_t even = 0, odd = 0;
+  for (std::size_t i = 0; i < n; i += 2) {
+    even += bytes[i] == '\0';
+    odd += bytes[i + 1] == '\0';
+  }
+  const std::size_t units = n / 2;
+  // A quarter of the units with a NUL on one side, next to none on the other.
+  if (odd * 4 >= units && even * 20 <= odd) return TextEncoding::utf16le;
+  if (even * 4 >= units && odd * 20 <= even) return TextEncoding::utf16be;
+  return std::nullopt;
+}
+
+std::string Utf16Text(std::string_view bytes, bool bigEndian) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto a = static_cast<unsigned char>(bytes[2 * i]), b = static_cast<unsigned char>(bytes[2 * i + 1]);
+    units[i] = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  }
+  if (bytes.size() % 2) units += u'\uFFFD';  // a last odd byte
+  return Utf16ToUtf8(units);
+}
+
+// A text whose lines end in a lone CR (it has no LF at all) gets LFs in
+// their place. Where there are LFs, a lone CR is text (a quoted field may
+// hold one), as it stands.
+void LoneCarriageReturnsToLineFeeds(DecodedText& decoded) {
+  const std::string_view t = decoded.text;
+  if (t.find('\r') == std::string_view::npos || t.find('\n') != std::string_view::npos) return;
+  std::string out(t);
+  std::replace(out.begin(), out.end(), '\r', '\n');
+  decoded.owned = std::move(out);
+  decoded.text = decoded.owned;
+}
+
+}  // namespace
+
+void DecodeText(std::string_view bytes, DecodedText& decoded) {
+  decoded = DecodedText{};
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    const bool big = bytes[0] == '\xFE';
+    decoded.encoding = big ? TextEncoding::utf16be : TextEncoding::utf16le;
+    decoded.byteOrderMark = true;
+    decoded.owned = Utf16Text(bytes.substr(2), big);
+  } else if (std::optional<TextEncoding> utf16 = Utf16ByItsNuls(bytes)) {
+    decoded.encoding = *utf16;
+    decoded.owned = Utf16Text(bytes, *utf16 == TextEncoding::utf16be);
+  }
+  if (decoded.encoding != TextEncoding::utf8) {
+    decoded.text = decoded.owned;
+  } else {
+    decoded.text = bytes;
+    if (!FirstInvalidUtf8(bytes)) {
+      decoded.byteOrderMark = bytes.starts_with(kUtf8Mark);
+    } else {
+      // Not UTF-8 after all, even where it starts with UTF-8's mark.
+      std::string_view body = bytes;
+      while (body.starts_with(kUtf8Mark)) body.remove_prefix(kUtf8Mark.size());
+      decoded.encoding = TextEncoding::windows1252;
+      decoded.owned = Windows1252ToUtf8(body);
+      decoded.text = decoded.owned;
+    }
+  }
+  // Every mark at the start: a file saved twice with one carries two.
+  while (decoded.text.starts_with(kUtf8Mark)) decoded.text.remove_prefix(kUtf8Mark.size());
+  LoneCarriageReturnsToLineFeeds(decoded);
+}
+
+std::string EncodingName(const DecodedText& decoded) {
+  const char* mark = decoded.byteOrderMark ? " with a byte order mark" : " without a byte order mark";
+  switch (decoded.encoding) {
+    case TextEncoding::utf8: return std::string("UTF-8") + mark;
+    case TextEncoding::utf16le: return std::string("UTF-16 LE") + mark;
+    case TextEncoding::utf16be: return std::string("UTF-16 BE") + mark;
+    case TextEncoding::windows1252: break;
+  }
+  return "Windows-1252";
+}
