@@ -1,9 +1,10 @@
 # Entry points: `make build`, `make test` (every test), `make run` (a session
-# of the sample pack under Wine), `make bench` (benchmarks).
+# of the sample pack under Wine), `make bench` (benchmarks), `make dist` (the
+# Windows zip and installer in dist/).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 
-.PHONY: build native windows test run bench deps clean
+.PHONY: build native windows test run bench dist deps clean
 
 build: native windows
 
@@ -27,5 +28,8 @@ run: deps build
 bench: deps
 	./scripts/bench.sh
 
+dist: deps
+	./scripts/dist.sh
+
 clean:
-	rm -rf build
+	rm -rf build dist
