@@ -1,0 +1,287 @@
+#include "x11/pair_window_x11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "display/display_settings.h"
+#include "display/shuffle_order.h"
+#include "display/text_colors.h"
+#include "pack/code_page.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/random_source.h"
+
+namespace {
+
+constexpr int kOwnWindowWidth = 1024;
+constexpr int kOwnWindowHeight = 768;
+
+// The window whose loss ends the module: X errors are reported to the window
+// object through it, as Xlib's handler is a plain function.
+Drawable g_watchedDrawable = 0;
+bool g_bWatchedGone = false;
+
+// The path in a message is the file system's UTF-8; anything else is shown
+// as Windows-1252.
+PackText MessageText(const std::string& text) {
+  if (std::optional<std::u16string> wide = Utf8ToUtf16(text)) return PackText::Wide(*wide);
+  return PackText::Wide(Windows1252ToUtf16(text));
+}
+
+}  // namespace
+
+X11PairWindow::X11PairWindow(Display* display)
+    : m_display(display), m_nSeed(SeedFromMinute(SystemClock())), m_scheduler(*this, SystemClock()) {}
+
+X11PairWindow::~X11PairWindow() {
+  g_watchedDrawable = 0;
+  if (m_draw) XftDrawDestroy(m_draw);
+  m_fonts.reset();
+  if (m_gc) XFreeGC(m_display, m_gc);
+  // A window of its own goes with the connection.
+}
+
+int X11PairWindow::OnXError(Display* display, XErrorEvent* error) {
+  // The daemon destroys its window when it ends the module: stop quietly.
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      error->resourceid == g_watchedDrawable) {
+    g_bWatchedGone = true;
+    return 0;
+  }
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "tovik: X error: %s (request %d)\n", text, error->request_code);
+  return 0;
+}
+
+bool X11PairWindow::Attach(const ModuleOptions& options) {
+  m_surface.display = m_display;
+  m_surface.screen = DefaultScreen(m_display);
+  XSetErrorHandler(&X11PairWindow::OnXError);
+
+  Window window = 0;
+  if (options.target == ModuleTarget::ownWindow) {
+    const int width = std::min(kOwnWindowWidth, DisplayWidth(m_display, m_surface.screen));
+    const int height = std::min(kOwnWindowHeight, DisplayHeight(m_display, m_surface.screen));
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(m_display, m_surface.screen);
+    attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask;
+    window = XCreateWindow(m_display, RootWindow(m_display, m_surface.screen), 0, 0, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWBackPixel | CWEventMask, &attributes);
+    XStoreName(m_display, window, "Tovik");
+    XClassHint hint{const_cast<char*>("tovik"), const_cast<char*>("Tovik")};
+    XSetClassHint(m_display, window, &hint);
+    m_wmDelete = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(m_display, window, &m_wmDelete, 1);
+    m_bOwnWindow = true;
+  } else {
+    window = options.target == ModuleTarget::rootWindow ? RootWindow(m_display, m_surface.screen)
+                                                        : static_cast<Window>(options.windowId);
+  }
+  g_watchedDrawable = window;
+
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(m_display, window, &attributes) || g_bWatchedGone) {
+    std::fprintf(stderr, "tovik: no window 0x%lx to draw on\n", window);
+    m_bClosed = true;
+    return false;
+  }
+  m_surface.drawable = window;
+  m_surface.visual = attributes.visual;
+  m_surface.colormap = attributes.colormap;
+  m_surface.depth = attributes.depth;
+  m_surface.screen = XScreenNumberOfScreen(attributes.screen);
+  m_client = {0, 0, attributes.width, attributes.height};
+  // Paints and size changes only: the daemon's window keeps its own input.
+  if (!m_bOwnWindow) XSelectInput(m_display, window, ExposureMask | StructureNotifyMask);
+
+  XGCValues values{};
+  values.graphics_exposures = False;
+  m_gc = XCreateGC(m_display, window, GCGraphicsExposures, &values);
+  m_draw = XftDrawCreate(m_display, window, m_surface.visual, m_surface.colormap);
+  m_nPixelsPerInch = ScreenPixelsPerInch(m_display, m_surface.screen);
+  m_fonts = std::make_unique<X11Fonts>(m_display, m_surface.screen, m_nPixelsPerInch);
+  if (m_bOwnWindow) XMapWindow(m_display, window);
+  return true;
+}
+
+XftCanvas X11PairWindow::MakeCanvas() { return XftCanvas(m_surface, m_gc, m_draw, *m_fonts, m_client, m_logo ? &*m_logo : nullptr);
+}
+
+void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
+  m_pack.m_strPackPath = packPath;
+  const std::size_t slash = packPath.find_last_of('/');
+  m_pack.m_strPackDir = slash == std::string::npos ? "" : packPath.substr(0, slash + 1);
+  if (!m_pack.LoadPack(RealFileSystem(), m_messages)) return;
+  RandomFraction(&m_nSeed);  // seeds the random source from the minute
+  ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, &m_nSeed);
+  m_pack.m_nPairPos = 0;
+
+  {
+    XftCanvas canvas = MakeCanvas();
+    SetUpLayout(m_layout, m_client, m_nPixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
+  }
+  m_scheduler.Init(m_pack.m_header, kLogoInterval, kLogoSeconds);
+
+  std::optional<DecodedBitmap> logo = LoadBitmapFile(PackText(std::string_view(logoPath)));
+  if (!logo) {
+    ShowSessionMessage("tovik could not load " + logoPath + ".");
+    return;
+  }
+  m_logo.emplace(m_surface, m_gc, *logo);
+  m_title.m_nLogoWidth = m_logo->width();
+  m_title.m_nLogoHeight = m_logo->height();
+  m_title.m_nTitleHeight = FontPixelHeight(kTitlePoints, m_nPixelsPerInch);
+  m_title.m_nCreditsHeight = FontPixelHeight(kCreditsPoints, m_nPixelsPerInch);
+  m_title.m_bStandardCredits = kStandardCredits;
+  m_title.m_strCustomiser = kCustomiserName;
+  m_bSetUp = true;
+}
+
+PairView X11PairWindow::CurrentPair() const {
+  return {m_pack.m_strString1, m_pack.m_strString2, m_pack.m_strImage, m_pack.m_nImageWidth,
+          m_pack.m_nImageHeight};
+}
+
+bool X11PairWindow::NextPair() {
+  BitmapFileMeasurer measurer;
+  return m_pack.NextPair(m_messages, measurer);
+}
+
+void X11PairWindow::LayoutPair() {
+  XftCanvas canvas = MakeCanvas();
+  ::LayoutPair(m_layout, CurrentPair(), canvas, &m_nSeed);
+}
+
+void X11PairWindow::DrawString(int nWhich) {
+  XftCanvas canvas = MakeCanvas();
+  const StringContext context{m_pack.m_header, m_scheduler.RunA(), m_scheduler.RunB(), m_pack.m_strPackDir};
+  ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
+}
+
+void X11PairWindow::ShowTitleText() {
+  XftCanvas canvas = MakeCanvas();
+  ::ShowTitleText(m_title, m_pack.m_header.titleLine, m_layout.m_rcClient, canvas);
+}
+
+void X11PairWindow::ShowLogo(bool bCentred) {
+  XftCanvas canvas = MakeCanvas();
+  ::ShowLogo(bCentred, m_title, m_layout.m_nClientWidth, m_layout.m_nClientHeight, m_layout.m_rcClient, canvas,
+             &m_nSeed);
+}
+
+// Every message stops the session's drawing; the text stays on the window,
+// drawn again whenever the window is painted.
+void X11PairWindow::ShowSessionMessage(const std::string& text) {
+  m_strMessage = text;
+  m_bSetUp = false;
+  std::fprintf(stderr, "tovik: %s\n", text.c_str());
+  DrawMessage();
+}
+
+// The message centred on a black window, in the logo lines' font and the
+// title lines' colour.
+void X11PairWindow::DrawMessage() {
+  XftCanvas canvas = MakeCanvas();
+  canvas.FillBlack(m_client);
+  const PackText text = MessageText(m_strMessage);
+  const int width = canvas.MeasureText(kCreditsFont, text, m_client);
+  const int height = static_cast<int>(TextLines(text).size()) * m_fonts->LineHeight(kCreditsFont);
+  CanvasRect rect = m_client;
+  rect.left = std::max(0, (m_client.right - m_client.left - width) / 2);
+  rect.top = std::max(0, (m_client.bottom - m_client.top - height) / 2);
+  canvas.SelectFont(kCreditsFont);
+  canvas.SetTextColor(g_paletteEntries[kTitleColorEntry]);
+  canvas.DrawText(text, rect);
+}
+
+// A paint blackens what it repaints; the last rectangle of one exposure
+// brings the title sequence (or the message) again.
+void X11PairWindow::OnPaint(const CanvasRect& rect, bool bLast) {
+  {
+    XftCanvas canvas = MakeCanvas();
+    canvas.FillBlack(rect);
+  }
+  if (!bLast) return;
+  m_layout.m_rcClient = m_client;
+  if (!m_strMessage.empty()) {
+    DrawMessage();
+    return;
+  }
+  if (!m_bSetUp) return;
+  m_scheduler.OnPaint();
+  if (!m_timers.Started()) m_timers.Start(MonotonicMs());
+}
+
+// The daemon's window or the own one changed size: the layout is set up
+// again for the new client area.
+void X11PairWindow::OnResize(int width, int height) {
+  if (width == m_client.right && height == m_client.bottom) return;
+  m_client = {0, 0, width, height};
+  if (!m_bSetUp) return;
+  XftCanvas canvas = MakeCanvas();
+  SetUpLayout(m_layout, m_client, m_nPixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
+}
+
+void X11PairWindow::OnTimer(unsigned nIDEvent) {
+  if (!m_bSetUp) return;
+  m_scheduler.OnTimer(nIDEvent);
+}
+
+void X11PairWindow::HandleEvent(XEvent& event) {
+  switch (event.type) {
+    case Expose: {
+      const XExposeEvent& e = event.xexpose;
+      OnPaint({e.x, e.y, e.x + e.width, e.y + e.height}, e.count == 0);
+      break;
+    }
+    case ConfigureNotify:
+      OnResize(event.xconfigure.width, event.xconfigure.height);
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == m_surface.drawable) m_bClosed = true;
+      break;
+    case ClientMessage:
+      if (m_bOwnWindow && static_cast<Atom>(event.xclient.data.l[0]) == m_wmDelete) m_bClosed = true;
+      break;
+    case KeyPress: {
+      const KeySym key = XLookupKeysym(&event.xkey, 0);
+      if (m_bOwnWindow && (key == XK_Escape || key == XK_q || key == XK_Return || key == XK_KP_Enter))
+        m_bClosed = true;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+int X11PairWindow::Run(const volatile std::sig_atomic_t* stop, const sigset_t* waitMask) {
+  // The daemon's window and the root are shown already: paint them once now.
+  // A window of its own is painted when the server first exposes it.
+  if (!m_bOwnWindow) OnPaint(m_client, true);
+  const int connection = ConnectionNumber(m_display);
+  while (!*stop && !m_bClosed && !g_bWatchedGone) {
+    while (XPending(m_display) && !m_bClosed && !g_bWatchedGone) {
+      XEvent event;
+      XNextEvent(m_display, &event);
+      HandleEvent(event);
+    }
+    if (m_bClosed || g_bWatchedGone) break;
+    for (unsigned id : m_timers.TakeDue(MonotonicMs())) OnTimer(id);
+    if (XPending(m_display)) continue;  // flushes the drawing; events that came meanwhile first
+    const int timeout = m_timers.TimeoutMs(MonotonicMs());
+    if (timeout == 0) continue;
+    pollfd connectionFd{connection, POLLIN, 0};
+    timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};
+    if (ppoll(&connectionFd, 1, timeout < 0 ? nullptr : &wait, waitMask) > 0 &&
+        (connectionFd.revents & (POLLHUP | POLLERR)))
+      break;
+  }
+  return 0;
+}

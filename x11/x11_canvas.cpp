@@ -1,0 +1,238 @@
+#include "x11/x11_canvas.h"
+
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "display/layout.h"
+#include "display/title_logo.h"
+#include "pack/code_page.h"
+
+namespace {
+
+// Each face first, then its metric-compatible stand-in, so that the layout
+// comes out as it does with the named faces.
+constexpr const char* kStringFace = "Times New Roman";
+constexpr const char* kStringStandIn = "Liberation Serif";
+constexpr const char* kTitleFace = "Arial";
+constexpr const char* kTitleStandIn = "Liberation Sans";
+
+XftFont* OpenFont(Display* display, int screen, const char* face, const char* standIn, int pixels, bool bold) {
+  return XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, face, XFT_FAMILY, XftTypeString, standIn,
+                     XFT_PIXEL_SIZE, XftTypeDouble, static_cast<double>(pixels), XFT_WEIGHT, XftTypeInteger,
+                     bold ? XFT_WEIGHT_BOLD : XFT_WEIGHT_MEDIUM, XFT_SLANT, XftTypeInteger, XFT_SLANT_ROMAN,
+                     nullptr);
+}
+
+// One channel of a TrueColor pixel: its mask's shift and width.
+struct Channel {
+  int shift = 0;
+  int bits = 0;
+  explicit Channel(unsigned long mask) {
+    if (!mask) return;
+    while (!(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    while (mask & 1) {
+      mask >>= 1;
+      ++bits;
+    }
+  }
+  unsigned long Place(unsigned char value) const {
+    unsigned long v = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
+    return v << shift;
+  }
+};
+
+}  // namespace
+
+int ScreenPixelsPerInch(Display* display, int screen) {
+  if (const char* dpi = XGetDefault(display, "Xft", "dpi")) {
+    const double value = std::atof(dpi);
+    if (value >= 1 && value <= 10000) return static_cast<int>(std::lround(value));
+  }
+  const int millimetres = DisplayHeightMM(display, screen);
+  if (millimetres <= 0) return 96;
+  return static_cast<int>(std::lround(DisplayHeight(display, screen) * 25.4 / millimetres));
+}
+
+X11Fonts::X11Fonts(Display* display, int screen, int pixelsPerInch) : m_display(display) {
+  for (int i = 0; i < kStringFontCount; ++i)
+    m_fonts[i] = OpenFont(display, screen, kStringFace, kStringStandIn,
+                          FontPixelHeight(StringFontPoints(i), pixelsPerInch), false);
+  m_fonts[kLabelFont] =
+      OpenFont(display, screen, kStringFace, kStringStandIn, FontPixelHeight(kLabelPoints, pixelsPerInch), false);
+  m_fonts[kTitleFont] =
+      OpenFont(display, screen, kTitleFace, kTitleStandIn, FontPixelHeight(kTitlePoints, pixelsPerInch), true);
+  m_fonts[kCreditsFont] =
+      OpenFont(display, screen, kTitleFace, kTitleStandIn, FontPixelHeight(kCreditsPoints, pixelsPerInch), false);
+}
+
+X11Fonts::~X11Fonts() {
+  for (XftFont* font : m_fonts)
+    if (font) XftFontClose(m_display, font);
+}
+
+int X11Fonts::LineHeight(FontId font) const {
+  XftFont* f = Get(font);
+  return f ? f->ascent + f->descent : 0;
+}
+
+std::vector<std::u32string> TextLines(const PackText& text) {
+  std::u32string points;
+  if (text.wide) {
+    const std::u16string& u = text.units;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      char32_t c = u[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        c = 0xFFFD;
+      }
+      points += c;
+    }
+  } else {
+    for (char byte : text.bytes) points += Windows1252ToUnicode(static_cast<unsigned char>(byte));
+  }
+  std::vector<std::u32string> lines(1);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points[i] == U'\r' || points[i] == U'\n') {
+      if (points[i] == U'\r' && i + 1 < points.size() && points[i + 1] == U'\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += points[i];
+    }
+  }
+  return lines;
+}
+
+std::optional<DecodedBitmap> LoadBitmapFile(const PlatformPath& path) {
+  if (path.wide) return std::nullopt;  // native paths are bytes
+  int width = 0, height = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.bytes.c_str(), &width, &height, &channels, 3),
+                                                   stbi_image_free);
+  if (!pixels || width <= 0 || height <= 0) return std::nullopt;
+  DecodedBitmap bitmap;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.rgb.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 3);
+  return bitmap;
+}
+
+bool BitmapFileMeasurer::Measure(const PlatformPath& path, int& width, int& height) {
+  std::optional<DecodedBitmap> bitmap = LoadBitmapFile(path);
+  if (!bitmap) return false;
+  width = bitmap->width;
+  height = bitmap->height;
+  return true;
+}
+
+void PutBitmap(const X11Surface& surface, GC gc, const DecodedBitmap& bitmap, Drawable target, int x, int y) {
+  if (!surface.visual || surface.visual->c_class != TrueColor) return;
+  XImage* image = XCreateImage(surface.display, surface.visual, static_cast<unsigned>(surface.depth), ZPixmap, 0,
+                               nullptr, static_cast<unsigned>(bitmap.width), static_cast<unsigned>(bitmap.height),
+                               32, 0);
+  if (!image) return;
+  image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * bitmap.height));
+  if (!image->data) {
+    XDestroyImage(image);
+    return;
+  }
+  const Channel red(surface.visual->red_mask), green(surface.visual->green_mask), blue(surface.visual->blue_mask);
+  const unsigned char* p = bitmap.rgb.data();
+  for (int row = 0; row < bitmap.height; ++row)
+    for (int column = 0; column < bitmap.width; ++column, p += 3)
+      XPutPixel(image, column, row, red.Place(p[0]) | green.Place(p[1]) | blue.Place(p[2]));
+  XPutImage(surface.display, target, gc, image, 0, 0, x, y, static_cast<unsigned>(bitmap.width),
+            static_cast<unsigned>(bitmap.height));
+  XDestroyImage(image);  // frees the pixels too
+}
+
+X11Pixmap::X11Pixmap(const X11Surface& surface, GC gc, const DecodedBitmap& bitmap)
+    : m_display(surface.display), m_width(bitmap.width), m_height(bitmap.height) {
+  m_pixmap = XCreatePixmap(surface.display, surface.drawable, static_cast<unsigned>(bitmap.width),
+                           static_cast<unsigned>(bitmap.height), static_cast<unsigned>(surface.depth));
+  PutBitmap(surface, gc, bitmap, m_pixmap, 0, 0);
+}
+
+X11Pixmap::~X11Pixmap() {
+  if (m_pixmap) XFreePixmap(m_display, m_pixmap);
+}
+
+XftCanvas::XftCanvas(const X11Surface& surface, GC gc, XftDraw* draw, const X11Fonts& fonts,
+                     const CanvasRect& client, const X11Pixmap* logo)
+    : m_surface(surface), m_gc(gc), m_draw(draw), m_fonts(fonts), m_client(client), m_logo(logo) {}
+
+XftCanvas::~XftCanvas() {
+  if (m_bColor) XftColorFree(m_surface.display, m_surface.visual, m_surface.colormap, &m_color);
+}
+
+void XftCanvas::FillBlack(const CanvasRect& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  XSetForeground(m_surface.display, m_gc, BlackPixel(m_surface.display, m_surface.screen));
+  XFillRectangle(m_surface.display, m_surface.drawable, m_gc, rect.left, rect.top,
+                 static_cast<unsigned>(rect.right - rect.left), static_cast<unsigned>(rect.bottom - rect.top));
+}
+
+void XftCanvas::SelectFont(FontId font) {
+  if (m_fonts.Get(font)) m_font = font;
+}
+
+void XftCanvas::SetTextColor(Rgb color) {
+  if (m_bColor) XftColorFree(m_surface.display, m_surface.visual, m_surface.colormap, &m_color);
+  const XRenderColor wanted{static_cast<unsigned short>(color.r * 257), static_cast<unsigned short>(color.g * 257),
+                            static_cast<unsigned short>(color.b * 257), 0xFFFF};
+  m_bColor = XftColorAllocValue(m_surface.display, m_surface.visual, m_surface.colormap, &wanted, &m_color);
+}
+
+void XftCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
+  XftFont* font = m_fonts.Get(m_font);
+  if (!font || !m_bColor || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  XRectangle clip{static_cast<short>(rect.left), static_cast<short>(rect.top),
+                  static_cast<unsigned short>(std::min(rect.right - rect.left, 0xFFFF)),
+                  static_cast<unsigned short>(std::min(rect.bottom - rect.top, 0xFFFF))};
+  XftDrawSetClipRectangles(m_draw, 0, 0, &clip, 1);
+  const int lineHeight = m_fonts.LineHeight(m_font);
+  int top = rect.top;
+  for (const std::u32string& line : TextLines(text)) {
+    if (top >= rect.bottom) break;
+    if (!line.empty())
+      XftDrawString32(m_draw, &m_color, font, rect.left, top + font->ascent,
+                      reinterpret_cast<const FcChar32*>(line.data()), static_cast<int>(line.size()));
+    top += lineHeight;
+  }
+  XftDrawSetClip(m_draw, nullptr);
+}
+
+int XftCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect&) {
+  XftFont* f = m_fonts.Get(font);
+  if (!f) return 0;
+  int widest = 0;
+  for (const std::u32string& line : TextLines(text)) {
+    if (line.empty()) continue;
+    XGlyphInfo extents{};
+    XftTextExtents32(m_surface.display, f, reinterpret_cast<const FcChar32*>(line.data()),
+                     static_cast<int>(line.size()), &extents);
+    widest = std::max(widest, static_cast<int>(extents.xOff));
+  }
+  return widest;
+}
+
+void XftCanvas::DrawImageFile(const PlatformPath& path, int x, int y) {
+  if (std::optional<DecodedBitmap> bitmap = LoadBitmapFile(path))
+    PutBitmap(m_surface, m_gc, *bitmap, m_surface.drawable, x, y);
+}
+
+void XftCanvas::DrawLogo(int x, int y) {
+  if (!m_logo || !m_logo->handle()) return;
+  XCopyArea(m_surface.display, m_logo->handle(), m_surface.drawable, m_gc, 0, 0,
+            static_cast<unsigned>(m_logo->width()), static_cast<unsigned>(m_logo->height()), x, y);
+}

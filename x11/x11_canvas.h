@@ -1,0 +1,126 @@
+#pragma once
+// The canvas on an X window: text through Xft (the fonts the session names,
+// matched by fontconfig, which stands in metric-compatible faces such as
+// Liberation Serif and Liberation Sans where the named ones are missing),
+// bitmaps decoded with stb_image and put with XPutImage. A canvas is made for
+// one drawing operation on surfaces and fonts that the window owns.
+//
+// Text is drawn as the session's canvas contract asks: from the top-left
+// corner of a rectangle, cut at its edges, lines broken only at CR, LF and
+// CR LF, each line as high as the font (ascent plus descent). 8-bit pack text
+// is Windows-1252, wide text UTF-16.
+#include <X11/Xlib.h>
+#include <X11/Xft/Xft.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/canvas.h"
+#include "pack/image_name.h"
+
+// What is drawn on: a window (or pixmap) with its visual.
+struct X11Surface {
+  Display* display = nullptr;
+  int screen = 0;
+  Drawable drawable = 0;
+  Visual* visual = nullptr;
+  Colormap colormap = 0;
+  int depth = 0;
+};
+
+// The screen's resolution in pixels per inch: the Xft.dpi resource when it
+// is set, else the screen's size in pixels over its size in millimetres.
+int ScreenPixelsPerInch(Display* display, int screen);
+
+// The session's fonts by FontId, opened once: the string sizes and the label
+// in "Times New Roman", the title lines (bold) and the logo lines in "Arial",
+// sized in points at the given resolution.
+class X11Fonts {
+ public:
+  X11Fonts(Display* display, int screen, int pixelsPerInch);
+  ~X11Fonts();
+  X11Fonts(const X11Fonts&) = delete;
+  X11Fonts& operator=(const X11Fonts&) = delete;
+
+  XftFont* Get(FontId font) const { return font >= 0 && font < kFontIdCount ? m_fonts[font] : nullptr; }
+  // The distance from one line of text to the next: ascent plus descent.
+  int LineHeight(FontId font) const;
+
+ private:
+  Display* m_display;
+  std::array<XftFont*, kFontIdCount> m_fonts{};
+};
+
+// Text as the lines DrawText draws, in Unicode code points: 8-bit text read as
+// Windows-1252, UTF-16 with unpaired surrogates as U+FFFD.
+std::vector<std::u32string> TextLines(const PackText& text);
+
+// A bitmap file decoded to 8-bit RGB rows, top row first.
+struct DecodedBitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+};
+std::optional<DecodedBitmap> LoadBitmapFile(const PlatformPath& path);
+
+// Measures pair images by decoding them.
+class BitmapFileMeasurer final : public ImageMeasurer {
+ public:
+  bool Measure(const PlatformPath& path, int& width, int& height) override;
+};
+
+// A decoded bitmap kept on the server, for the logo drawn again and again.
+class X11Pixmap {
+ public:
+  X11Pixmap() = default;
+  X11Pixmap(const X11Surface& surface, GC gc, const DecodedBitmap& bitmap);
+  ~X11Pixmap();
+  X11Pixmap(const X11Pixmap&) = delete;
+  X11Pixmap& operator=(const X11Pixmap&) = delete;
+
+  Pixmap handle() const { return m_pixmap; }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+
+ private:
+  Display* m_display = nullptr;
+  Pixmap m_pixmap = 0;
+  int m_width = 0;
+  int m_height = 0;
+};
+
+// Puts the bitmap's pixels at (x, y) of the surface, unscaled. Nothing is
+// drawn on visuals other than TrueColor.
+void PutBitmap(const X11Surface& surface, GC gc, const DecodedBitmap& bitmap, Drawable target, int x, int y);
+
+class XftCanvas final : public Canvas {
+ public:
+  // client: the window's client rectangle as the window knows it now.
+  XftCanvas(const X11Surface& surface, GC gc, XftDraw* draw, const X11Fonts& fonts, const CanvasRect& client,
+            const X11Pixmap* logo);
+  ~XftCanvas() override;
+  XftCanvas(const XftCanvas&) = delete;
+  XftCanvas& operator=(const XftCanvas&) = delete;
+
+  CanvasRect ClientRect() override { return m_client; }
+  void FillBlack(const CanvasRect& rect) override;
+  void SelectFont(FontId font) override;
+  void SetTextColor(Rgb color) override;
+  void DrawText(const PackText& text, const CanvasRect& rect) override;
+  int MeasureText(FontId font, const PackText& text, const CanvasRect& rect) override;
+  void DrawImageFile(const PlatformPath& path, int x, int y) override;
+  void DrawLogo(int x, int y) override;
+
+ private:
+  const X11Surface& m_surface;
+  GC m_gc;
+  XftDraw* m_draw;
+  const X11Fonts& m_fonts;
+  CanvasRect m_client;
+  const X11Pixmap* m_logo;
+  FontId m_font = 0;
+  XftColor m_color{};
+  bool m_bColor = false;
+};
