@@ -234,6 +234,13 @@ void X11PairWindow::OnTimer(unsigned nIDEvent) {
   m_scheduler.OnTimer(nIDEvent);
 }
 
+// The scheduler wants to know when the clock shows this second: a one-shot
+// wake-up for the rest of the time (the scheduler asks again if it comes early).
+void X11PairWindow::WakeAt(std::int64_t calendarSecond) {
+  const std::int64_t wait = std::clamp<std::int64_t>(calendarSecond * 1000 - CalendarMs(), 10, 10000);
+  m_timers.WakeAt(MonotonicMs() + wait);
+}
+
 void X11PairWindow::HandleEvent(XEvent& event) {
   switch (event.type) {
     case Expose: {
@@ -274,6 +281,7 @@ int X11PairWindow::Run(const volatile std::sig_atomic_t* stop, const sigset_t* w
     }
     if (m_bClosed || g_bWatchedGone) break;
     for (unsigned id : m_timers.TakeDue(MonotonicMs())) OnTimer(id);
+    if (m_timers.TakeWake(MonotonicMs()) && m_bSetUp) m_scheduler.OnWake();
     if (XPending(m_display)) continue;  // flushes the drawing; events that came meanwhile first
     const int timeout = m_timers.TimeoutMs(MonotonicMs());
     if (timeout == 0) continue;

@@ -51,6 +51,7 @@ class X11PairWindow final : public Presentation {
   void DrawString(int nWhich) override;
   void ShowTitleText() override;
   void ShowLogo(bool bCentred) override;
+  void WakeAt(std::int64_t calendarSecond) override;
 
   // The message written on the window, empty when none.
   const std::string& Message() const { return m_strMessage; }

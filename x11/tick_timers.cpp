@@ -15,7 +15,8 @@ void TickTimers::Start(std::int64_t now) {
 
 int TickTimers::TimeoutMs(std::int64_t now) const {
   if (!m_bStarted) return -1;
-  const std::int64_t due = std::min(m_timers[0].due, m_timers[1].due);
+  std::int64_t due = std::min(m_timers[0].due, m_timers[1].due);
+  if (m_wakeDue >= 0) due = std::min(due, m_wakeDue);
   return static_cast<int>(std::clamp<std::int64_t>(due - now, 0, INT_MAX));
 }
 
@@ -31,6 +32,18 @@ std::vector<unsigned> TickTimers::TakeDue(std::int64_t now) {
     if (timer->due <= now) timer->due = now + timer->period;
   }
   return due;
+}
+
+bool TickTimers::TakeWake(std::int64_t now) {
+  if (m_wakeDue < 0 || m_wakeDue > now) return false;
+  m_wakeDue = -1;
+  return true;
+}
+
+std::int64_t CalendarMs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 std::int64_t MonotonicMs() {

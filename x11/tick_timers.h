@@ -23,6 +23,11 @@ class TickTimers {
   // moved on to its next tick.
   std::vector<unsigned> TakeDue(std::int64_t now);
 
+  // A one-shot wake-up at `due` (the end of a title phase); a later request
+  // replaces an earlier one. TakeWake is true once, when it is due.
+  void WakeAt(std::int64_t due) { m_wakeDue = due; }
+  bool TakeWake(std::int64_t now);
+
  private:
   struct Timer {
     unsigned id;
@@ -31,7 +36,10 @@ class TickTimers {
   };
   bool m_bStarted = false;
   Timer m_timers[2]{};
+  std::int64_t m_wakeDue = -1;  // none
 };
 
 // The monotonic clock, in milliseconds.
 std::int64_t MonotonicMs();
+// The calendar clock (time()'s), in milliseconds since the epoch.
+std::int64_t CalendarMs();

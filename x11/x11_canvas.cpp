@@ -226,6 +226,11 @@ int XftCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect&)
   return widest;
 }
 
+// Every line, empty ones too, takes one line height, as DrawText lays them out.
+int XftCanvas::MeasureTextHeight(FontId font, const PackText& text, const CanvasRect&) {
+  return static_cast<int>(TextLines(text).size()) * m_fonts.LineHeight(font);
+}
+
 void XftCanvas::DrawImageFile(const PlatformPath& path, int x, int y) {
   if (std::optional<DecodedBitmap> bitmap = LoadBitmapFile(path))
     PutBitmap(m_surface, m_gc, *bitmap, m_surface.drawable, x, y);

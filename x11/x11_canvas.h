@@ -110,6 +110,7 @@ class XftCanvas final : public Canvas {
   void SetTextColor(Rgb color) override;
   void DrawText(const PackText& text, const CanvasRect& rect) override;
   int MeasureText(FontId font, const PackText& text, const CanvasRect& rect) override;
+  int MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) override;
   void DrawImageFile(const PlatformPath& path, int x, int y) override;
   void DrawLogo(int x, int y) override;
 
