@@ -1,9 +1,10 @@
 # Entry points: `make build`, `make test` (every test), `make run` (a session
-# of the sample pack under Wine), `make bench` (benchmarks).
+# of the sample pack under Wine), `make bench` (benchmarks), `make fuzz` (the
+# open-ended fuzzing run, which adds what it finds to fuzz/corpus/).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 
-.PHONY: build native windows test run bench deps clean
+.PHONY: build native windows test run bench fuzz deps clean
 
 build: native windows
 
@@ -26,6 +27,9 @@ run: deps build
 
 bench: deps
 	./scripts/bench.sh
+
+fuzz: deps
+	./scripts/fuzz.sh
 
 clean:
 	rm -rf build
