@@ -1,10 +1,11 @@
 # Entry points: `make build`, `make test` (every test), `make run` (a session
 # of the sample pack under Wine), `make bench` (benchmarks), `make dist` (the
-# Windows zip and installer in dist/).
+# Windows zip and installer in dist/), `make fuzz` (the open-ended fuzzing
+# run, which adds what it finds to fuzz/corpus/).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 
-.PHONY: build native windows test run bench dist deps clean
+.PHONY: build native windows test run bench dist fuzz deps clean
 
 build: native windows
 
@@ -30,6 +31,9 @@ bench: deps
 
 dist: deps
 	./scripts/dist.sh
+
+fuzz: deps
+	./scripts/fuzz.sh
 
 clean:
 	rm -rf build dist

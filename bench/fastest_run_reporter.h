@@ -20,5 +20,5 @@ class FastestRunReporter final : public benchmark::ConsoleReporter {
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds;  // benchmark name -> fastest run
+  std::map<std::string, double> seconds;  // benchmark name -> fastest run, in the benchmark's time unit
 };

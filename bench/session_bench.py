@@ -2,8 +2,10 @@
 each printed with its bound:
   start-up      process start -> first paint of the session window, beside a
                 minimal full-screen Win32 program (ratio); first paint -> title line
-  running       CPU time of the program and Wine's processes for it over 60 s of
-                timed pairs after the title, and during the title phases
+  running       CPU time of the program and Wine's processes for it (the
+                wineserver included) over 60 s of timed pairs after the title,
+                and during the title phases, counted per process present in
+                both samples
   largest pack  32767 pairs against 2: session start-up, dialog start-up, peak memory
   executable    the size of Tovik.scr
 Run by scripts/bench.sh inside scripts/with-wine-env."""
@@ -19,7 +21,7 @@ import xscreen
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WINDOWS = os.path.join(ROOT, 'build', 'windows')
-NATIVE = os.path.join(ROOT, 'build', 'native')
+NATIVE = os.path.join(ROOT, 'build', 'bench')  # the native Release tree of scripts/bench.sh
 PROGRAM = os.path.join(WINDOWS, 'Tovik.scr')
 BASELINE = os.path.join(WINDOWS, 'bench', 'baseline_fullscreen.exe')
 TOOL = os.path.join(NATIVE, 'tovik-pack')
@@ -32,6 +34,8 @@ failures = []
 
 
 def report(name, value, bound, unit=''):
+    if value < 0:
+        raise RuntimeError('%s came out negative (%f): the measurement is wrong' % (name, value))
     ok = value <= bound
     print('%-58s %10.3f%s  (bound %.3f%s)  %s' % (name, value, unit, bound, unit, 'ok' if ok else 'OVER'))
     sys.stdout.flush()
@@ -68,8 +72,9 @@ def make_folder(pairs):
 
 
 def wine_pids():
-    """Processes of this Wine prefix: the programs and Wine's own servers."""
-    prefix = os.environ['WINEPREFIX']
+    """Processes of this Wine prefix: the programs, the wineserver and Wine's
+    services, all started with the prefix in their environment."""
+    tag = b'WINEPREFIX=' + os.environ['WINEPREFIX'].encode()
     pids = []
     for entry in os.listdir('/proc'):
         if not entry.isdigit():
@@ -77,25 +82,41 @@ def wine_pids():
         try:
             with open('/proc/%s/environ' % entry, 'rb') as f:
                 env = f.read().split(b'\0')
-            with open('/proc/%s/cmdline' % entry, 'rb') as f:
-                cmdline = f.read()
         except OSError:
             continue
-        if b'WINEPREFIX=' + prefix.encode() in env or b'wineserver' in cmdline:
+        if tag in env:
             pids.append(int(entry))
     return pids
 
 
-def cpu_seconds(pids):
-    total = 0
-    for pid in pids:
+def cpu_sample():
+    """The CPU ticks of each process of the prefix so far, keyed by its id and
+    start time (so that a reused id is never taken for the same process), with
+    its name."""
+    sample = {}
+    for pid in wine_pids():
         try:
             with open('/proc/%d/stat' % pid) as f:
-                fields = f.read().rsplit(')', 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
+                head, rest = f.read().rsplit(')', 1)
         except OSError:
-            pass
-    return total / TICK
+            continue  # ended meanwhile
+        fields = rest.split()
+        sample[(pid, int(fields[19]))] = (int(fields[11]) + int(fields[12]), head.split('(', 1)[1])
+    return sample
+
+
+def cpu_between(before, after):
+    """CPU seconds the processes present in both samples spent between them,
+    and their names. A process that started or ended between the samples is
+    left out: its share cannot be told."""
+    ticks, names = 0, []
+    for key, (spent, name) in after.items():
+        if key in before:
+            ticks += spent - before[key][0]
+            names.append(name)
+    if 'wineserver' not in names:
+        raise RuntimeError('the wineserver is not among the processes sampled: %s' % names)
+    return ticks / TICK, names
 
 
 def peak_memory_kib(pid):
@@ -141,8 +162,8 @@ def title_after_paint(folder, title_text):
     """Milliseconds from the session window's first black fill to the drawing
     of the title line, from Wine's timestamped traces of the program's own
     GDI calls (no screen-reading latency on either side)."""
-    log = tempfile.mktemp(prefix='tovik-bench-trace-')
-    with open(log, 'w') as err:
+    handle, log = tempfile.mkstemp(prefix='tovik-bench-trace-', suffix='.log')
+    with os.fdopen(handle, 'w') as err:
         env = dict(os.environ, WINEDEBUG='+timestamp,+bitblt,+text')
         process = subprocess.Popen(['wine', os.path.join(folder, 'Tovik.scr'), '/s'], cwd=folder,
                                    stdout=subprocess.DEVNULL, stderr=err, env=env)
@@ -179,15 +200,15 @@ def start_up(screen, folder):
 def running_cost(screen, folder):
     process, _, _ = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder)
     time.sleep(0.5)
-    pids = wine_pids()
-    before = cpu_seconds(pids)
+    start = cpu_sample()
     time.sleep(8.5)  # the two title phases
-    during_title = cpu_seconds(pids) - before
-    before = cpu_seconds(pids)
+    after_title = cpu_sample()
     time.sleep(CPU_SECONDS)
-    running = cpu_seconds(wine_pids()) - before
+    after_pairs = cpu_sample()
     end(process)
-    return during_title / 8.5 * 100, running / CPU_SECONDS * 100
+    during_title, _ = cpu_between(start, after_title)
+    running, names = cpu_between(after_title, after_pairs)
+    return during_title / 8.5 * 100, running / CPU_SECONDS * 100, names
 
 
 def session_memory(screen, folder):
@@ -230,9 +251,10 @@ def main():
     drawn = max(title_after_paint(small, 'Benchmark pack') for _ in range(ROUNDS))
     report('start-up: title line drawn after the first paint (slowest run)', drawn, 350, ' ms')
 
-    title_cpu, running_cpu = running_cost(screen, small)
+    title_cpu, running_cpu, names = running_cost(screen, small)
     report('running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS, running_cpu, 1.0, '%')
     report('running: CPU during the title phases, % of one core', title_cpu, 5.0, '%')
+    print('    (processes counted: %s)' % ', '.join(sorted(names)))
 
     small_paints, large_paints, small_kib, large_kib = [], [], [], []
     for _ in range(ROUNDS):

@@ -1,8 +1,13 @@
 // tovik-pack on the largest pack: create of 32767 pairs and dump of them,
 // each against the file work it cannot avoid (reading its input file and
-// writing its output file's bytes the same safe way). Prints each ratio and
-// its bound; exits 1 when a ratio is over its bound.
+// writing its output file's bytes the same safe way), and `info` of them as
+// a whole process against `cat` of the pack. Prints each ratio and its bound;
+// exits 1 when a ratio is over its bound.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,10 +27,12 @@
 namespace {
 
 constexpr double kBound = 5.0;
+constexpr double kProcessBound = 10.0;  // info as a whole process / cat of the pack
 
 struct Files {
   std::filesystem::path dir;
   std::string words, pack, text, scratch;
+  std::string plainPack;  // the largest pack without images, as a session's benchmark makes it
   Bytes wordBytes, packBytes, textBytes;
 };
 
@@ -39,6 +46,7 @@ Files& TheFiles() {
     f.pack = (f.dir / "words.pac").string();
     f.text = (f.dir / "dump.txt").string();
     f.scratch = (f.dir / "scratch").string();
+    f.plainPack = (f.dir / "plain.pac").string();
     // A word list like a learner's: Latin words, some accented, a share in
     // Greek (wide text), some with images, a few quoted with line breaks.
     std::mt19937 random(7);
@@ -62,6 +70,18 @@ Files& TheFiles() {
     RealFileSystem().CreateAndWrite(f.pack, f.packBytes);
     std::vector<std::string> notes;
     std::string text = DumpPack(doc, notes);
+    // Strings of 30 to 60 bytes and no images.
+    WordList plain;
+    for (std::size_t i = 0; i < kMaxPairs; ++i) {
+      const std::size_t n = 30 + i % 31;
+      std::string a = "word " + std::to_string(i) + " ", b = "mot " + std::to_string(i) + " ";
+      a.resize(n, 'a');
+      b.resize(n, 'b');
+      plain.rows.push_back({static_cast<int>(i) + 1, a, b, ""});
+    }
+    CPackDoc plainDoc;
+    BuildPack(plain, {}, plainDoc);
+    RealFileSystem().CreateAndWrite(f.plainPack, plainDoc.Write());
     f.textBytes.assign(text.begin(), text.end());
     return f;
   }();
@@ -106,6 +126,44 @@ void BM_ReadPackWriteText(benchmark::State& state) {
   }
 }
 
+// A program run to its end with its output thrown away, as a shell runs
+// `program args > /dev/null`; false when it could not start or failed.
+bool RunProcess(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return started == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// info exits 0 on both packs: the learner's names missing images, which is
+// a warning only.
+void BM_InfoProcess(benchmark::State& state) {
+  Files& f = TheFiles();
+  for (auto _ : state)
+    if (!RunProcess({TOVIK_PACK_PROGRAM, "info", f.plainPack})) state.SkipWithError("tovik-pack info failed");
+}
+
+void BM_CatProcess(benchmark::State& state) {
+  Files& f = TheFiles();
+  for (auto _ : state)
+    if (!RunProcess({"cat", f.plainPack})) state.SkipWithError("cat failed");
+}
+
+// For reading the figures: the learner's pack, where one pair in ten names
+// an image that info looks for in the pack's folder.
+void BM_InfoProcessWithImages(benchmark::State& state) {
+  Files& f = TheFiles();
+  for (auto _ : state)
+    if (!RunProcess({TOVIK_PACK_PROGRAM, "info", f.pack})) state.SkipWithError("tovik-pack info failed");
+}
+
 // The work between the file operations alone, for reading the figures.
 void BM_CreateInMemory(benchmark::State& state) {
   Files& f = TheFiles();
@@ -139,6 +197,9 @@ BENCHMARK(BM_Create)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(k
 BENCHMARK(BM_ReadWordsWritePack)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
 BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
 BENCHMARK(BM_ReadPackWriteText)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
+BENCHMARK(BM_InfoProcess)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
+BENCHMARK(BM_CatProcess)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
+BENCHMARK(BM_InfoProcessWithImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpInMemory)->Unit(benchmark::kMillisecond);
 
@@ -150,15 +211,20 @@ int main(int argc, char** argv) {
   FastestRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   int status = 0;
-  auto ratio = [&](const char* what, const std::string& tool, const std::string& files) {
-    if (!reporter.seconds.count(tool) || !reporter.seconds.count(files)) return;
-    double r = reporter.seconds[tool] / reporter.seconds[files];
-    std::printf("%s: %.2f x reading its input and writing its output (fastest of %d runs each; bound <= %.0f)%s\n",
-                what, r, kRuns, kBound, r <= kBound ? "" : "  OVER THE BOUND");
-    if (r > kBound) status = 1;
+  auto ratio = [&](const char* what, const std::string& tool, const std::string& base, const char* against,
+                   double bound) {
+    if (!reporter.seconds.count(tool) || !reporter.seconds.count(base)) return;
+    double r = reporter.seconds[tool] / reporter.seconds[base];
+    std::printf("%s: %.2f x %s (%.2f ms / %.2f ms, fastest of %d runs each; bound <= %.0f)%s\n", what, r, against,
+                reporter.seconds[tool], reporter.seconds[base], kRuns, bound,
+                r <= bound ? "" : "  OVER THE BOUND");
+    if (r > bound) status = 1;
   };
-  ratio("create of 32767 pairs", "BM_Create", "BM_ReadWordsWritePack");
-  ratio("dump of 32767 pairs", "BM_Dump", "BM_ReadPackWriteText");
+  const char* files = "reading its input and writing its output";
+  ratio("create of 32767 pairs", "BM_Create", "BM_ReadWordsWritePack", files, kBound);
+  ratio("dump of 32767 pairs", "BM_Dump", "BM_ReadPackWriteText", files, kBound);
+  ratio("info of 32767 pairs without images, whole process", "BM_InfoProcess", "BM_CatProcess", "cat of the pack",
+        kProcessBound);
   std::error_code ignored;
   std::filesystem::remove_all(TheFiles().dir, ignored);
   return status;

@@ -1,19 +1,22 @@
 #!/bin/sh
-# Every benchmark with its bound: the core's (Google Benchmark, native
-# Release build), then the whole program under Wine on a virtual display.
+# Every benchmark with its bound: the core's and the pack tool's (Google
+# Benchmark, in their own native Release tree, build/bench), then the whole
+# program under Wine on a virtual display (the Release build of
+# build/windows, the one `make test` tests). Neither tree is one that
+# `make test` builds another way, so neither run rebuilds the other's.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/native -j "$jobs"
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON >/dev/null
+cmake --build build/bench -j "$jobs"
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/windows -j "$jobs"
 
 status=0
-for bench in build/native/bench/*_bench; do
+for bench in build/bench/bench/*_bench; do
   [ -x "$bench" ] || continue
   printf '\n=== %s ===\n' "${bench##*/}"
   "$bench" || status=1

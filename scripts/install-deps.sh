@@ -11,7 +11,6 @@ check_pkg() { have_pkg "$1" || need="$need $1"; }
 check_cmd cmake cmake
 check_cmd g++ g++
 check_cmd make make
-check_cmd clang clang
 check_cmd python3 python3
 check_cmd x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 check_cmd x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
@@ -25,16 +24,41 @@ check_pkg gcc-mingw-w64-x86-64-posix
 check_pkg wine64
 check_pkg googletest
 check_pkg libbenchmark-dev
-check_pkg libclang-rt-14-dev
+# clang and its runtime (libFuzzer, the sanitizers) of one version: the
+# distribution's default, which both of these name.
+check_pkg clang
+check_pkg libclang-rt-dev
 check_pkg fonts-liberation
 check_pkg imagemagick
+
+# apt-get, waiting while another package manager holds its lock (an install
+# in another terminal, the system's updater), for up to ten minutes.
+apt_get() {
+  log=$(mktemp)
+  waited=0
+  while :; do
+    if $sudo apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$log"; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 0
+    fi
+    if ! grep -q 'Could not get lock\|Unable to lock\|Unable to acquire' "$log" || [ "$waited" -ge 600 ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    [ "$waited" -eq 0 ] && echo "Another package manager is running; waiting for it to finish..." >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
 
 if [ -n "$need" ]; then
   echo "Installing:$need"
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
+  apt_get update -qq
   # shellcheck disable=SC2086
-  $sudo apt-get install -y -qq --no-install-recommends $need </dev/null
+  apt_get install -y -qq --no-install-recommends $need </dev/null
 fi

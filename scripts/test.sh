@@ -1,15 +1,18 @@
 #!/bin/sh
-# Every test: the native core (plain, then with ASan and UBSan), the fuzz
-# targets (corpus replay and a bounded run), and the Windows build under Wine.
+# Every test: the include layering, the native core (plain, then with ASan
+# and UBSan), the fuzz targets (corpus replay and a bounded run from a fixed
+# seed), and the Windows build under Wine.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
-fuzz_seconds=${FUZZ_SECONDS:-60}
 
 "$root/scripts/install-deps.sh"
 
 step() { printf '\n=== %s ===\n' "$*"; }
+
+step "include layering"
+python3 scripts/check-layers.py
 
 step "native build and unit tests"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -22,30 +25,12 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-if [ -f fuzz/CMakeLists.txt ]; then
-  step "fuzz targets: corpus replay, then ${fuzz_seconds} s of fuzzing each"
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_FUZZ=ON >/dev/null
-  cmake --build build/fuzz -j "$jobs"
-  ctest --test-dir build/fuzz --output-on-failure -j "$jobs" -R '^fuzz_'
-  for fuzzer in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
-    name=${fuzzer##*/fuzz_}
-    work="build/fuzz/work/$name"
-    rm -rf "$work" build/fuzz/findings
-    mkdir -p "$work" build/fuzz/findings
-    dict=""
-    [ -f "fuzz/$name.dict" ] && dict="-dict=fuzz/$name.dict"
-    log="build/fuzz/$name.log"
-    # shellcheck disable=SC2086
-    if ! "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 $dict \
-      -artifact_prefix=build/fuzz/findings/ "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
-      tail -n 40 "$log"
-      echo "fuzz_$name found a failing input: see build/fuzz/findings/" >&2
-      exit 1
-    fi
-    tail -n 1 "$log"
-  done
-fi
+# FUZZ_RUNS, when set, changes the number of inputs of the bounded run.
+step "fuzz targets: corpus replay, then a bounded run from a fixed seed"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_FUZZ=ON \
+  ${FUZZ_RUNS:+-DTOVIK_FUZZ_RUNS="$FUZZ_RUNS"} >/dev/null
+cmake --build build/fuzz -j "$jobs"
+ctest --test-dir build/fuzz --output-on-failure -j "$jobs" -R '^fuzz_'
 
 step "Windows build and its tests under Wine"
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
