@@ -166,7 +166,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     CloseHandle(file);
     return id;
   };
-  if (PathNamesDevice(a) || PathNamesDevice(b)) return false;
   Identity ia = identify(a), ib = identify(b);
   return ia.known && ib.known && ia.info.dwVolumeSerialNumber == ib.info.dwVolumeSerialNumber &&
          ia.info.nFileIndexHigh == ib.info.nFileIndexHigh && ia.info.nFileIndexLow == ib.info.nFileIndexLow;

@@ -32,7 +32,9 @@ const char* CauseSentence(FileCause cause) {
     case FileCause::generic: return "an unspecified error occurred.";
     case FileCause::badPath: return "all or part of the path was invalid.";
     case FileCause::tooManyOpenFiles: return "the permitted number of open files was exceeded.";
-    case FileCause::accessDenied: return "the file could not be accessed.";
+    case FileCause::accessDenied:
+    case FileCause::notAFile:  // a device or a pipe in the file's place is not opened
+      return "the file could not be accessed.";
     case FileCause::invalidFile: return "there was an attempt to use an invalid file handle.";
     case FileCause::removeCurrentDir: return "the current working directory could not be be removed.";
     case FileCause::directoryFull: return "there were no more directory entries.";

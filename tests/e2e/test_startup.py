@@ -5,7 +5,9 @@ import subprocess
 import time
 import unittest
 
-from harness import TEST_TOOLS, WineTestCase, win_path
+import packs
+
+from harness import TEST_TOOLS, WineTestCase, find_windows, wait_until, win_path, xdotool
 
 PLACEHOLDER = b'You need to select a valid pack!\r\n'
 READ_FAILURE = 'While attempting to open Tovik.ini for reading,\n'
@@ -91,6 +93,68 @@ class UnreadableSettingsFile(WineTestCase):
             holder.stdin.close()
             holder.wait(timeout=20)
         self.assertEqual(self.folder.read('Tovik.ini'), content)
+
+
+
+SELECT_VALID = 'You need to select a valid pack!'
+CANNOT_SAVE = 'Tovik.scr could not save the path\nof the selected pack because\nit could not open Tovik.ini.'
+
+
+class DeviceInTheSettingsFile(WineTestCase):
+    def test_a_session_says_so_and_ends_on_enter(self):
+        for device in ('COM1', 'CON', 'NUL', 'C:\\packs\\nul.pac', '\\\\.\\COM1'):
+            with self.subTest(device=device):
+                self.folder.write('Tovik.ini', device.encode() + b'\r\n')
+                run = self.start('/s')
+                self.assertEqual(run.wait_message(), SELECT_VALID + ENTER_HINT)
+                run.answer()
+                run.wait_exit()
+
+
+class WriteProtectedSettingsFile(WineTestCase):
+    """Wine runs as root here, where the system alone would let the file be
+    written; the program holds a write-protected file to the Windows rule."""
+
+    def tearDown(self):
+        # Writable again, so that the folder can be removed by any user.
+        for path, mode in ((self.folder.path, 0o755), (self.folder.file('Tovik.ini'), 0o644)):
+            if os.path.exists(path):
+                os.chmod(path, mode)
+        super().tearDown()
+
+    def protect(self, name):
+        os.chmod(self.folder.file(name), 0o444)
+
+    def test_a_default_pack_run_keeps_the_old_line(self):
+        content = b'C:\\old.pac\r\n'
+        self.folder.write('Tovik.ini', content)
+        pack = self.folder.write('new.pac', b'\0\0\0\0')
+        self.protect('Tovik.ini')
+        shown = self.run_to_end('d=' + win_path(pack))
+        self.assertEqual(shown, [CANNOT_SAVE])
+        self.assertEqual(self.folder.read('Tovik.ini'), content)
+
+    def test_ok_in_the_dialog_keeps_the_old_line(self):
+        pack = self.folder.write('words.pac', packs.pack([('one', 'un', '')]))
+        content = win_path(pack).encode() + b'\r\n'
+        self.folder.write('Tovik.ini', content)
+        self.protect('Tovik.ini')
+        run = self.start('/c')
+        dialog = wait_until(lambda: find_windows('^Settings for Tovik'), 20, what='the dialog')[-1]
+        xdotool('windowfocus', '--sync', dialog, timeout=5)
+        xdotool('key', 'Return')
+        self.assertEqual(run.wait_message(), CANNOT_SAVE)
+        run.answer()
+        run.wait_exit()
+        self.assertEqual(self.folder.read('Tovik.ini'), content)
+
+    def test_a_first_run_in_a_write_protected_folder_makes_no_file(self):
+        os.chmod(self.folder.path, 0o555)
+        for args in ([], ['d=' + win_path(self.folder.program)]):
+            with self.subTest(args=args):
+                shown = self.run_to_end(*args)
+                self.assertEqual(shown, ['Tovik.scr could not create Tovik.ini.'])
+                self.assertFalse(self.folder.exists('Tovik.ini'))
 
 
 if __name__ == '__main__':

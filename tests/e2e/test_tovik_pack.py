@@ -7,7 +7,7 @@ import struct
 import tempfile
 import unittest
 
-from harness import run_tool
+from harness import run_tool, win_path
 
 
 def text_bytes(text):
@@ -126,6 +126,68 @@ class TovikPackUnderWine(unittest.TestCase):
         code, out, err = self.tool('create', 'x.txt', '-o', 'x.pac', '--colour', 'red')
         self.assertEqual((code, out), (2, b''))
         self.assertTrue(err.startswith(b'tovik-pack: unknown option "--colour"\nusage: tovik-pack create'), err)
+
+
+    def test_device_names_are_refused_at_once(self):
+        self.write('words.txt', 'one\tun\n')
+        for name in ('NUL', 'CON', 'COM1', 'nul.pac', 'NUL ', 'lpt1.txt'):
+            with self.subTest(name=name):
+                code, out, err = run_tool('create', 'words.txt', '-o', name, cwd=self.dir, timeout=20)
+                self.assertEqual(code, 2)
+                self.assertEqual(err.decode('utf-8'), 'tovik-pack: %s: names a device (such as NUL, CON or COM1), '
+                                 "not a file; give a file's name\n" % name)
+                code, out, err = run_tool('info', name, cwd=self.dir, timeout=20)
+                self.assertEqual(code, 2)
+        self.assertEqual(sorted(os.listdir(self.dir)), ['words.txt'])
+
+    def test_its_own_input_under_another_name_is_refused(self):
+        long_name = 'a list of words.txt'
+        self.write(long_name, 'one\tun\n')
+        self.write('p.pac', b'')
+        self.assertEqual(self.tool('create', long_name, '-o', 'p.pac')[0], 0)
+        pack = self.read('p.pac')
+        # The \\?\ form (in any case) and the \\.\ form of the same file;
+        # short names and hard links: the SameFile test of the Windows build.
+        words = win_path(os.path.join(self.dir, long_name))
+        for output in ('\\\\?\\' + words, '\\\\?\\' + words.upper()):
+            with self.subTest(output=output):
+                code, out, err = self.tool('create', long_name, '-o', output)
+                self.assertEqual(code, 2, err)
+                self.assertIn(b'is the word list itself', err)
+        code, out, err = self.tool('create', long_name, '-o', '\\\\.\\' + words)
+        self.assertEqual(code, 2, err)
+        pack_path = win_path(os.path.join(self.dir, 'p.pac'))
+        code, out, err = self.tool('dump', 'p.pac', '-o', '\\\\?\\' + pack_path)
+        self.assertEqual(code, 2, err)
+        self.assertIn(b'is the pack itself', err)
+        self.assertEqual(self.read(long_name), b'one\tun\n')
+        self.assertEqual(self.read('p.pac'), pack)
+
+    def test_set_without_an_option_changes_nothing(self):
+        self.write('words.txt', 'one\tun\n')
+        self.assertEqual(self.tool('create', 'words.txt', '-o', 'p.pac')[0], 0)
+        pack = self.read('p.pac')
+        code, out, err = self.tool('set', 'p.pac')
+        self.assertEqual(code, 2)
+        self.assertIn(b'set changes nothing without an option', err)
+        self.assertEqual(self.read('p.pac'), pack)
+
+    def test_leftover_temporaries_are_named_and_removed_by_the_next_rewrite(self):
+        self.write('words.txt', 'one\tun\n')
+        self.assertEqual(self.tool('create', 'words.txt', '-o', 'p.pac')[0], 0)
+        self.write('p.pac.~0123abcd.tmp', b'half a pack')
+        code, out, err = self.tool('info', 'p.pac')
+        self.assertIn('warning: the temporary file p.pac.~0123abcd.tmp beside the pack is left from an interrupted '
+                      'rewrite of it', out.decode('utf-8'))
+        self.assertEqual(self.tool('set', 'p.pac', '--images', 'off')[0], 0)
+        self.assertEqual(sorted(os.listdir(self.dir)), ['p.pac', 'words.txt'])
+        # A write-protected output is refused, as set and the dialog refuse a write-protected pack.
+        os.chmod(os.path.join(self.dir, 'p.pac'), 0o444)
+        before = self.read('p.pac')
+        code, out, err = self.tool('create', 'words.txt', '-o', 'p.pac')
+        self.assertEqual(code, 2)
+        self.assertIn(b'access denied', err)
+        self.assertEqual(self.read('p.pac'), before)
 
 
 if __name__ == '__main__':

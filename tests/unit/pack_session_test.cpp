@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/pack_bytes.h"
@@ -104,6 +106,23 @@ TEST_F(Session, LoadPackChecksThePack) {
     EXPECT_FALSE(loaded) << c.name;
     std::string text = c.file ? session.m_strPackPath + c.message + kHint : "You need to select a valid pack!" + kHint;
     EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{text, c.icon}})) << c.name;
+  }
+}
+
+// Nothing but a plain file is opened as a pack: a device would never end
+// its read (a serial port), a pipe would wait for a writer.
+TEST_F(Session, LoadPackOpensNothingButAPlainFile) {
+  ASSERT_EQ(::mkfifo(dir.File("pipe.pac").c_str(), 0644), 0);
+  std::filesystem::create_directories(dir.path() / "folder.pac");
+  for (const std::string& path : {std::string("COM1"), std::string("CON"), std::string("NUL"), dir.File("com1.pac"),
+                                  std::string("/dev/zero"), std::string("/dev/tty"), dir.File("pipe.pac"),
+                                  dir.File("folder.pac")}) {
+    session.m_strPackPath = path;
+    messages.shown.clear();
+    EXPECT_FALSE(Load()) << path;
+    EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{"You need to select a valid pack!" + kHint,
+                                                          MessageIcon::Exclamation}}))
+        << path;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -141,6 +142,40 @@ TEST_F(SettingsFileTest, SaveWritesOneLineWithCrLf) {
     EXPECT_EQ(TempDir::Read(ini), content);
   }
   EXPECT_TRUE(messages.shown.empty());
+}
+
+// A write-protected settings file is read as usual and never written, by
+// any user; a first run in a write-protected folder makes no file.
+TEST_F(SettingsFileTest, AWriteProtectedFileOrFolderIsNeverWritten) {
+  TempDir::Write(ini, "C:\\kept.pac\r\n");
+  ::chmod(ini.c_str(), 0444);
+  ASSERT_TRUE(ReadSettingsFile(RealFileSystem(), messages, ini, false, packPath));
+  EXPECT_EQ(packPath, "C:\\kept.pac");
+  EXPECT_FALSE(SavePackPath(RealFileSystem(), messages, ini, "C:\\other.pac"));
+  EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{
+                                {"Tovik.scr could not save the path\nof the selected pack because\nit could not open "
+                                 "Tovik.ini.",
+                                 MessageIcon::Exclamation}}));
+  EXPECT_EQ(TempDir::Read(ini), "C:\\kept.pac\r\n");
+
+  TempDir closed;
+  ::chmod(closed.path().c_str(), 0555);
+  messages.shown.clear();
+  std::string firstRun = closed.File("Tovik.ini");
+  EXPECT_FALSE(ReadSettingsFile(RealFileSystem(), messages, firstRun, false, packPath));
+  EXPECT_EQ(messages.shown,
+            (std::vector<ShownMessage>{{"Tovik.scr could not create Tovik.ini.", MessageIcon::Exclamation}}));
+  EXPECT_FALSE(std::filesystem::exists(firstRun));
+}
+
+// A settings file that is not a plain file is never read.
+TEST_F(SettingsFileTest, ADeviceOrPipeInItsPlaceIsNotRead) {
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+  EXPECT_FALSE(ReadSettingsFile(RealFileSystem(), messages, ini, true, packPath));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, std::string(kReadFailure) + "the file could not be accessed." + kDeleteHint +
+                                        "\n\n(Press Enter to exit the interrupted screen-saving session.)");
+  EXPECT_EQ(packPath, "unchanged");
 }
 
 TEST(SettingsFileFailures, EachStepHasItsMessage) {

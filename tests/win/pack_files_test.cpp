@@ -2,6 +2,7 @@
 // rewrite, wide text through a rewrite, and image paths.
 #include <windows.h>
 
+#include <cctype>
 #include <cwchar>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "pack/pack_messages.h"
 #include "pack/pack_session.h"
 #include "platform/file_replace.h"
+#include "support/device_names.h"
 #include "support/pack_bytes.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -264,6 +266,146 @@ TEST_F(PackFiles, FailingAnyStepOfARewriteLeavesThePackAsItWas) {
     EXPECT_EQ(Content(), old) << "step " << failAt;
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"words.pac"}) << "step " << failAt;
   }
+}
+
+TEST(DeviceNames, AreKnownWhateverTheirSpelling) {
+  for (const DeviceNameCase& c : kDeviceNameCases) EXPECT_EQ(PathNamesDevice(c.path), c.device) << c.path;
+}
+
+TEST(DeviceNames, AreNeverOpenedAsAPackOrASettingsFile) {
+  for (const char* path : {"COM1", "CON", "NUL", "C:\\nul.pac", "\\\\.\\COM1", "\\\\.\\pipe\\tovik"}) {
+    Bytes out;
+    bool openFailed = false;
+    EXPECT_EQ(RealFileSystem().ReadAll(path, out, &openFailed), FileCause::notAFile) << path;
+    EXPECT_TRUE(openFailed) << path;
+    EXPECT_EQ(RealFileSystem().CreateAndWrite(path, Bytes{'x'}).openCause, FileCause::notAFile) << path;
+  }
+}
+
+// The file's identity decides, not its name.
+TEST(SameFile, ComparesTheFilesNotTheirNames) {
+  TempDir dir;
+  std::string list = dir.File("a list of words.txt");
+  TempDir::Write(list, "a");
+  TempDir::Write(dir.File("other.txt"), "a");
+  ASSERT_TRUE(CreateHardLinkW(Wide(dir.File("hard.txt")).c_str(), Wide(list).c_str(), nullptr));
+  wchar_t shortName[MAX_PATH];
+  DWORD shortLength = GetShortPathNameW(Wide(list).c_str(), shortName, MAX_PATH);
+  char full[MAX_PATH];
+  ASSERT_GT(GetFullPathNameA(list.c_str(), MAX_PATH, full, nullptr), 0u);
+  std::string upper = full;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string other;
+    bool same;
+  } cases[] = {
+      {list, true},
+      {std::string("\\\\?\\") + full, true},
+      {std::string("\\\\.\\") + full, true},
+      {upper, true},
+      {dir.File("hard.txt"), true},
+      {dir.File("other.txt"), false},
+      {dir.File("missing.txt"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameFile(list, c.other), c.same) << c.other;
+  if (shortLength > 0 && shortLength < MAX_PATH) {
+    char ansi[MAX_PATH * 2];
+    int length = WideCharToMultiByte(CP_ACP, 0, shortName, static_cast<int>(shortLength), ansi, sizeof ansi, nullptr,
+                                     nullptr);
+    std::string shortPath(ansi, static_cast<std::size_t>(length > 0 ? length : 0));
+    EXPECT_NE(shortPath, list);
+    EXPECT_TRUE(SameFile(list, shortPath)) << shortPath;
+  }
+}
+
+TEST(WriteFacts, FollowTheReadOnlyAttribute) {
+  TempDir dir;
+  TempDir::Write(dir.File("plain.pac"), "x");
+  TempDir::Write(dir.File("protected.pac"), "x");
+  ASSERT_TRUE(SetFileAttributesW(Wide(dir.File("protected.pac")).c_str(), FILE_ATTRIBUTE_READONLY));
+  std::filesystem::create_directories(dir.path() / "folder.pac");
+  std::filesystem::create_directories(dir.path() / "closed");
+  std::filesystem::create_directories(dir.path() / "customised");
+  TempDir::Write(dir.File("customised\\desktop.ini"), "[.ShellClassInfo]\r\n");
+  ASSERT_TRUE(SetFileAttributesW(Wide(dir.File("closed")).c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesW(Wide(dir.File("customised")).c_str(), FILE_ATTRIBUTE_READONLY));
+  // Wine sets no read-only attribute on a folder (it shows one for a folder
+  // without write permission, which the end-to-end tests make).
+  const bool closedShows = GetFileAttributesW(Wide(dir.File("closed")).c_str()) & FILE_ATTRIBUTE_READONLY;
+  struct Case {
+    std::string path;
+    bool mayCreate;
+    FileCause decision;
+  } cases[] = {
+      {dir.File("plain.pac"), false, FileCause::none},
+      {dir.File("protected.pac"), false, FileCause::accessDenied},
+      {dir.File("folder.pac"), true, FileCause::accessDenied},
+      {dir.File("missing.pac"), false, FileCause::fileNotFound},
+      {dir.File("missing.pac"), true, FileCause::none},
+      {dir.File("closed\\Tovik.ini"), true, closedShows ? FileCause::accessDenied : FileCause::none},
+      {dir.File("customised\\Tovik.ini"), true, FileCause::none},  // Explorer's mark, not a protection
+      {dir.File("COM1"), true, FileCause::notAFile},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MayWrite(c.path, c.mayCreate), c.decision) << c.path;
+  for (const char* name : {"protected.pac", "closed", "customised"})
+    SetFileAttributesW(Wide(dir.File(name)).c_str(), name[0] == 'p' ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(PackFiles, ARewriteOfAHardLinkedPackWritesItInPlace) {
+  WritePack(PackBytes(kTwoPairPack));
+  std::string second = dir.File("second.pac");
+  ASSERT_TRUE(CreateHardLinkW(Wide(second).c_str(), Wide(path).c_str(), nullptr));
+  for (RewriteMode mode : {RewriteMode::overlay, RewriteMode::wholeFile}) {
+    ASSERT_TRUE(RewriteFile(path, Bytes{'x', 'y'}, {}, mode).ok());
+    EXPECT_EQ(Content().substr(0, 2), "xy");
+    EXPECT_EQ(TempDir::Read(second), Content());
+  }
+  EXPECT_EQ(Content(), "xy");
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"second.pac", "words.pac"}));
+}
+
+TEST_F(PackFiles, ARewriteKeepsTheFilesAccessRules) {
+  WritePack(PackBytes(kTwoPairPack));
+  // Owner only, not inherited: what a user sets to keep a pack private.
+  auto dacl = [&](const std::string& file) {
+    DWORD needed = 0;
+    GetFileSecurityW(Wide(file).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<unsigned char> bytes(needed);
+    if (!needed || !GetFileSecurityW(Wide(file).c_str(), DACL_SECURITY_INFORMATION, bytes.data(), needed, &needed))
+      bytes.clear();
+    return bytes;
+  };
+  SECURITY_DESCRIPTOR sd;
+  InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+  alignas(ACL) unsigned char aclBytes[256];
+  ACL* acl = reinterpret_cast<ACL*>(aclBytes);
+  InitializeAcl(acl, sizeof aclBytes, ACL_REVISION);
+  unsigned char sid[SECURITY_MAX_SID_SIZE];
+  DWORD sidSize = sizeof sid;
+  CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &sidSize);
+  AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid);
+  SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
+  if (!SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, &sd))
+    GTEST_SKIP() << "this file system keeps no access rules";
+  const std::vector<unsigned char> before = dacl(path);
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(RewriteFile(path, Bytes{'x'}).ok());
+  EXPECT_EQ(dacl(path), before);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"words.pac"});
+}
+
+TEST_F(PackFiles, TheNextRewriteRemovesLeftoverTemporariesButNotARunningOnes) {
+  WritePack(PackBytes(kTwoPairPack));
+  std::string stale = dir.File("words.pac.~0000beef.tmp");
+  std::string running = dir.File("WORDS.PAC.~00c0ffee.tmp");
+  TempDir::Write(stale, "part");
+  TempDir::Write(running, "part");
+  HANDLE held = CreateFileW(Wide(running).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(LeftoverTemporaries(path), std::vector<std::string>{"words.pac.~0000beef.tmp"});
+  ASSERT_TRUE(RewriteFile(path, Bytes{'x'}).ok());
+  CloseHandle(held);
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"WORDS.PAC.~00c0ffee.tmp", "words.pac"}));
 }
 
 TEST(ImagePaths, JoinTheNameToTheFolderAsTextAndWidenForWideNames) {
