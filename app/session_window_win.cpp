@@ -1,5 +1,7 @@
 #include "app/session_window_win.h"
 
+#include "display/screen_area.h"
+
 static_assert(input_message::kActivate == WM_ACTIVATE && input_message::kActivateApp == WM_ACTIVATEAPP &&
               input_message::kSetCursor == WM_SETCURSOR && input_message::kNcActivate == WM_NCACTIVATE &&
               input_message::kKeyDown == WM_KEYDOWN && input_message::kSysKeyDown == WM_SYSKEYDOWN &&
@@ -10,8 +12,14 @@ static_assert(input_message::kInactive == WA_INACTIVE && input_message::kScreenS
               input_message::kClose == SC_CLOSE);
 
 void CSessionWnd::CreateFullScreen() {
-  const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  CPairWnd::Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, screen, nullptr, 0);
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const CanvasRect virtualScreen{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                 top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  const SessionArea area =
+      SessionAreaFor(virtualScreen, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  SetPresentationArea(area.presentation);
+  const RECT window = {area.window.left, area.window.top, area.window.right, area.window.bottom};
+  CPairWnd::Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, window, nullptr, 0);
 }
 
 LRESULT CSessionWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

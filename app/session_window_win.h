@@ -13,8 +13,9 @@ class CSessionWnd final : public CPairWnd {
  public:
   CSessionWnd() : CPairWnd(TRUE) {}
 
-  // A visible, topmost popup covering the primary display. Whether it was
-  // made is for the caller to check (GetSafeHwnd).
+  // A visible, topmost popup covering every monitor (the virtual screen),
+  // presenting on the primary one. Whether it was made is for the caller to
+  // check (GetSafeHwnd).
   void CreateFullScreen();
 
   MousePoint m_ptFirstMouse = kNoMouseYet;  // the first pointer position reported

@@ -36,13 +36,24 @@ bool BitmapFileMeasurer::Measure(const PlatformPath& path, int& width, int& heig
   return true;
 }
 
-GdiCanvas::GdiCanvas(CDC& dc, HWND window, const WindowFonts& fonts, HPALETTE palette, HBITMAP logo)
-    : m_dc(dc), m_hWnd(window), m_fonts(fonts), m_bPalette(palette != nullptr), m_hLogo(logo) {
+GdiCanvas::GdiCanvas(CDC& dc, HWND window, const WindowFonts& fonts, HPALETTE palette, HBITMAP logo,
+                     const CanvasRect* area)
+    : m_dc(dc), m_hWnd(window), m_fonts(fonts), m_bPalette(palette != nullptr), m_hLogo(logo), m_pArea(area),
+      m_nSavedState(::SaveDC(dc)) {
+  if (area) {
+    ::SetViewportOrgEx(m_dc, area->left, area->top, nullptr);
+    ::IntersectClipRect(m_dc, 0, 0, area->right - area->left, area->bottom - area->top);
+  }
   if (palette) m_dc.SelectAndRealizePalette(palette);
   m_dc.SetBkMode(TRANSPARENT);
 }
 
+GdiCanvas::~GdiCanvas() {
+  if (m_nSavedState) ::RestoreDC(m_dc, m_nSavedState);
+}
+
 CanvasRect GdiCanvas::ClientRect() {
+  if (m_pArea) return {0, 0, m_pArea->right - m_pArea->left, m_pArea->bottom - m_pArea->top};
   RECT r{};
   ::GetClientRect(m_hWnd, &r);
   if (r.left > r.right) std::swap(r.left, r.right);

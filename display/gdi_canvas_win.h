@@ -27,7 +27,15 @@ using WindowFonts = std::array<HFONT, kFontIdCount>;
 
 class GdiCanvas final : public Canvas {
  public:
-  GdiCanvas(CDC& dc, HWND window, const WindowFonts& fonts, HPALETTE palette, HBITMAP logo);
+  // area: the part of the client area to draw on, in client coordinates;
+  // the canvas's (0, 0) is then its top-left corner, its client rectangle is
+  // the area's size, and nothing is drawn outside it. None: the whole client
+  // area.
+  GdiCanvas(CDC& dc, HWND window, const WindowFonts& fonts, HPALETTE palette, HBITMAP logo,
+            const CanvasRect* area = nullptr);
+  ~GdiCanvas() override;
+  GdiCanvas(const GdiCanvas&) = delete;
+  GdiCanvas& operator=(const GdiCanvas&) = delete;
 
   CanvasRect ClientRect() override;
   void FillBlack(const CanvasRect& rect) override;
@@ -48,4 +56,6 @@ class GdiCanvas final : public Canvas {
   const WindowFonts& m_fonts;
   bool m_bPalette;
   HBITMAP m_hLogo;
+  const CanvasRect* m_pArea;
+  int m_nSavedState;  // of the device context, put back when the canvas goes
 };

@@ -51,6 +51,13 @@ CPairWnd::CPairWnd(BOOL bAutoDelete)
 
 CPairWnd::~CPairWnd() = default;
 
+template <class Draw>
+void CPairWnd::WithCanvas(Draw draw) {
+  CClientDC dc(m_hWnd);
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle(), PresentationArea());
+  draw(canvas, dc);
+}
+
 BOOL CPairWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hParent, UINT, void*) {
   static const char* className = nullptr;
   if (!className) {
@@ -81,20 +88,20 @@ int CPairWnd::InitDisplay() {
   ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, &m_nSeed);
   m_pack.m_nPairPos = 0;
 
-  CClientDC dc(m_hWnd);
-  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, nullptr, nullptr);
-  const CanvasRect client = canvas.ClientRect();
-  m_nLabelPoints = kLabelPoints;
-  dc.SetMapMode(MM_TEXT);
-
-  m_fontLabel.Attach(MakeFont(kLabelPoints, dc.GetDeviceCaps(LOGPIXELSY), FW_NORMAL, kStringFace));
-  m_fontHandles[kLabelFont] = m_fontLabel.GetSafeHandle();
-  SetUpLayout(m_layout, client, dc.GetDeviceCaps(LOGPIXELSY), m_pack.m_header.label1, m_pack.m_header.label2,
-              canvas);
-  for (int i = 0; i < kStringFontCount; ++i) {
-    m_fontString[i].Attach(MakeFont(StringFontPoints(i), dc.GetDeviceCaps(LOGPIXELSY), FW_NORMAL, kStringFace));
-    m_fontHandles[i] = m_fontString[i].GetSafeHandle();
-  }
+  // No palette and no logo yet: the canvas only measures the labels.
+  WithCanvas([&](GdiCanvas& canvas, CClientDC& dc) {
+    const CanvasRect client = canvas.ClientRect();
+    m_nLabelPoints = kLabelPoints;
+    dc.SetMapMode(MM_TEXT);
+    const int pixelsPerInch = dc.GetDeviceCaps(LOGPIXELSY);
+    m_fontLabel.Attach(MakeFont(kLabelPoints, pixelsPerInch, FW_NORMAL, kStringFace));
+    m_fontHandles[kLabelFont] = m_fontLabel.GetSafeHandle();
+    SetUpLayout(m_layout, client, pixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
+    for (int i = 0; i < kStringFontCount; ++i) {
+      m_fontString[i].Attach(MakeFont(StringFontPoints(i), dc.GetDeviceCaps(LOGPIXELSY), FW_NORMAL, kStringFace));
+      m_fontHandles[i] = m_fontString[i].GetSafeHandle();
+    }
+  });
 
   m_nLogoInterval = kLogoInterval;
   m_nLogoSeconds = kLogoSeconds;
@@ -109,6 +116,7 @@ int CPairWnd::InitDisplay() {
   m_title.m_nLogoWidth = logo.bmWidth;
   m_title.m_nLogoHeight = logo.bmHeight;
 
+  CClientDC dc(m_hWnd);
   if (dc.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) CreateWindowPalette(dc);
 
   m_title.m_bStandardCredits = kStandardCredits;
@@ -153,38 +161,40 @@ bool CPairWnd::NextPair() {
 }
 
 void CPairWnd::LayoutPair() {
-  CClientDC dc(m_hWnd);
-  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
-  ::LayoutPair(m_layout, CurrentPair(), canvas, &m_nSeed);
+  WithCanvas([&](GdiCanvas& canvas, CClientDC&) { ::LayoutPair(m_layout, CurrentPair(), canvas, &m_nSeed); });
 }
 
 void CPairWnd::DrawString(int nWhich) {
-  CClientDC dc(m_hWnd);
-  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
   const StringContext context{m_pack.m_header, m_scheduler.RunA(), m_scheduler.RunB(), m_pack.m_strPackDir};
-  ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
+  WithCanvas([&](GdiCanvas& canvas, CClientDC&) {
+    ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
+  });
 }
 
 void CPairWnd::ShowTitleText() {
-  CClientDC dc(m_hWnd);
-  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
-  dc.SetMapMode(MM_TEXT);
-  MakeTitleFonts(dc.GetDeviceCaps(LOGPIXELSY));
-  ::ShowTitleText(m_title, m_pack.m_header.titleLine, m_layout.m_rcClient, canvas);
+  WithCanvas([&](GdiCanvas& canvas, CClientDC& dc) {
+    dc.SetMapMode(MM_TEXT);
+    MakeTitleFonts(dc.GetDeviceCaps(LOGPIXELSY));
+    ::ShowTitleText(m_title, m_pack.m_header.titleLine, m_layout.m_rcClient, canvas);
+  });
 }
 
 void CPairWnd::ShowLogo(bool bCentred) {
-  CClientDC dc(m_hWnd);
-  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
-  ::ShowLogo(bCentred, m_title, m_layout.m_nClientWidth, m_layout.m_nClientHeight, m_layout.m_rcClient, canvas,
-             &m_nSeed);
+  WithCanvas([&](GdiCanvas& canvas, CClientDC&) {
+    ::ShowLogo(bCentred, m_title, m_layout.m_nClientWidth, m_layout.m_nClientHeight, m_layout.m_rcClient, canvas,
+               &m_nSeed);
+  });
 }
 
+// Blackens what needs repainting, on every monitor the window covers.
 void CPairWnd::OnPaint() {
   CPaintDC dc(m_hWnd);
-  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
+  {
+    GdiCanvas whole(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle());
+    whole.FillBlack(whole.ClientRect());  // only the part to repaint changes
+  }
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle(), PresentationArea());
   m_layout.m_rcClient = canvas.ClientRect();
-  canvas.FillBlack(m_layout.m_rcClient);  // only the part to repaint changes
   m_scheduler.OnPaint();
 }
 

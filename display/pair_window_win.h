@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "display/gdi_canvas_win.h"
@@ -37,6 +38,11 @@ class CPairWnd : public CWnd, public Presentation {
   // creation context are accepted and not used.
   virtual BOOL Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hParent, UINT nID = 0,
                       void* pContext = nullptr);
+
+  // The part of the client area the presentation uses (client coordinates),
+  // set before the window is created; without one, the whole client area.
+  // Paints blacken the whole window either way.
+  void SetPresentationArea(const CanvasRect& area) { m_presentation = area; }
 
   // The session's set-up: the pack, the order, the fonts, the logo, the
   // palette, the timers. 0 when the session can run; -1 after a message.
@@ -82,11 +88,18 @@ class CPairWnd : public CWnd, public Presentation {
   };
   void ShowSessionMessage(const std::string& text, MessageIcon icon);
 
+  // Runs draw(canvas, dc) on a canvas over the presentation area of a
+  // device context on the client area, taken for this one drawing.
+  template <class Draw>
+  void WithCanvas(Draw draw);
+  const CanvasRect* PresentationArea() const { return m_presentation ? &*m_presentation : nullptr; }
+
   void MakeTitleFonts(int pixelsPerInch);
   void CreateWindowPalette(CDC& dc);
   PairView CurrentPair() const;
 
   int m_nSeed;
+  std::optional<CanvasRect> m_presentation;
   PairLayout m_layout;  // client size, font heights, label width, the block
   TitleScreen m_title;  // title and logo heights, widths and credits
   short m_nLabelPoints = kLabelPoints;

@@ -123,8 +123,8 @@ class Run:
     def __init__(self, folder, *args, debug='+msgbox', faketime=None, caption=None):
         self.folder = folder
         self.caption = caption or os.path.splitext(os.path.basename(folder.program))[0]
-        self.log_path = tempfile.mktemp(prefix='tovik-wine-', suffix='.log')
-        self._log = open(self.log_path, 'w')
+        fd, self.log_path = tempfile.mkstemp(prefix='tovik-wine-', suffix='.log')
+        self._log = os.fdopen(fd, 'w')
         env = dict(os.environ, WINEDEBUG=debug)
         command = ['wine', folder.program, *args]
         if faketime:
@@ -315,3 +315,40 @@ def main_colour(png, x, y, width, height, ignore=((0, 0, 0),)):
     """The most frequent colour of a rectangle other than those ignored (black), or None."""
     counts = {c: n for c, n in colours(png, x, y, width, height).items() if c not in ignore}
     return max(counts, key=counts.get) if counts else None
+
+
+class XServer:
+    """An X server of the test's own (Xvfb, or Xephyr on another display),
+    started on a free display number; stop() ends it by its process id."""
+
+    def __init__(self, program, *args, display=None):
+        read_end, write_end = os.pipe()
+        env = dict(os.environ, **({'DISPLAY': display} if display else {}))
+        self.process = subprocess.Popen([program, '-displayfd', str(write_end), '-nolisten', 'tcp', *args],
+                                        pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError('%s did not start' % program)
+        self.display = ':' + number
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+
+
+def restart_wine(display=None):
+    """Ends the prefix's wineserver (and with it every Wine process), so that
+    the next Wine program starts afresh, on `display` when given."""
+    subprocess.run(['wineserver', '-k'], capture_output=True, timeout=60)
+    subprocess.run(['wineserver', '-w'], capture_output=True, timeout=60)
+    if display:
+        os.environ['DISPLAY'] = display

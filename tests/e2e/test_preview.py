@@ -8,7 +8,6 @@ the 34 x 34 copy of the emblem."""
 import os
 import re
 import subprocess
-import time
 import unittest
 
 from harness import TEST_TOOLS, WineTestCase, wait_until
@@ -107,7 +106,7 @@ class Preview(WineTestCase):
         host = self.host(152, 112)
         run = self.start('/p', str(host.handle), debug='+bitblt')
         wait_until(lambda: self.drawing(run)[1], 20, what='the emblem')
-        time.sleep(0.5)
+        wait_until(lambda: host.children() == 1, 10, what='the preview window in the host')
         self.assertTrue(run.running())
         host.process.kill()
         host.process.wait(timeout=10)

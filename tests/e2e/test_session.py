@@ -85,6 +85,14 @@ class SessionCase(WineTestCase):
     def wait_logo(self, run):
         return self.wait_drawn(run, LOGO_LINES[0])
 
+    @staticmethod
+    def screenshot_when(name, ready, timeout=10):
+        """A screenshot, taken again until ready(it) holds: the drawing has reached the screen."""
+        def take():
+            shot = screenshot(name)
+            return shot if ready(shot) else None
+        return wait_until(take, timeout, interval=0.2, what='the screen for %s' % name)
+
     def assert_ends_within(self, run, seconds):
         start = time.time()
         try:
@@ -93,9 +101,13 @@ class SessionCase(WineTestCase):
             self.fail('the session did not end within %s s' % seconds)
         return time.time() - start
 
-    def assert_still_running(self, run, seconds):
-        time.sleep(seconds)
+    def assert_handled_without_ending(self, run, message):
+        """The window has had `message` and a timer tick after it (WINEDEBUG=+msg),
+        and is still there: the input did not end the session."""
+        pattern = re.compile(r'\(%s\).*\(WM_TIMER\)' % message, re.S)
+        wait_until(lambda: pattern.search(run.log()), 10, what='%s handled, then a tick' % message)
         self.assertTrue(run.running(), 'the session ended')
+        self.assertNotIn('(WM_CLOSE)', run.log())
 
 
 def sample_pack(**options):
@@ -113,31 +125,31 @@ class SessionScreens(SessionCase):
         run = self.start_session()
 
         # The title: three lines from the top-left corner, 15 pixels apart.
-        calls = self.wait_title(run, 'Words & more')
-        time.sleep(1)
-        calls = self.drawn(run)
+        calls = self.wait_drawn(run, CREDIT_LINE)
         start = [c[0] for c in calls].index('Words & more')
         title = calls[start:start + 3]
         self.assertEqual([c[0] for c in title], ['Words & more', copyright_notice(), CREDIT_LINE])
         self.assertEqual([c[1][:2] for c in title], [(0, 0), (0, 15), (0, 30)])
         for text, _, flags in title:
             self.assertTrue(flags & DT_NOPREFIX and not flags & DT_WORDBREAK, (text, hex(flags)))
-        shot = screenshot('session-title')
+        shot = self.screenshot_when('session-title', lambda shot: colours(shot, 0, 0, 300, 45).get(YELLOW, 0) > 100)
         self.assertGreater(colours(shot, 0, 0, 300, 45).get(YELLOW, 0), 100)
         self.assertEqual(set(colours(shot, 0, 60, SCREEN_W, SCREEN_H - 60)), {(0, 0, 0)})
 
         # About 4 seconds later: a black window, the logo in its centre and the
         # five logo lines on it, each with its shadow 2 pixels down and right.
-        self.wait_logo(run)
-        time.sleep(0.5)
-        calls = self.drawn(run)
-        first = [c[0] for c in calls].index(LOGO_LINES[0])
-        lines = calls[first:first + 10]
+        def logo_lines():
+            calls = self.drawn(run)
+            names = [c[0] for c in calls]
+            first = names.index(LOGO_LINES[0]) if LOGO_LINES[0] in names else len(calls)
+            return calls[first:first + 10] if len(calls) >= first + 10 else None
+        lines = wait_until(logo_lines, 15, what='the logo lines and their shadows')
         self.assertEqual([c[0] for c in lines], LOGO_LINES * 2)
         self.assertEqual([c[1][:2] for c in lines],
                          [(LOGO_X + 2, LOGO_Y + 2 + 20 * i) for i in range(5)] +
                          [(LOGO_X, LOGO_Y + 20 * i) for i in range(5)])
-        shot = screenshot('session-logo')
+        shot = self.screenshot_when('session-logo', lambda shot: colours(shot, LOGO_X, LOGO_Y, 200, 100).get(
+            YELLOW, 0) > 200 and pixel(shot, LOGO_X + 236, LOGO_Y + 100) == (255, 255, 255))
         self.assertEqual(pixel(shot, LOGO_X + 236, LOGO_Y + 100), (255, 255, 255))  # the front card
         self.assertEqual(pixel(shot, LOGO_X + 180, LOGO_Y + 1), (166, 202, 240))   # the frame
         self.assertEqual(set(colours(shot, 0, 0, SCREEN_W, LOGO_Y - 1)), {(0, 0, 0)}, 'the title lines are gone')
@@ -188,7 +200,8 @@ class SessionInput(SessionCase):
     def tearDownClass(cls):
         cls.unmanaged.__exit__(None, None, None)
 
-    # (what the user does, when, the xdotool command, whether it ends the session)
+    # (what the user does, when, the xdotool command, True when it ends the
+    # session, otherwise the message the window gets for it)
     CASES = [
         ('a key', 'title', ['key', 'a'], True),
         ('shift on its own', 'logo', ['key', 'shift'], True),
@@ -198,24 +211,24 @@ class SessionInput(SessionCase):
         ('the right button', 'title', ['click', '3'], True),
         ('the pointer one pixel to the right', 'title', ['mousemove', '701', '600'], True),
         ('the pointer one pixel down', 'logo', ['mousemove', '700', '601'], True),
-        ('the wheel', 'title', ['click', '4'], False),
-        ('a key release alone', 'title', ['keyup', 'a'], False),
-        ('a button release alone', 'title', ['mouseup', '1'], False),
+        ('the wheel', 'title', ['click', '4'], 'WM_MOUSEWHEEL'),
+        ('a key release alone', 'title', ['keyup', 'a'], 'WM_KEYUP'),
+        ('a button release alone', 'title', ['mouseup', '1'], 'WM_LBUTTONUP'),
     ]
 
     def test_which_input_ends_a_session(self):
         self.install(sample_pack())
         for name, when, command, ends in self.CASES:
             with self.subTest(name, when=when):
-                run = self.start_session()
+                run = self.start_session(debug=TRACE if ends is True else TRACE + ',+msg')
                 self.wait_title(run, 'Words & more')
                 if when == 'logo':
                     self.wait_logo(run)
                 xdotool(*command)
-                if ends:
+                if ends is True:
                     self.assertLess(self.assert_ends_within(run, 5), 1.0)
                 else:
-                    self.assert_still_running(run, 1.5)
+                    self.assert_handled_without_ending(run, ends)
                 run.stop()
 
     def test_input_ends_a_session_showing_pairs(self):
@@ -229,10 +242,8 @@ class SessionInput(SessionCase):
         self.install(sample_pack())
         run = self.start_session(debug=TRACE + ',+msg')
         self.wait_title(run, 'Words & more')
-        self.assert_still_running(run, 2)
-        log = run.log()
-        self.assertIn('(WM_MOUSEMOVE)', log, 'the window was told where the pointer is')
-        self.assertNotIn('(WM_CLOSE)', log)
+        # The window was told where the pointer is, and that ended nothing.
+        self.assert_handled_without_ending(run, 'WM_MOUSEMOVE')
         xdotool('mousemove', '699', '600')
         self.assertLess(self.assert_ends_within(run, 5), 1.0)
 
@@ -244,16 +255,19 @@ class SessionMessages(SessionCase):
 
     def assert_box_above_session(self, run, name):
         """The box stands above the full-screen window and shows its text."""
-        windows = x_windows()
-        session = [i for i, w in enumerate(windows) if w[2] == 'tovik.scr' and w[3] == (0, 0, SCREEN_W, SCREEN_H)]
-        boxes = [i for i, w in enumerate(windows) if w[1] == run.caption]
-        self.assertTrue(session and boxes, windows)
+        def drawn():
+            windows = x_windows()
+            session = [i for i, w in enumerate(windows)
+                       if w[2] == 'tovik.scr' and w[3] == (0, 0, SCREEN_W, SCREEN_H)]
+            boxes = [i for i, w in enumerate(windows) if w[1] == run.caption]
+            if not (session and boxes):
+                return None
+            x, y, width, height = windows[boxes[0]][3]
+            inside = colours(screenshot(name), x, y, width, height)
+            light = sum(n for c, n in inside.items() if min(c) >= 200) > width * height // 2
+            return (session, boxes) if light and inside.get((0, 0, 0), 0) > 50 else None
+        session, boxes = wait_until(drawn, 10, interval=0.2, what='a light box with its text above the session')
         self.assertLess(boxes[0], session[0], 'the box is higher in the stacking order')
-        x, y, width, height = windows[boxes[0]][3]
-        shot = screenshot(name)
-        inside = colours(shot, x, y, width, height)
-        self.assertGreater(sum(n for c, n in inside.items() if min(c) >= 200), width * height // 2, 'a light box')
-        self.assertGreater(inside.get((0, 0, 0), 0), 50, 'with its text')
 
     def test_set_up_failures(self):
         hold = os.path.join(TEST_TOOLS, 'hold_file.exe')
@@ -284,7 +298,6 @@ class SessionMessages(SessionCase):
                 try:
                     run = self.start_session()
                     self.assertEqual(run.wait_message(), text)
-                    time.sleep(0.5)
                     self.assert_box_above_session(run, 'session-message-' + name.replace(' ', '-'))
                     self.answer_and_end(run)
                     self.assertEqual(run.messages(), [text])
@@ -303,7 +316,6 @@ class SessionMessages(SessionCase):
         self.wait_title(run, 'Gap')
         text = run.wait_message(timeout=30)
         self.assertEqual(text, win_path(self.folder.file('words.pac')) + '\nis defective!' + ENTER_HINT)
-        time.sleep(0.5)
         self.assert_box_above_session(run, 'session-message-missing-pair')
         drawn_before = len(self.drawn(run))
         time.sleep(1.5)
