@@ -93,3 +93,16 @@ std::string EncodingName(const DecodedText& decoded) {
   }
   return "Windows-1252";
 }
+
+bool LooksLikeText(std::string_view bytes) {
+  DecodedText decoded;
+  DecodeText(bytes.substr(0, 4096), decoded);
+  if (decoded.encoding == TextEncoding::windows1252 && bytes.size() > 4096) {
+    // The cut may have split a character: judge the whole as UTF-8 again.
+    if (!FirstInvalidUtf8(bytes)) DecodeText(bytes.substr(0, 4096 - 3), decoded);
+  }
+  if (decoded.text.empty()) return false;
+  for (char c : decoded.text)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}

@@ -11,6 +11,7 @@
 #include "tools/tovik_pack/pack_dump.h"
 #include "tools/tovik_pack/pack_info.h"
 #include "tools/tovik_pack/picture.h"
+#include "tools/tovik_pack/text_encoding.h"
 #include "tools/tovik_pack/tool_files.h"
 #include "tools/tovik_pack/tool_options.h"
 #include "tools/tovik_pack/word_list.h"
@@ -70,7 +71,9 @@ class Commands {
   bool PathOf(const std::string& utf8, std::string& path) {
     std::optional<std::string> platform = PlatformPathFromUtf8(utf8);
     if (!platform) {
-      Fail(utf8, "the path has characters that the system's code page for file names lacks");
+      Fail(utf8, "the name has characters that Windows' code page for file names (the ANSI code page) cannot "
+                 "hold; give the file, and the folders it is in, a name of Latin letters and digits (or letters "
+                 "of the language Windows is set to for programs that do not use Unicode)");
       return false;
     }
     path = *platform;
@@ -197,6 +200,7 @@ class Commands {
                      : ": a session says the pack \"is defective!\", the settings dialog that it "
                        "was read past its end\n");
       c_.out << "A session does not run through this pack.\n";
+      if (read.state == PackFileState::endedEarly) NotAPack(pack);
       return kExitSessionStops;
     }
     PackReport report;
@@ -210,6 +214,16 @@ class Commands {
     }
     c_.out << "A session runs through this pack.\n";
     return kExitDone;
+  }
+
+  // What a learner who gave info a word list or a picture should know.
+  void NotAPack(const std::string& path) {
+    Bytes content;
+    const bool text = c_.files.ReadAll(path, content, nullptr) == FileCause::none &&
+                      LooksLikeText(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    c_.out << "This file is not a pack" << (text ? "; it looks like a word list. Make a pack from it with:\n  tovik-pack create \""
+                                                 : "; tovik-pack create makes one from a word list.\n");
+    if (text) c_.out << command_.file << "\" -o \"" << PackNameFor(command_.file) << "\"\n";
   }
 
   // As the settings dialog does it: load the pack into the dialog's values,

@@ -134,7 +134,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   }
   if (args.empty()) return Fail(problem, "no command given");
   std::optional<ToolCommandName> name = CommandNamed(args[0]);
-  if (!name && args.size() == 1 && !args[0].starts_with('-')) {
+  if (IsDroppedFile(args)) {
     // A file on its own, as Explorer passes a file dropped on the program.
     command.dropped = true;
     command.file = args[0];
@@ -234,6 +234,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   for (const std::optional<std::string>* label : {&command.settings.label1, &command.settings.label2})
     if (*label) command.list.labels.push_back(**label);
   return true;
+}
+
+bool IsDroppedFile(const std::vector<std::string>& args) {
+  return args.size() == 1 && !args[0].starts_with('-') && !CommandNamed(args[0]);
 }
 
 std::string PackNameFor(const std::string& list) {

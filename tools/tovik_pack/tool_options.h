@@ -31,6 +31,10 @@ struct ToolCommand {
   bool dropped = false;
 };
 
+// True when the command line is just a file, as a file dropped on the
+// program gives it.
+bool IsDroppedFile(const std::vector<std::string>& args);
+
 // The pack a dropped word list becomes: its name with ".pac" in place of
 // its extension, in its folder.
 std::string PackNameFor(const std::string& list);
