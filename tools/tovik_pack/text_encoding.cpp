@@ -22,9 +22,11 @@ std::optional<TextEncoding> Utf16ByItsNuls(std::string_view bytes) {
     odd += bytes[i + 1] == '\0';
   }
   const std::size_t units = n / 2;
-  // A quarter of the units with a NUL on one side, next to none on the other.
-  if (odd * 4 >= units && even * 20 <= odd) return TextEncoding::utf16le;
-  if (even * 4 >= units && odd * 20 <= even) return TextEncoding::utf16be;
+  // An eighth of the units (and at least four) with a NUL on one side, next
+  // to none on the other.
+  const auto oneSided = [&](std::size_t nuls, std::size_t others) { return nuls >= 4 && nuls * 8 >= units && others * 20 <= nuls; };
+  if (oneSided(odd, even)) return TextEncoding::utf16le;
+  if (oneSided(even, odd)) return TextEncoding::utf16be;
   return std::nullopt;
 }
 
