@@ -237,7 +237,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
 }
 
 bool IsDroppedFile(const std::vector<std::string>& args) {
-  return args.size() == 1 && !args[0].starts_with('-') && !CommandNamed(args[0]);
+  // Explorer passes a dropped file by its full path; a lone word is a
+  // mistyped command.
+  return args.size() == 1 && !args[0].starts_with('-') && !CommandNamed(args[0]) &&
+         args[0].find_first_of("/\\.") != std::string::npos;
 }
 
 std::string PackNameFor(const std::string& list) {
