@@ -55,6 +55,21 @@ Bytes PackOf(const std::string& text) {
 
 std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+// Standard error without its warning lines (kWords names a picture that the
+// tests do not provide).
+std::string WithoutWarnings(const std::string& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    if (line.find(": warning: ") == std::string::npos) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 const std::string kWords = "#title:Animals\n#label1:English\n#label2:French\ncat\tchat\tcat\ndog\tchien\n";
 
 TEST(Create, WritesThePackAndSaysSo) {
@@ -130,11 +145,133 @@ INSTANTIATE_TEST_SUITE_P(
                  ":2: min-time2 takes a number from 0 to 999, not \"1000\"; no pack was written"},
         BadInput{"too_many_pairs", Rows(32768),
                  ":32768: more than 32767 pairs; a pack holds at most that many; no pack was written"},
-        BadInput{"not_utf8", "a\tb\n\xFF\tc\n", ":2: this line is not UTF-8 text; no pack was written"},
         BadInput{"quote_not_closed", "a\tb\n\n\"c\td\n", ":3: a quoted field or value is never closed; no pack was written"},
         BadInput{"no_pairs", "#title:x\n\n", ": holds no pairs; a pack needs at least one, so none was written"},
         BadInput{"empty_file", "", ": holds no pairs; a pack needs at least one, so none was written"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A learner's material: spreadsheets, Anki exports with pictures ----
+
+CPackDoc ReadPack(const std::string& path) {
+  CPackDoc doc;
+  std::string bytes = TempDir::Read(path);
+  EXPECT_TRUE(doc.Read(Bytes(bytes.begin(), bytes.end()))) << path;
+  return doc;
+}
+
+std::vector<std::vector<std::string>> PairsOf(const CPackDoc& doc) {
+  std::vector<std::vector<std::string>> pairs;
+  for (std::int16_t key = 1; key <= doc.FindHeader()->pairCount; ++key) {
+    const PackPair* pair = doc.FindPair(key);
+    pairs.push_back({Utf8FromPackText(pair->string1), Utf8FromPackText(pair->string2), Utf8FromPackText(pair->imageName)});
+  }
+  return pairs;
+}
+
+TEST(Create, ASpreadsheetCsvWithItsColumnNamesSkipped) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.csv"), "\xEF\xBB\xBFWord;Translation\r\nle chat;the cat\r\n\"la f\xC3\xAAte; le bal\";the party\r\n");
+  Result r = RunTool({"create", dir.File("words.csv"), "-o", dir.File("words.pac"), "--header-row"});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("words.pac"))),
+            (std::vector<std::vector<std::string>>{{"le chat", "the cat", ""}, {"la fête; le bal", "the party", ""}}));
+  // Without --header-row the row is a pair, and create says what it looks like.
+  r = RunTool({"create", dir.File("words.csv"), "-o", dir.File("words.pac")});
+  EXPECT_EQ(r.code, kExitDone);
+  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("words.csv") + ":1: warning: the first row (\"Word\", \"Translation\") looks "
+                   "like names of columns; it is taken as a pair (give --header-row to leave it out)\n");
+}
+
+TEST(Create, AWindows1252ListIsReadAsSuchAndSaysSo) {
+  TempDir dir;
+  TempDir::Write(dir.File("in.txt"), "caf\xE9,coffee\r\n\x80,euro\r\n");
+  Result r = RunTool({"create", dir.File("in.txt"), "-o", dir.File("out.pac")});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_NE(r.err.find(dir.File("in.txt") + ": warning: the text is not UTF-8; it was read as Windows-1252"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("out.pac"))),
+            (std::vector<std::vector<std::string>>{{"café", "coffee", ""}, {"€", "euro", ""}}));
+}
+
+TEST(Create, AnAnkiExportWithPicturesBecomesACleanPack) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "media");
+  // The sample deck of the source tree (this file is tests/unit/ in it).
+  const std::string source =
+      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples/anki-deck/").string();
+  for (const char* picture : {"soleil.jpg", "pomme.png", "montagne.gif"})
+    std::filesystem::copy_file(source + "collection.media/" + picture, dir.path() / "media" / picture);
+  std::filesystem::create_directories(dir.path() / "pack");
+  Result r = RunTool({"create", source + "French.txt", "-o", dir.File("pack/french.pac"), "--media", dir.File("media"),
+                      "--image-size", "160x120"});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Wrote " + dir.File("pack/french.pac") + ": 5 pairs and 3 pictures.\n");
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("pack/french.pac"))),
+            (std::vector<std::vector<std::string>>{
+                {"le soleil", "the sun", "soleil.bmp"},
+                {"la pomme", "the apple", "pomme.bmp"},
+                {"La capitale de la France est [ville].", "La capitale de la France est Paris.\r\nthe capital of France", ""},
+                {"la\u00A0montagne", "the mountain", "montagne.bmp"},
+                {"日本(にほん)", "Japan", ""}}));
+  for (const char* bitmap : {"soleil.bmp", "pomme.bmp", "montagne.bmp"}) {
+    std::string bytes = TempDir::Read(dir.File(std::string("pack/") + bitmap));
+    ASSERT_GE(bytes.size(), 30u) << bitmap;
+    EXPECT_EQ(bytes[28], 24) << bitmap;                               // bits per pixel
+    EXPECT_LE(static_cast<unsigned char>(bytes[18]), 160) << bitmap;  // width (below 256)
+  }
+}
+
+TEST(Create, AMissingPictureWarnsAndThePackIsMade) {
+  TempDir dir;
+  TempDir::Write(dir.File("in.txt"), "#separator:tab\n#html:true\nchat\tcat <img src=\"chat.jpg\">\n");
+  Result r = RunTool({"create", dir.File("in.txt"), "-o", dir.File("out.pac"), "--media", dir.File("none")});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("in.txt") + ":3: warning: the picture \"chat.jpg\" is not in " +
+                       dir.File("none") + "/ or beside the list; the pair is made without it\n");
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("out.pac"))), (std::vector<std::vector<std::string>>{{"chat", "cat", ""}}));
+}
+
+TEST(Create, KeepsThePreferencesOfThePackItReplaces) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), "#min-time2:3\ncat\tchat\n");
+  ASSERT_EQ(RunTool({"create", dir.File("words.txt"), "-o", dir.File("w.pac")}).code, kExitDone);
+  ASSERT_EQ(RunTool({"set", dir.File("w.pac"), "--min-time1", "9", "--min-time2", "8", "--images", "off",
+                     "--placement", "always"}).code, kExitDone);
+  TempDir::Write(dir.File("words.txt"), "#min-time2:3\ncat\tchat\ndog\tchien\n");
+  Result r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("w.pac"), "--iterations-a", "2"});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "Wrote " + dir.File("w.pac") + ": 2 pairs.\nKept the preferences the pack had: min-time1 9, "
+                   "iterations-b 5, images off, placement always.\n");
+  const PackHeader& h = *ReadPack(dir.File("w.pac")).FindHeader();
+  EXPECT_EQ((std::vector<int>{h.minTime1, h.minTime2, h.iterationsA, h.iterationsB}), (std::vector<int>{9, 3, 2, 5}));
+  EXPECT_EQ(h.imageDisplay, PackText("false"));
+  EXPECT_EQ(h.imagePlacement, PackText("always"));
+}
+
+TEST(Create, AFileDroppedOnTheProgramBecomesThePackOfItsName) {
+  TempDir dir;
+  TempDir::Write(dir.File("Mots.txt"), kWords);
+  Result r = RunTool({dir.File("Mots.txt")});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "Wrote " + dir.File("Mots.pac") + ": 2 pairs.\n");
+  EXPECT_EQ(TempDir::Read(dir.File("Mots.pac")), S(PackOf(kWords)));
+  r = RunTool({dir.File("Mots.pac")});  // a pack dropped: what info says
+  EXPECT_EQ(r.code, kExitDone);
+  EXPECT_TRUE(r.out.starts_with("pack: " + dir.File("Mots.pac") + "\n")) << r.out;
+}
+
+TEST(Info, OfAWordListSaysSoAndHowToMakeAPack) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), kWords);
+  Result r = RunTool({"info", dir.File("words.txt")});
+  EXPECT_EQ(r.code, kExitSessionStops);
+  EXPECT_NE(r.out.find("This file is not a pack; it looks like a word list. Make a pack from it with:\n  tovik-pack "
+                       "create \"" + dir.File("words.txt") + "\" -o \"" + dir.File("words.pac") + "\"\n"),
+            std::string::npos)
+      << r.out;
+}
 
 TEST(Create, RefusesAMissingInput) {
   TempDir dir;
@@ -208,7 +345,7 @@ TEST(Create, WritesOnlyPlainFilesAndFollowsLinks) {
   for (const Case& c : cases) {
     Result r = RunTool({"create", dir.File("words.txt"), "-o", c.output});
     EXPECT_EQ(r.code, c.code) << c.output;
-    EXPECT_EQ(r.err, c.err.empty() ? "" : "tovik-pack: " + c.output + c.err) << c.output;
+    EXPECT_EQ(WithoutWarnings(r.err), c.err.empty() ? "" : "tovik-pack: " + c.output + c.err) << c.output;
   }
   EXPECT_EQ(TempDir::Read(dir.File("new.pac")), pack);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.pac")));

@@ -1,4 +1,6 @@
-// Fields exported as HTML: tags dropped, <br> a line break, references decoded.
+// Fields exported as HTML, shown as a card shows them: tags dropped, block
+// tags and <br> line breaks, white space collapsed, references decoded, and
+// the export's own markup (sound, cloze, furigana, ruby) rendered.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"br_forms", "a<br>b<BR/>c<br />d</br>e<br\n>f", "a\r\nb\r\nc\r\nd\r\ne\r\nf"},
         HtmlCase{"not_br", "<b>x</b><bra>y</bra>", "xy"},
         HtmlCase{"comment_dropped", "a<!-- <br> -->b", "ab"},
-        HtmlCase{"div_dropped", "<div>one</div><div>two</div>", "onetwo"},
+        HtmlCase{"divs_are_lines", "<div>one</div><div>two</div>", "one\r\ntwo"},
         HtmlCase{"markup_entities", "&lt;b&gt; &amp; &quot;q&quot; &apos;s&#39;", "<b> & \"q\" 's'"},
         HtmlCase{"latin_entities", "&eacute;t&eacute; &Agrave; &szlig; &nbsp;|", "été À ß \u00A0|"},
         HtmlCase{"greek_entities", "&alpha;&Omega;&sigmaf;", "αΩς"},
@@ -40,7 +42,68 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"less_than_not_a_tag", "1 < 2 <3 <", "1 < 2 <3 <"},
         HtmlCase{"unclosed_tag_kept", "a <b unclosed", "a <b unclosed"},
         HtmlCase{"references_in_tags_not_decoded", "<a title=\"&amp;\">x</a>", "x"},
-        HtmlCase{"white_space_kept", "  a\n  b  ", "  a\n  b  "}),
+        HtmlCase{"white_space_collapsed", "  a\n  b  ", "a b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CardCase {
+  const char* name;
+  std::string field;
+  Furigana furigana;
+  std::string question;  // String #1's side
+  std::string answer;    // String #2's side
+  std::string image;
+};
+
+class Cards : public testing::TestWithParam<CardCase> {};
+
+TEST_P(Cards, ShowAsTheCardDoes) {
+  FieldText text = RenderField(GetParam().field, GetParam().furigana);
+  EXPECT_EQ(text.question, GetParam().question);
+  EXPECT_EQ(text.answer, GetParam().answer);
+  EXPECT_EQ(text.image, GetParam().image);
+  EXPECT_EQ(text.hasCloze, text.question != text.answer);
+}
+
+constexpr Furigana kBoth = Furigana::both;
+
+INSTANTIATE_TEST_SUITE_P(
+    HtmlText, Cards,
+    testing::Values(
+        CardCase{"sound_dropped", "le soleil [sound:soleil.mp3]", kBoth, "le soleil", "le soleil", ""},
+        CardCase{"sound_alone", "[sound:a.mp3][sound:b.ogg]", kBoth, "", "", ""},
+        CardCase{"bracket_not_sound", "[noun] chat", kBoth, "[noun] chat", "[noun] chat", ""},
+        CardCase{"cloze", "Paris is in {{c1::France}}.", kBoth, "Paris is in […].", "Paris is in France.", ""},
+        CardCase{"cloze_with_hint", "{{c1::Paris::city}} is big", kBoth, "[city] is big", "Paris is big", ""},
+        CardCase{"several_clozes", "{{c1::un}}, {{c2::deux::2}}, {{c1::trois}}", kBoth, "[…], [2], […]",
+                 "un, deux, trois", ""},
+        CardCase{"nested_cloze", "{{c1::a {{c2::b}} c}}", kBoth, "[…]", "a b c", ""},
+        CardCase{"cloze_with_html", "{{c1::<b>Rome</b>}}<br>Italie", kBoth, "[…]\r\nItalie", "Rome\r\nItalie", ""},
+        CardCase{"not_a_cloze", "{{c::x}} {{cx}}", kBoth, "{{c::x}} {{cx}}", "{{c::x}} {{cx}}", ""},
+        CardCase{"unclosed_cloze", "{{c1::open", kBoth, "{{c1::open", "{{c1::open", ""},
+        CardCase{"furigana_both", "漢字[かんじ]を 勉強[べんきょう]", kBoth, "漢字(かんじ)を勉強(べんきょう)",
+                 "漢字(かんじ)を勉強(べんきょう)", ""},
+        CardCase{"furigana_kanji", "日本[にほん]語[ご]", Furigana::kanji, "日本語", "日本語", ""},
+        CardCase{"furigana_reading", " 日本[にほん]", Furigana::reading, "にほん", "にほん", ""},
+        CardCase{"furigana_in_a_cloze", "{{c1::漢字[かんじ]}}", Furigana::kanji, "[…]", "漢字", ""},
+        CardCase{"empty_brackets_kept", "a[] [b]", kBoth, "a[] [b]", "a[] [b]", ""},
+        CardCase{"ruby_both", "<ruby>漢字<rt>かんじ</rt></ruby>です", kBoth, "漢字(かんじ)です", "漢字(かんじ)です", ""},
+        CardCase{"ruby_kanji", "<ruby>漢<rp>(</rp><rt>かん</rt><rp>)</rp>字<rt>じ</rt></ruby>", Furigana::kanji,
+                 "漢字", "漢字", ""},
+        CardCase{"ruby_reading", "<RUBY>漢字<RT>かんじ</RT></RUBY>", Furigana::reading, "かんじ", "かんじ", ""},
+        CardCase{"span_lang", "<span lang=\"ja\">猫</span> = <span lang='fr'>chat</span>", kBoth, "猫 = chat",
+                 "猫 = chat", ""},
+        CardCase{"nested_blocks_one_break", "<div><div><p>a</p></div></div><ul><li>b</li><li>c</li></ul>", kBoth,
+                 "a\r\nb\r\nc", "a\r\nb\r\nc", ""},
+        CardCase{"each_br_a_break", "a<br><br>b<div><br></div>", kBoth, "a\r\n\r\nb", "a\r\n\r\nb", ""},
+        CardCase{"breaks_and_blanks_at_the_ends_trimmed", "<br> <div> a </div><br><br> \n", kBoth, "a", "a", ""},
+        CardCase{"a_no_break_space_is_text", "&nbsp;a<br>", kBoth, "\u00A0a", "\u00A0a", ""},
+        CardCase{"blanks_beside_breaks_dropped", "a <br> b", kBoth, "a\r\nb", "a\r\nb", ""},
+        CardCase{"tab_is_a_blank", "a\tb\t\tc", kBoth, "a b c", "a b c", ""},
+        CardCase{"entities", "caf&eacute; &amp; th&#233; &lt;3", kBoth, "café & thé <3", "café & thé <3", ""},
+        CardCase{"style_and_script_content_dropped", "<style>.x{}</style>a<script>b()</script>", kBoth, "a", "a", ""},
+        CardCase{"image_source", "<img src=\"chat.jpg\"> chat", kBoth, "chat", "chat", "chat.jpg"},
+        CardCase{"first_image_only", "<IMG class=x SRC='a&amp;b.png'><img src=c.gif>", kBoth, "", "", "a&b.png"},
+        CardCase{"brackets_in_attributes_kept", "<img src=\"a[1].png\">", kBoth, "", "", "a[1].png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

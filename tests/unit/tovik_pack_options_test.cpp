@@ -110,7 +110,65 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"negative_number", {"create", "w", "-o", "p", "--iterations-b=-1"}, "--iterations-b takes a number from 0 to 999, not \"-1\"", false},
         BadCase{"empty_number", {"set", "p", "--min-time2="}, "--min-time2 takes a number from 0 to 999, not \"\"", false},
         BadCase{"images_word", {"set", "p", "--images", "true"}, "--images takes on or off, not \"true\"", false},
-        BadCase{"placement_word", {"set", "p", "--placement", "top"}, "--placement takes inRunA, inRunB or always, not \"top\"", false}),
+        BadCase{"placement_word", {"set", "p", "--placement", "top"}, "--placement takes inRunA, inRunB or always, not \"top\"", false},
+        BadCase{"separator_word", {"create", "w", "-o", "p", "--separator", "colon"},
+                "--separator takes Tab, Comma, Semicolon, Pipe, Space or a single character, not \"colon\"", false},
+        BadCase{"fields_one", {"create", "w", "-o", "p", "--fields", "2"},
+                "--fields takes 2 or 3 column numbers (String #1, String #2 and the image), not 1", false},
+        BadCase{"fields_zero", {"create", "w", "-o", "p", "--fields=0,1"},
+                "--fields takes 2 or 3 column numbers from 1, such as 1,2 or 2,3,5, not \"0,1\"", false},
+        BadCase{"furigana_word", {"create", "w", "-o", "p", "--furigana", "kana"},
+                "--furigana takes kanji, reading or both, not \"kana\"", false},
+        BadCase{"image_size", {"create", "w", "-o", "p", "--image-size", "big"},
+                "--image-size takes a width and a height from 16 to 4096, such as 320x240, not \"big\"", false},
+        BadCase{"header_row_value", {"create", "w", "-o", "p", "--header-row=yes"}, "--header-row takes no value", false},
+        BadCase{"media_only_for_create", {"dump", "p", "--media", "m"}, "--media is not an option of dump", true},
+        BadCase{"fields_only_for_create", {"set", "p", "--fields", "1,2"}, "--fields is not an option of set", true},
+        BadCase{"a_lone_word_is_no_file", {"frobnicate"}, "unknown command \"frobnicate\"", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, CreateTakesTheReadingOptions) {
+  ToolCommand c;
+  CommandLineProblem p;
+  ASSERT_TRUE(ParseCommandLine({"create", "deck.txt", "-o", "d.pac", "--separator", "Semicolon", "--fields=2,4,8",
+                                "--header-row", "--furigana", "kanji", "--media", "collection.media",
+                                "--image-size=640x480", "--label1", "Front"},
+                               c, p))
+      << p.what;
+  EXPECT_EQ(c.list.separator, "Semicolon");
+  EXPECT_EQ(c.list.fields, (std::vector<int>{2, 4, 8}));
+  EXPECT_TRUE(c.list.headerRow);
+  EXPECT_EQ(c.list.furigana, Furigana::kanji);
+  EXPECT_EQ(c.list.labels, (std::vector<std::string>{"Front"}));
+  EXPECT_EQ(c.media, "collection.media");
+  EXPECT_EQ((std::pair{c.pictureBox.width, c.pictureBox.height}), (std::pair{640, 480}));
+  EXPECT_FALSE(c.dropped);
+}
+
+struct DroppedCase {
+  const char* name;
+  std::string file;
+  ToolCommandName command;
+  std::string output;
+};
+
+TEST(CommandLine, AFileAloneIsWhatExplorerPassesForADroppedFile) {
+  const DroppedCase cases[] = {
+      {"word_list", "C:\\Users\\Ana\\Mots.txt", ToolCommandName::create, "C:\\Users\\Ana\\Mots.pac"},
+      {"csv", "/home/ana/deck.v2.csv", ToolCommandName::create, "/home/ana/deck.v2.pac"},
+      {"no_extension", "dir.d/list", ToolCommandName::create, "dir.d/list.pac"},
+      {"dot_name", "./.words", ToolCommandName::create, "./.words.pac"},
+      {"a_pack", "C:\\Packs\\Greek.PAC", ToolCommandName::info, ""},
+  };
+  for (const DroppedCase& d : cases) {
+    ToolCommand c;
+    CommandLineProblem p;
+    ASSERT_TRUE(ParseCommandLine({d.file}, c, p)) << d.name << ": " << p.what;
+    EXPECT_TRUE(c.dropped) << d.name;
+    EXPECT_EQ(c.name, d.command) << d.name;
+    EXPECT_EQ(c.file, d.file) << d.name;
+    EXPECT_EQ(c.output, d.output) << d.name;
+  }
+}
 
 }  // namespace

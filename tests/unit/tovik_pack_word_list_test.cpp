@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RowsCase{"two_columns", "cat\tchat\ndog\tchien\n", {{"cat", "chat", ""}, {"dog", "chien", ""}}},
         RowsCase{"image_column", "dog\tchien\tDog.BMP\n", {{"dog", "chien", "Dog.BMP"}}},
+        RowsCase{"more_columns_left_alone", "a\tb\tc\td\te\n", {{"a", "b", "c"}}},
         RowsCase{"no_final_line_end", "cat\tchat", {{"cat", "chat", ""}}},
         RowsCase{"crlf_line_ends", "cat\tchat\r\ndog\tchien\r\n", {{"cat", "chat", ""}, {"dog", "chien", ""}}},
         RowsCase{"cr_before_the_end", "cat\tchat\r", {{"cat", "chat", ""}}},
@@ -196,15 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ProblemCase{"one_column", "a\tb\nc\n", 2, "a row with one column"},
         ProblemCase{"blanks_only_line", "a\tb\n   \n", 2, "a row with one column"},
-        ProblemCase{"four_columns", "a\tb\tc\td\n", 1, "a row with 4 columns"},
         ProblemCase{"one_column_besides_left_out", "#deck column:1\nFrench\ta\n", 2, "one column besides the left-out"},
         ProblemCase{"wrong_separator_used", "#separator:comma\na\tb\n", 2, "one column"},
         ProblemCase{"quote_never_closed", "a\tb\n\"c\nd\te\n", 2, "never closed"},
         ProblemCase{"text_after_closing_quote", "a\tb\n\"c\"d\te\n", 2, "after the closing quote"},
         ProblemCase{"text_after_quote_on_a_later_line", "\"a\nb\"c\td\n", 2, "after the closing quote"},
         ProblemCase{"too_many_pairs", ManyRows(kMaxPairs + 1), static_cast<int>(kMaxPairs) + 2, "more than 32767 pairs"},
-        ProblemCase{"not_utf8", "a\tb\nc\xE9t\xE9\td\n", 2, "not UTF-8"},
-        ProblemCase{"overlong_utf8", "a\tb\n\n\xC0\xAF\tx\n", 3, "not UTF-8"},
         ProblemCase{"number_too_big", "#min-time1:1000\na\tb\n", 1, "min-time1 takes a number from 0 to 999, not \"1000\""},
         ProblemCase{"negative_number", "#title:t\n#iterations-b:-1\na\tb\n", 2, "iterations-b takes a number"},
         ProblemCase{"number_with_sign", "#min-time2:+5\n", 1, "min-time2 takes a number"},
@@ -232,14 +230,274 @@ TEST(WordListScanning, FindsFieldEndsWhereverTheyStand) {
   }
 }
 
-TEST(WordListScanning, FindsTextThatIsNotUtf8WhereverItStands) {
-  for (std::size_t n = 0; n <= 40; ++n)
-    for (const std::string& before : {std::string(n, 'a'), "é" + std::string(n, 'a'), std::string(n, 'a') + "Ω"}) {
-      WordList list;
-      InputProblem problem;
-      EXPECT_FALSE(ParseWordList("x\ty\n" + before + "\xC3(" + std::string(n, 'z') + "\tz\n", list, problem)) << before;
-      EXPECT_EQ(problem.line, 2) << before;
-    }
+// ---- Learners' files: encodings, separators, --fields, header rows ----
+
+WordList ParseWith(const std::string& text, const WordListOptions& options) {
+  WordList list;
+  InputProblem problem;
+  EXPECT_TRUE(ParseWordList(text, options, list, problem)) << "line " << problem.line << ": " << problem.what;
+  return list;
+}
+
+std::string Utf16(const std::u16string& text, bool bigEndian, bool mark) {
+  std::string out;
+  if (mark) out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  }
+  return out;
+}
+
+struct EncodingCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Row> rows;
+  std::string encoding;
+  std::string warning;  // a part of the one warning, or empty for none
+};
+
+class Encodings : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(Encodings, AreReadAsWhatTheyAre) {
+  WordList list = ParseWith(GetParam().bytes, {});
+  EXPECT_EQ(RowsOf(list), GetParam().rows);
+  EXPECT_EQ(list.notes.encoding, GetParam().encoding);
+  if (GetParam().warning.empty()) {
+    EXPECT_TRUE(list.notes.warnings.empty()) << list.notes.warnings[0].what;
+  } else {
+    ASSERT_EQ(list.notes.warnings.size(), 1u);
+    EXPECT_NE(list.notes.warnings[0].what.find(GetParam().warning), std::string::npos) << list.notes.warnings[0].what;
+  }
+}
+
+const std::vector<Row> kSoleil = {{"soleil", "sun", ""}, {"été", "summer", ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    WordList, Encodings,
+    testing::Values(
+        EncodingCase{"utf8", "soleil\tsun\nété\tsummer\n", kSoleil, "UTF-8 without a byte order mark", ""},
+        EncodingCase{"utf8_with_mark", "\xEF\xBB\xBFsoleil\tsun\r\nété\tsummer\r\n", kSoleil,
+                     "UTF-8 with a byte order mark", ""},
+        EncodingCase{"utf8_mark_doubled", "\xEF\xBB\xBF\xEF\xBB\xBFsoleil\tsun\nété\tsummer\n", kSoleil,
+                     "UTF-8 with a byte order mark", ""},
+        EncodingCase{"utf16le_with_mark", Utf16(u"soleil\tsun\r\nété\tsummer\r\n", false, true), kSoleil,
+                     "UTF-16 LE with a byte order mark", ""},
+        EncodingCase{"utf16be_with_mark", Utf16(u"soleil\tsun\nété\tsummer\n", true, true), kSoleil,
+                     "UTF-16 BE with a byte order mark", ""},
+        EncodingCase{"utf16le_without_mark", Utf16(u"soleil\tsun\nété\tsummer\n", false, false), kSoleil,
+                     "UTF-16 LE without a byte order mark", "read as UTF-16 LE without a byte order mark"},
+        EncodingCase{"utf16be_without_mark", Utf16(u"soleil\tsun\nété\tsummer\n", true, false), kSoleil,
+                     "UTF-16 BE without a byte order mark", "read as UTF-16 BE"},
+        EncodingCase{"utf16_mark_twice", Utf16(u"\uFEFFsoleil\tsun\nété\tsummer\n", false, true), kSoleil,
+                     "UTF-16 LE with a byte order mark", ""},
+        EncodingCase{"windows1252", "soleil\tsun\n\xE9t\xE9\tsummer\n", kSoleil, "Windows-1252", "Windows-1252"},
+        EncodingCase{"windows1252_after_a_mark", "\xEF\xBB\xBFsoleil\tsun\n\xE9t\xE9\tsummer\n", kSoleil,
+                     "Windows-1252", "Windows-1252"},
+        EncodingCase{"windows1252_euro_and_quotes", "\x80 5\t\x93" "five\x94\n", {{"€ 5", "“five”", ""}},
+                     "Windows-1252", "not UTF-8"},
+        EncodingCase{"overlong_utf8_is_not_utf8", "a\tb\n\xC0\xAF\tx\n", {{"a", "b", ""}, {"À¯", "x", ""}},
+                     "Windows-1252", "Windows-1252"},
+        EncodingCase{"cr_line_ends", "one\tun\rtwo\tdeux\r", {{"one", "un", ""}, {"two", "deux", ""}},
+                     "UTF-8 without a byte order mark", ""},
+        EncodingCase{"cr_line_ends_in_utf16", Utf16(u"one\tun\rtwo\tdeux\r", false, true),
+                     {{"one", "un", ""}, {"two", "deux", ""}}, "UTF-16 LE with a byte order mark", ""},
+        EncodingCase{"a_few_nuls_are_text", std::string("a\0b\tc\nd\te\n", 10), {{std::string("a\0b", 3), "c", ""}, {"d", "e", ""}},
+                     "UTF-8 without a byte order mark", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SeparatorFound {
+  const char* name;
+  std::string text;
+  std::string separator;  // the name taken
+  std::vector<Row> rows;
+  bool ambiguous;
+};
+
+class DetectedSeparators : public testing::TestWithParam<SeparatorFound> {};
+
+TEST_P(DetectedSeparators, GiveEveryRowItsColumns) {
+  WordList list = ParseWith(GetParam().text, {});
+  EXPECT_EQ(list.notes.separator, GetParam().separator);
+  EXPECT_EQ(RowsOf(list), GetParam().rows);
+  bool warned = !list.notes.warnings.empty() && list.notes.warnings[0].what.find("could be separated by") != std::string::npos;
+  EXPECT_EQ(warned, GetParam().ambiguous);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WordList, DetectedSeparators,
+    testing::Values(
+        SeparatorFound{"tab", "a, b\tc; d\ne\tf\n", "tab", {{"a, b", "c; d", ""}, {"e", "f", ""}}, false},
+        SeparatorFound{"comma", "chat,cat\n\"chien, le\",dog\n", "comma", {{"chat", "cat", ""}, {"chien, le", "dog", ""}}, false},
+        SeparatorFound{"semicolon_with_decimal_commas", "1,5;one and a half\n2;two\n", "semicolon",
+                       {{"1,5", "one and a half", ""}, {"2", "two", ""}}, false},
+        SeparatorFound{"pipe", "a|b\nc|d|e.bmp\n", "pipe", {{"a", "b", ""}, {"c", "d", "e.bmp"}}, false},
+        SeparatorFound{"spreadsheet_csv", "\xEF\xBB\xBFle chat;the cat\r\nle chien;the dog\r\n", "semicolon",
+                       {{"le chat", "the cat", ""}, {"le chien", "the dog", ""}}, false},
+        SeparatorFound{"ambiguous_takes_semicolon", "a,b;c\nd,e;f\n", "semicolon", {{"a,b", "c", ""}, {"d,e", "f", ""}}, true},
+        SeparatorFound{"inconsistent_but_everywhere", "a,b\nc,d,e\n", "comma", {{"a", "b", ""}, {"c", "d", "e"}}, false},
+        SeparatorFound{"header_lines_are_not_rows", "#title:a, b, c\nx;y\n", "semicolon", {{"x", "y", ""}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordListSeparator, NoneFoundIsTabAndAOneColumnRowIsRefused) {
+  WordList list;
+  InputProblem problem;
+  EXPECT_FALSE(ParseWordList("ο ήλιος\tthe sun\nμόνο μία στήλη\n", list, problem));
+  EXPECT_EQ(problem.line, 2);
+  EXPECT_NE(problem.what.find("a row with one column"), std::string::npos);
+}
+
+TEST(WordListSeparator, TheOptionWinsOverDetection) {
+  WordListOptions options;
+  options.separator = "Comma";
+  EXPECT_EQ(RowsOf(ParseWith("a,b;c\n", options)), (std::vector<Row>{{"a", "b;c", ""}}));
+  options.separator = ";";
+  EXPECT_EQ(RowsOf(ParseWith("#separator:comma\na,b;c\n", options)), (std::vector<Row>{{"a,b", "c", ""}}));
+}
+
+struct FieldsCase {
+  const char* name;
+  std::string text;
+  std::vector<int> fields;
+  std::vector<Row> rows;
+};
+
+class Fields : public testing::TestWithParam<FieldsCase> {};
+
+TEST_P(Fields, TakeTheColumnsNamed) {
+  WordListOptions options;
+  options.fields = GetParam().fields;
+  EXPECT_EQ(RowsOf(ParseWith(GetParam().text, options)), GetParam().rows);
+}
+
+// A sentence deck's export: words before the gap, after it, the gap, the
+// translation, a sound, a difficulty, and a note and a picture.
+const std::string kSentences =
+    "#separator:tab\n#html:true\n"
+    "Je mange une\t.\tpomme\tI eat an apple\t[sound:pomme.mp3]\t2\t<i>fruit</i>\t<img src=\"pomme.png\">\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    WordList, Fields,
+    testing::Values(
+        FieldsCase{"two_of_two", "a\tb\n", {2, 1}, {{"b", "a", ""}}},
+        FieldsCase{"two_of_three", "a\tb\tc\n", {1, 3}, {{"a", "c", ""}}},
+        FieldsCase{"with_image_of_four", "a\tb\tc\tpic.bmp\n", {2, 3, 4}, {{"b", "c", "pic.bmp"}}},
+        FieldsCase{"image_column_missing_in_a_row", "a\tb\tc\tp.bmp\nd\te\tf\n", {1, 2, 4},
+                   {{"a", "b", "p.bmp"}, {"d", "e", ""}}},
+        FieldsCase{"five_columns", "1\t2\t3\t4\t5\n", {5, 4}, {{"5", "4", ""}}},
+        FieldsCase{"after_left_out_columns", "#guid column:1\n#tags column:4\nid\tx\ty\ttag\n", {2, 1}, {{"y", "x", ""}}},
+        FieldsCase{"sentence_deck_gap_and_translation", kSentences, {3, 4}, {{"pomme", "I eat an apple", "pomme.png"}}},
+        FieldsCase{"sentence_deck_picture_column", kSentences, {1, 4, 8}, {{"Je mange une", "I eat an apple", "pomme.png"}}},
+        FieldsCase{"sentence_deck_sound_column_empty", kSentences, {5, 7}, {{"", "fruit", "pomme.png"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordListFields, ARowWithoutTheColumnIsRefused) {
+  WordListOptions options;
+  options.fields = {1, 3};
+  WordList list;
+  InputProblem problem;
+  EXPECT_FALSE(ParseWordList("a\tb\tc\nd\te\n", options, list, problem));
+  EXPECT_EQ(problem.line, 2);
+  EXPECT_EQ(problem.what, "a row with 2 columns; --fields takes String #2 from column 3");
+}
+
+TEST(WordListFields, ParseTheOption) {
+  std::vector<int> fields;
+  std::string problem;
+  EXPECT_TRUE(ParseFields("2,3", fields, problem));
+  EXPECT_EQ(fields, (std::vector<int>{2, 3}));
+  EXPECT_TRUE(ParseFields(" 1, 4 ,8", fields, problem));
+  EXPECT_EQ(fields, (std::vector<int>{1, 4, 8}));
+  for (const char* bad : {"1", "1,2,3,4", "0,1", "1,,2", "a,b", "1,1", "", "1,2,2"})
+    EXPECT_FALSE(ParseFields(bad, fields, problem)) << bad;
+}
+
+std::vector<std::string> WarningsOf(const WordList& list) {
+  std::vector<std::string> texts;
+  for (const InputProblem& w : list.notes.warnings) texts.push_back(std::to_string(w.line) + ": " + w.what);
+  return texts;
+}
+
+TEST(WordListHeaderRow, IsLeftOutWhenAskedFor) {
+  WordListOptions options;
+  options.headerRow = true;
+  WordList list = ParseWith("\xEF\xBB\xBFWord;Translation\r\nle chat;the cat\r\n", options);
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"le chat", "the cat", ""}}));
+  EXPECT_TRUE(list.notes.warnings.empty());
+  EXPECT_EQ(list.rows[0].line, 2);
+}
+
+struct ColumnNamesCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> labels;  // from the command line
+  bool warned;
+};
+
+class ColumnNames : public testing::TestWithParam<ColumnNamesCase> {};
+
+TEST_P(ColumnNames, InTheFirstRowAreWarnedAbout) {
+  WordListOptions options;
+  options.labels = GetParam().labels;
+  WordList list = ParseWith(GetParam().text, options);
+  EXPECT_EQ(list.rows.size(), 2u);
+  const bool warned = !list.notes.warnings.empty() &&
+                      list.notes.warnings[0].what.find("looks like names of columns") != std::string::npos;
+  EXPECT_EQ(warned, GetParam().warned) << testing::PrintToString(WarningsOf(list));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WordList, ColumnNames,
+    testing::Values(ColumnNamesCase{"front_back", "Front\tBack\na\tb\n", {}, true},
+                    ColumnNamesCase{"word_translation", "word;TRANSLATION\na;b\n", {}, true},
+                    ColumnNamesCase{"the_list_labels", "#label1:English\n#label2:French\nEnglish\tFrench\na\tb\n", {}, true},
+                    ColumnNamesCase{"the_command_line_labels", "Deutsch\tEspañol\na\tb\n", {"Deutsch", "Español"}, true},
+                    ColumnNamesCase{"words", "front door\tla porte\na\tb\n", {}, false},
+                    ColumnNamesCase{"one_name_only", "back\tle dos\na\tb\n", {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordListWarnings, NameUnknownAndLateHeaderLinesAndEmptyStrings) {
+  WordList list = Parse("#lable1:English\n#notetype:Basic\n#deck:French\n# a remark\na\tb\n#title:Late\tx\n\tc\nd\t\n");
+  EXPECT_EQ(WarningsOf(list),
+            (std::vector<std::string>{
+                "1: unknown header line \"#lable1:\", ignored; known: #title:, #label1:, #label2:, #min-time1:, "
+                "#min-time2:, #iterations-a:, #iterations-b:, #images:, #placement:, #separator:, #html:",
+                "6: the header line \"#title:\" comes after the first pair and is taken as a pair; move it to the top",
+                "7: String #1 is empty", "8: String #2 is empty"}));
+  EXPECT_EQ(list.rows.size(), 4u);
+  EXPECT_FALSE(list.settings.label1);
+}
+
+// An export of notes as HTML, rendered as the program shows their cards.
+TEST(WordListAnkiExport, RendersCardsWithTheirPictures) {
+  const std::string exported =
+      "#separator:tab\n#html:true\n#notetype column:1\n#tags column:4\n"
+      "Basic\t<div>le soleil</div><div><img src=\"soleil.jpg\"></div>\tthe sun [sound:soleil.mp3]\tnature\n"
+      "Basic\tla pomme\t<p>the apple</p><img src='pomme.png'>\tfood\n"
+      "Cloze\tLa capitale est {{c1::Paris::ville}}.\t<i>of France</i>\t\n"
+      "Cloze\t{{c1::Rome}} et {{c2::Milan}}\t\t\n"
+      "Basic\t日本[にほん]\tJapan\t\n";
+  EXPECT_EQ(RowsOf(Parse(exported)),
+            (std::vector<Row>{{"le soleil", "the sun", "soleil.jpg"},
+                              {"la pomme", "the apple", "pomme.png"},
+                              {"La capitale est [ville].", "La capitale est Paris.\r\nof France", ""},
+                              {"[…] et […]", "Rome et Milan", ""},
+                              {"日本(にほん)", "Japan", ""}}));
+  WordListOptions options;
+  options.furigana = Furigana::kanji;
+  EXPECT_EQ(ParseWith(exported, options).rows[4].string1, "日本");
+}
+
+TEST(WordListAnkiExport, TakesThePictureFromAThirdColumnOrAnyField) {
+  const std::string exported =
+      "#separator:tab\n#html:true\n"
+      "chat\tcat\t<img src=\"chat.gif\">\n"
+      "chien\tdog\tchien.png\n"
+      "oiseau\tbird\tjust a note\t<img src=\"oiseau.jpg\">\n";
+  EXPECT_EQ(RowsOf(Parse(exported)), (std::vector<Row>{{"chat", "cat", "chat.gif"},
+                                                       {"chien", "dog", "chien.png"},
+                                                       {"oiseau", "bird", "oiseau.jpg"}}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // tovik-pack on Windows, a console program: the arguments are taken from the
 // wide command line as UTF-8, so texts in any script reach the pack; output
 // is UTF-8 bytes, unchanged (binary mode), and the console shows it as UTF-8.
+// Given a file dropped on it in Explorer, it runs in a console of its own,
+// which closes when it ends: it waits for Enter so that its report can be read.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "tools/tovik_pack/tool_commands.h"
+#include "tools/tovik_pack/tool_options.h"
 
 namespace {
 
@@ -37,5 +40,13 @@ int main() {
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(CP_UTF8);
   ToolContext context{RealFileSystem(ReadKinds::filesAndPipes), RealFileRewriter(), std::cout, std::cerr};
-  return RunTovikPack(args, context);
+  const int code = RunTovikPack(args, context);
+  DWORD processes[2];
+  if (IsDroppedFile(args) && GetConsoleProcessList(processes, 2) == 1) {
+    std::cout << "Press Enter to close this window.\n";
+    std::cout.flush();
+    std::string line;
+    std::getline(std::cin, line);
+  }
+  return code;
 }

@@ -98,6 +98,34 @@ std::string Utf8FromPackText(const PackText& text) {
   return text.wide ? Utf16ToUtf8(text.units) : Windows1252ToUtf8(text.bytes);
 }
 
+PackSettings PreferencesOf(const PackHeader& header) {
+  PackSettings kept;
+  kept.minTime1 = header.minTime1;
+  kept.minTime2 = header.minTime2;
+  kept.iterationsA = header.iterationsA;
+  kept.iterationsB = header.iterationsB;
+  kept.images = header.imageDisplay == PackText("true");
+  for (const char* placement : {"inRunA", "inRunB", "always"})
+    if (header.imagePlacement == PackText(placement)) kept.placement = placement;
+  return kept;
+}
+
+std::string PreferencesKept(const PackSettings& kept, const PackSettings& fromList, const PackSettings& overrides) {
+  std::string text;
+  const auto add = [&](const char* name, const auto& value, const auto& list, const auto& given, auto show) {
+    if (!value || list || given) return;
+    text += (text.empty() ? "" : ", ") + std::string(name) + " " + show(*value);
+  };
+  const auto number = [](int n) { return std::to_string(n); };
+  add("min-time1", kept.minTime1, fromList.minTime1, overrides.minTime1, number);
+  add("min-time2", kept.minTime2, fromList.minTime2, overrides.minTime2, number);
+  add("iterations-a", kept.iterationsA, fromList.iterationsA, overrides.iterationsA, number);
+  add("iterations-b", kept.iterationsB, fromList.iterationsB, overrides.iterationsB, number);
+  add("images", kept.images, fromList.images, overrides.images, [](bool on) { return std::string(on ? "on" : "off"); });
+  add("placement", kept.placement, fromList.placement, overrides.placement, [](const std::string& p) { return p; });
+  return text;
+}
+
 PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCount) {
   PackHeader header;
   header.titleLine = PackTextFromUtf8(settings.title.value_or(""));

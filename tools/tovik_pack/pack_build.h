@@ -17,6 +17,14 @@ PackText PackTextFromUtf8(std::string_view utf8);
 // UTF-8 of a pack string; 8-bit strings are taken as Windows-1252.
 std::string Utf8FromPackText(const PackText& text);
 
+// The preferences a pack's header holds (minimum times, iterations, images,
+// placement), as settings; the title and labels are not among them.
+PackSettings PreferencesOf(const PackHeader& header);
+
+// The values of kept that neither the list nor the command line (overrides)
+// give, as "min-time1 7, images off"; empty when there are none.
+std::string PreferencesKept(const PackSettings& kept, const PackSettings& fromList, const PackSettings& overrides);
+
 // The header the settings give, with the defaults for what they lack.
 PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCount);
 

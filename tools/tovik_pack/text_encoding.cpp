@@ -22,9 +22,11 @@ std::optional<TextEncoding> Utf16ByItsNuls(std::string_view bytes) {
     odd += bytes[i + 1] == '\0';
   }
   const std::size_t units = n / 2;
-  // A quarter of the units with a NUL on one side, next to none on the other.
-  if (odd * 4 >= units && even * 20 <= odd) return TextEncoding::utf16le;
-  if (even * 4 >= units && odd * 20 <= even) return TextEncoding::utf16be;
+  // An eighth of the units (and at least four) with a NUL on one side, next
+  // to none on the other.
+  const auto oneSided = [&](std::size_t nuls, std::size_t others) { return nuls >= 4 && nuls * 8 >= units && others * 20 <= nuls; };
+  if (oneSided(odd, even)) return TextEncoding::utf16le;
+  if (oneSided(even, odd)) return TextEncoding::utf16be;
   return std::nullopt;
 }
 
@@ -92,4 +94,17 @@ std::string EncodingName(const DecodedText& decoded) {
     case TextEncoding::windows1252: break;
   }
   return "Windows-1252";
+}
+
+bool LooksLikeText(std::string_view bytes) {
+  DecodedText decoded;
+  DecodeText(bytes.substr(0, 4096), decoded);
+  if (decoded.encoding == TextEncoding::windows1252 && bytes.size() > 4096) {
+    // The cut may have split a character: judge the whole as UTF-8 again.
+    if (!FirstInvalidUtf8(bytes)) DecodeText(bytes.substr(0, 4096 - 3), decoded);
+  }
+  if (decoded.text.empty()) return false;
+  for (char c : decoded.text)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
 }

@@ -24,3 +24,8 @@ void DecodeText(std::string_view bytes, DecodedText& decoded);
 // Words for the encoding, as a message names it ("UTF-16 LE without a byte
 // order mark", "Windows-1252").
 std::string EncodingName(const DecodedText& decoded);
+
+// True when bytes read as text (in one of these encodings) with no control
+// characters but tabs and line ends in their first 4 KiB: a word list, say,
+// rather than a pack or a picture.
+bool LooksLikeText(std::string_view bytes);

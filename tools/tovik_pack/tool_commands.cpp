@@ -12,6 +12,8 @@
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
 #include "tools/tovik_pack/pack_info.h"
+#include "tools/tovik_pack/picture.h"
+#include "tools/tovik_pack/text_encoding.h"
 #include "tools/tovik_pack/tool_files.h"
 #include "tools/tovik_pack/tool_options.h"
 #include "tools/tovik_pack/word_list.h"
@@ -73,7 +75,9 @@ class Commands {
   bool PathOf(const std::string& utf8, std::string& path) {
     std::optional<std::string> platform = PlatformPathFromUtf8(utf8);
     if (!platform) {
-      Fail(utf8, "the path has characters that the system's code page for file names lacks");
+      Fail(utf8, "the name has characters that Windows' code page for file names (the ANSI code page) cannot "
+                 "hold; give the file, and the folders it is in, a name of Latin letters and digits (or letters "
+                 "of the language Windows is set to for programs that do not use Unicode)");
       return false;
     }
     if (PathNamesDevice(*platform)) {
@@ -108,17 +112,66 @@ class Commands {
     CPackDoc doc;
     PackBuilder builder(doc, CountLineEnds(text) + 1);
     PackSettings fromList;
+    WordListNotes notes;
     InputProblem problem;
-    if (!ParseWordList(text, fromList, [&](const WordRowView& row) { builder.Add(row); }, problem))
-      return Fail(command_.file + ":" + std::to_string(problem.line), problem.what + "; no pack was written");
+    PackPictures pictures(c_.files, FolderOf(command_.output), command_.media, FolderOf(command_.file),
+                          command_.pictureBox);
+    const auto addRow = [&](const WordRowView& row) {
+      if (row.imageName.empty()) return builder.Add(row);
+      const std::string image = pictures.ForRow(row.imageName, row.line);
+      builder.Add({row.line, row.string1, row.string2, image});
+    };
+    const bool parsed = ParseWordList(text, command_.list, fromList, addRow, notes, problem);
+    Warnings(notes, pictures);
+    if (!parsed)
+      return Fail(command_.file + (problem.line ? ":" + std::to_string(problem.line) : ""),
+                  problem.what + "; no pack was written");
     const std::size_t pairs = builder.pairs();
     if (pairs == 0) return Fail(command_.file, "holds no pairs; a pack needs at least one, so none was written");
     if (SameFile(input, output))
       return Fail(command_.output, "is the word list itself; give another file to -o");
-    builder.Finish(fromList, command_.settings);
+    PackSettings settings = KeptPreferences(output, fromList);
+    settings.OverrideWith(fromList);
+    pictures.Convert();
+    Warnings({}, pictures);
+    builder.Finish(settings, command_.settings);
     if (int failed = WriteOutput(command_.output, output, doc.Write())) return failed;
-    c_.out << "Wrote " << command_.output << ": " << pairs << (pairs == 1 ? " pair.\n" : " pairs.\n");
+    c_.out << "Wrote " << command_.output << ": " << pairs << (pairs == 1 ? " pair" : " pairs");
+    if (pictures.converted() > 0)
+      c_.out << " and " << pictures.converted() << (pictures.converted() == 1 ? " picture" : " pictures");
+    c_.out << ".\n";
+    if (!kept_.empty()) c_.out << "Kept the preferences the pack had: " << kept_ << ".\n";
     return kExitDone;
+  }
+
+  // The preferences of the pack at output, when it is one, that the list
+  // and the command line do not give; kept_ tells them.
+  PackSettings KeptPreferences(const std::string& output, const PackSettings& fromList) {
+    Bytes old;
+    CPackDoc existing;
+    if (c_.files.ReadAll(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
+        !existing.FindHeader())
+      return {};
+    PackSettings kept = PreferencesOf(*existing.FindHeader());
+    kept_ = PreferencesKept(kept, fromList, command_.settings);
+    return kept;
+  }
+
+  // Warnings of create on standard error, a limited number of them.
+  void Warnings(const WordListNotes& notes, PackPictures& pictures) {
+    constexpr std::size_t kMostShown = 20;
+    const auto warn = [&](int line, const std::string& what) {
+      if (warned_++ < kMostShown)
+        c_.err << kTool << command_.file << (line ? ":" + std::to_string(line) : "") << ": warning: " << what << '\n';
+    };
+    for (const InputProblem& w : notes.warnings) warn(w.line, w.what);
+    for (std::size_t k = picturesWarned_; k < pictures.warnings().size(); ++k)
+      warn(pictures.warnings()[k].line, pictures.warnings()[k].what);
+    picturesWarned_ = pictures.warnings().size();
+    if (notes.warnings.empty() && warned_ > kMostShown && !moreTold_) {
+      c_.err << kTool << command_.file << ": " << warned_ - kMostShown << " more warnings not shown\n";
+      moreTold_ = true;
+    }
   }
 
   int Dump() {
@@ -162,6 +215,7 @@ class Commands {
                      : ": a session says the pack \"is defective!\", the settings dialog that it "
                        "was read past its end\n");
       c_.out << "A session does not run through this pack.\n";
+      if (read.state == PackFileState::endedEarly) NotAPack(pack);
       return kExitSessionStops;
     }
     PackReport report;
@@ -176,6 +230,16 @@ class Commands {
     }
     c_.out << "A session runs through this pack.\n";
     return kExitDone;
+  }
+
+  // What a learner who gave info a word list or a picture should know.
+  void NotAPack(const std::string& path) {
+    Bytes content;
+    const bool text = c_.files.ReadAll(path, content, nullptr) == FileCause::none &&
+                      LooksLikeText(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    c_.out << "This file is not a pack" << (text ? "; it looks like a word list. Make a pack from it with:\n  tovik-pack create \""
+                                                 : "; tovik-pack create makes one from a word list.\n");
+    if (text) c_.out << command_.file << "\" -o \"" << PackNameFor(command_.file) << "\"\n";
   }
 
   // As the settings dialog does it: load the pack into the dialog's values,
@@ -244,6 +308,9 @@ class Commands {
 
   const ToolCommand& command_;
   ToolContext& c_;
+  std::string kept_;  // create: the preferences kept from the pack it replaces
+  std::size_t warned_ = 0, picturesWarned_ = 0;
+  bool moreTold_ = false;
 };
 
 int RunCommandLine(const std::vector<std::string>& args, ToolContext& context) {

@@ -6,6 +6,9 @@ const char* const kToolUsage =
     "usage: tovik-pack create INPUT -o PACK [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
     "                         [--min-time1 N] [--min-time2 N] [--iterations-a N] [--iterations-b N]\n"
     "                         [--images on|off] [--placement inRunA|inRunB|always]\n"
+    "                         [--separator SEP] [--fields A,B[,C]] [--header-row]\n"
+    "                         [--furigana kanji|reading|both] [--media DIR] [--image-size WxH]\n"
+    "       tovik-pack WORDLIST   (makes WORDLIST's name .pac beside it)\n"
     "       tovik-pack dump PACK [-o OUTPUT]\n"
     "       tovik-pack info PACK\n"
     "       tovik-pack set PACK [--min-time1 N] [--min-time2 N] [--iterations-a N] [--iterations-b N]\n"
@@ -17,19 +20,37 @@ const char* const kToolHelp =
     "\n"
     "Commands:\n"
     "  create INPUT -o PACK [options]\n"
-    "      Makes PACK from the word list INPUT: UTF-8 text, one pair per line,\n"
-    "      the columns String #1, String #2 and an optional image name, separated\n"
-    "      by tabs. Fields in double quotes may hold the separator, line breaks\n"
-    "      and doubled quotes (\"\"). Header lines at the top:\n"
+    "      Makes PACK from the word list INPUT, one pair per line: a spreadsheet\n"
+    "      saved as CSV or text, Anki's \"Notes in Plain Text\" export, or a list\n"
+    "      typed by hand. UTF-8 (with or without a byte order mark), UTF-16 with\n"
+    "      one (\"Unicode Text\") or without, or else Windows-1252; lines end in\n"
+    "      LF, CR LF or CR. The columns are separated by tabs, semicolons, commas\n"
+    "      or pipes, whichever gives the first rows one column count, unless a\n"
+    "      #separator: line or --separator says. String #1 and String #2 come from\n"
+    "      the first two columns, the picture from a third (see --fields); more\n"
+    "      columns are left alone. Fields in double quotes may hold the separator,\n"
+    "      line breaks and doubled quotes (\"\"). Header lines at the top:\n"
     "        #separator:Tab|Comma|Semicolon|Pipe|Space or one character\n"
-    "        #html:true|false   (true: tags dropped, <br> a line break, entities decoded)\n"
+    "        #html:true|false   (true: fields are shown as Anki shows a card)\n"
     "        #notetype column:N  #deck column:N  #tags column:N  #guid column:N\n"
     "                           (columns left out, counted from 1)\n"
     "        #title:  #label1:  #label2:  #min-time1:  #min-time2:\n"
     "        #iterations-a:  #iterations-b:  #images:  #placement:\n"
-    "      Other header lines are ignored, so a flash-card export in plain text\n"
-    "      imports as it is. Options on the command line win over header lines.\n"
-    "  dump PACK [-o OUTPUT]\n"
+    "      Anki's other header lines (#columns:, #notetype:, #deck:, #tags:) are\n"
+    "      read and ignored; unknown ones are warned about. Options on the command\n"
+    "      line win over header lines.\n"
+    "      With #html:true, as Anki shows a card: [sound:...] is dropped; a cloze\n"
+    "      deletion {{c1::Paris::city}} is \"[city]\" (\"[...]\" without a hint) in\n"
+    "      String #1 and \"Paris\" in String #2, which then also shows String #2's\n"
+    "      column; furigana 漢字[かんじ] and <ruby> become 漢字(かんじ) (--furigana);\n"
+    "      <div>, <p>, <li> and <br> are line breaks and white space is one blank;\n"
+    "      the picture is the first <img> when no column gives one.\n"
+    "      Pictures (JPEG, PNG, GIF, BMP) are looked up in --media and beside\n"
+    "      INPUT and become 24-bit .bmp files beside PACK, scaled down to fit\n"
+    "      --image-size. A picture that cannot be had is a warning, not a failure.\n"
+    "      When PACK exists, its preferences (minimum times, iterations, images,\n"
+    "      placement) are kept unless INPUT or the command line gives them.\n"
+  "  dump PACK [-o OUTPUT]\n"
     "      Writes PACK as such a word list, header lines included (to standard\n"
     "      output without -o). create of that text gives the same pack back.\n"
     "  info PACK\n"
@@ -53,7 +74,20 @@ const char* const kToolHelp =
     "  --placement inRunA|inRunB|always\n"
     "                         where images are shown: at the top in Run A, in\n"
     "                         Run B, or always at the top [inRunA]\n"
+    "Reading options of create:\n"
+    "  --separator SEP        Tab, Comma, Semicolon, Pipe, Space or one character\n"
+    "                         [found from the first rows]\n"
+    "  --fields A,B[,C]       the columns of String #1, String #2 and the picture,\n"
+    "                         counted from 1 after the left-out columns [1,2,3]\n"
+    "  --header-row           the first row names the columns: leave it out\n"
+    "  --furigana kanji|reading|both\n"
+    "                         what furigana show: 漢字, かんじ or 漢字(かんじ) [both]\n"
+    "  --media DIR            the folder of the pictures (Anki's collection.media)\n"
+    "  --image-size WxH       the box pictures are scaled down to fit [320x240]\n"
     "  -h, --help             this help\n"
+    "\n"
+    "Given just a word list (a file dropped on tovik-pack.exe), tovik-pack makes\n"
+    "the pack of its name beside it, as create does; given just a pack, info.\n"
     "\n"
     "Texts that Windows-1252 can hold are stored as 8-bit text, all others as\n"
     "UTF-16. A pack holds at most 32767 pairs, numbered in the order of INPUT.\n"
@@ -73,6 +107,16 @@ std::optional<ToolCommandName> CommandNamed(const std::string& word) {
   return std::nullopt;
 }
 
+bool EndsWithNoCase(const std::string& s, std::string_view ending) {
+  if (s.size() < ending.size()) return false;
+  for (std::size_t k = 0; k < ending.size(); ++k) {
+    char c = s[s.size() - ending.size() + k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    if (c != ending[k]) return false;
+  }
+  return true;
+}
+
 bool Fail(CommandLineProblem& problem, std::string what, bool usage = true) {
   problem.what = std::move(what);
   problem.usage = usage;
@@ -90,6 +134,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   }
   if (args.empty()) return Fail(problem, "no command given");
   std::optional<ToolCommandName> name = CommandNamed(args[0]);
+  if (IsDroppedFile(args)) {
+    // A file on its own, as Explorer passes a file dropped on the program.
+    command.dropped = true;
+    command.file = args[0];
+    if (EndsWithNoCase(args[0], ".pac")) {
+      command.name = ToolCommandName::info;
+    } else {
+      command.name = ToolCommandName::create;
+      command.output = PackNameFor(args[0]);
+    }
+    return true;
+  }
   if (!name) return Fail(problem, "unknown command \"" + args[0] + "\"");
   command.name = *name;
   if (command.name == ToolCommandName::help) return true;
@@ -129,6 +185,38 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
       outputGiven = true;
       continue;
     }
+    if (option == "--header-row") {
+      if (command.name != ToolCommandName::create) return Fail(problem, option + " is not an option of " + commandWord);
+      if (value) return Fail(problem, option + " takes no value", false);
+      command.list.headerRow = true;
+      continue;
+    }
+    if (option == "--separator" || option == "--fields" || option == "--furigana" || option == "--media" ||
+        option == "--image-size") {
+      if (command.name != ToolCommandName::create) return Fail(problem, option + " is not an option of " + commandWord);
+      if (!takeValue()) return Fail(problem, option + " needs a value");
+      std::string what;
+      bool good = true;
+      if (option == "--separator") {
+        std::string separator;
+        good = SeparatorNamed(*value, separator, what);
+        command.list.separator = *value;
+      } else if (option == "--fields") {
+        good = ParseFields(*value, command.list.fields, what);
+      } else if (option == "--furigana") {
+        good = *value == "kanji" || *value == "reading" || *value == "both";
+        command.list.furigana = *value == "kanji" ? Furigana::kanji : *value == "reading" ? Furigana::reading : Furigana::both;
+        what = "takes kanji, reading or both, not \"" + *value + "\"";
+      } else if (option == "--media") {
+        good = !value->empty();
+        command.media = *value;
+        what = "needs a folder";
+      } else {
+        good = ParsePictureBox(*value, command.pictureBox, what);
+      }
+      if (!good) return Fail(problem, option + " " + what, false);
+      continue;
+    }
     std::optional<SettingKey> key = option.starts_with("--") ? SettingKeyNamed(option.substr(2)) : std::nullopt;
     if (!key) return Fail(problem, "unknown option \"" + option + "\"");
     bool allowed = command.name == ToolCommandName::create || (command.name == ToolCommandName::set && IsPreference(*key));
@@ -143,5 +231,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   if (files.size() > 1) return Fail(problem, commandWord + " takes one " + fileName + ", not also \"" + files[1] + "\"");
   command.file = files[0];
   if (command.name == ToolCommandName::create && !outputGiven) return Fail(problem, "create needs -o PACK");
+  for (const std::optional<std::string>* label : {&command.settings.label1, &command.settings.label2})
+    if (*label) command.list.labels.push_back(**label);
   return true;
+}
+
+bool IsDroppedFile(const std::vector<std::string>& args) {
+  // Explorer passes a dropped file by its full path; a lone word is a
+  // mistyped command.
+  return args.size() == 1 && !args[0].starts_with('-') && !CommandNamed(args[0]) &&
+         args[0].find_first_of("/\\.") != std::string::npos;
+}
+
+std::string PackNameFor(const std::string& list) {
+  const std::size_t folder = list.find_last_of("/\\:");
+  const std::size_t nameStart = folder == std::string::npos ? 0 : folder + 1;
+  std::size_t dot = list.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) dot = list.size();  // no extension (".list" is a name)
+  return list.substr(0, dot) + ".pac";
 }

@@ -1,15 +1,19 @@
 #pragma once
 // The command line of tovik-pack: a command, its file arguments and options.
-//   create INPUT -o PACK [header options]
+//   create INPUT -o PACK [header options] [reading options]
 //   dump PACK [-o OUTPUT]
 //   info PACK
 //   set PACK [preference options]
+//   FILE          (a file dropped on the program) create FILE -o NAME.pac
+//                 beside it, or info of a pack
 // Options take their value as the next argument or after '=' (--title=Words);
 // "--" ends the options. --help (or -h, or the command help) asks for help.
 #include <string>
 #include <vector>
 
 #include "tools/tovik_pack/pack_settings.h"
+#include "tools/tovik_pack/picture.h"
+#include "tools/tovik_pack/word_list.h"
 
 enum class ToolCommandName { help, create, dump, info, set };
 
@@ -18,7 +22,22 @@ struct ToolCommand {
   std::string file;    // INPUT for create, PACK for the others (UTF-8)
   std::string output;  // -o; empty when not given
   PackSettings settings;
+  // create's reading of the list and its pictures.
+  WordListOptions list;
+  std::string media;  // --media: the folder of the list's pictures
+  PictureBox pictureBox;
+  // The command line was just a file (one dropped on the program): the
+  // command was chosen from it, and the console waits for Enter at the end.
+  bool dropped = false;
 };
+
+// True when the command line is just a file, as a file dropped on the
+// program gives it.
+bool IsDroppedFile(const std::vector<std::string>& args);
+
+// The pack a dropped word list becomes: its name with ".pac" in place of
+// its extension, in its folder.
+std::string PackNameFor(const std::string& list);
 
 // What is wrong with a command line; usage is true when the usage text
 // should follow the message (an unknown command or option, a missing or

@@ -456,7 +456,7 @@ class Parser {
       imageText = !image.image.empty() ? image.image : fieldsGiven || LooksLikePictureName(image.answer) ? image.answer : "";
     }
     if (imageText.empty()) imageText = !front.image.empty() ? front.image : back.image;
-    for (std::size_t k = 0; imageText.empty() && k < kept && !fieldsGiven; ++k)
+    for (std::size_t k = 0; imageText.empty() && k < kept; ++k)
       if (k != first && k != second && fields_[k].find("<img") != std::string_view::npos)
         imageText = RenderField(fields_[k], options_.furigana).image;
     row.imageName = imageText;

@@ -59,7 +59,9 @@ struct InputProblem {
 // How to read a list, from the command line.
 struct WordListOptions {
   std::string separator;    // --separator: a name or one character; empty to detect
-  std::vector<int> fields;  // --fields: String #1, String #2[, image], from 1
+  // --fields: String #1, String #2[, image], from 1. Without an image column,
+  // or where its field is empty, HTML rows take the first <img> of any field.
+  std::vector<int> fields;
   bool headerRow = false;   // --header-row: the first row names the columns
   Furigana furigana = Furigana::both;
   // Labels given on the command line, for telling a row of column names.

@@ -1,0 +1,237 @@
+// Pictures for pairs: JPEG, PNG (with alpha, laid on black), GIF and a huge
+// photo each become a 24-bit bitmap of the size asked, that a bitmap reader
+// takes; what cannot be converted is said; create's look-up of a row's
+// picture (the pack's folder, --media, the list's folder) and its warnings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "support/temp_dir.h"
+#include "tools/tovik_pack/picture.h"
+
+namespace {
+
+struct Rgb {
+  unsigned char r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// A bitmap file read back as a bitmap loader does: header fields, and the
+// pixel at (x, y) from the top.
+struct Bitmap {
+  int width = 0, height = 0, bits = 0, compression = -1;
+  std::size_t pixelsAt = 0, fileSize = 0;
+  Bytes file;
+
+  explicit Bitmap(const Bytes& bytes) : file(bytes) {
+    auto u32 = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+    };
+    EXPECT_GE(file.size(), 54u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    fileSize = u32(2);
+    pixelsAt = u32(10);
+    EXPECT_EQ(u32(14), 40u);
+    width = static_cast<int>(u32(18));
+    height = static_cast<int>(u32(22));
+    bits = file[28] | file[29] << 8;
+    compression = static_cast<int>(u32(30));
+  }
+  Rgb At(int x, int y) const {
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    const std::size_t at = pixelsAt + static_cast<std::size_t>(height - 1 - y) * stride + static_cast<std::size_t>(x) * 3;
+    return {file[at + 2], file[at + 1], file[at]};
+  }
+};
+
+void Append(void* context, void* data, int size) {
+  auto* out = static_cast<Bytes*>(context);
+  out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+}
+
+// width x height pixels of one colour (with alpha), left half c1, right c2.
+std::vector<unsigned char> Halves(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      std::memcpy(&pixels[(static_cast<std::size_t>(y) * width + x) * 4], x < width / 2 ? c1 : c2, 4);
+  return pixels;
+}
+
+Bytes Png(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
+  Bytes out;
+  std::vector<unsigned char> pixels = Halves(width, height, c1, c2);
+  stbi_write_png_to_func(Append, &out, width, height, 4, pixels.data(), width * 4);
+  return out;
+}
+
+Bytes Jpeg(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
+  Bytes out;
+  std::vector<unsigned char> pixels = Halves(width, height, c1, c2);
+  stbi_write_jpg_to_func(Append, &out, width, height, 4, pixels.data(), 90);
+  return out;
+}
+
+// 4 x 2 red pixels, the last one of the second row blue.
+const Bytes kGif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x02, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00,
+                    0x00, 0x00, 0x00, 0xff, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+                    0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x84, 0x0f, 0x51, 0x00, 0x3b};
+
+const unsigned char kRed[4] = {255, 0, 0, 255}, kBlue[4] = {0, 0, 255, 255};
+const unsigned char kHalfGreen[4] = {0, 255, 0, 128}, kClear[4] = {255, 255, 255, 0};
+
+bool Near(Rgb a, Rgb b, int tolerance = 24) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+Bitmap Converted(const Bytes& picture, PictureBox box = {}) {
+  Bytes bitmap;
+  std::string problem;
+  EXPECT_TRUE(ConvertPicture(picture, box, bitmap, problem)) << problem;
+  Bitmap read(bitmap);
+  EXPECT_EQ(read.bits, 24);
+  EXPECT_EQ(read.compression, 0);
+  EXPECT_EQ(read.fileSize, bitmap.size());
+  EXPECT_EQ(bitmap.size(), 54 + ((static_cast<std::size_t>(read.width) * 3 + 3) & ~std::size_t{3}) * read.height);
+  return read;
+}
+
+TEST(ConvertPicture, AJpegKeepsItsSizeWhenItFits) {
+  Bitmap b = Converted(Jpeg(64, 30, kRed, kBlue));
+  EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{64, 30}));
+  EXPECT_TRUE(Near(b.At(2, 2), {255, 0, 0}));
+  EXPECT_TRUE(Near(b.At(61, 27), {0, 0, 255}));
+}
+
+TEST(ConvertPicture, APngWithAlphaIsLaidOnBlack) {
+  Bitmap b = Converted(Png(10, 6, kHalfGreen, kClear));
+  EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{10, 6}));
+  EXPECT_TRUE(Near(b.At(1, 1), {0, 128, 0}, 2));
+  EXPECT_EQ(b.At(8, 4), (Rgb{0, 0, 0}));
+}
+
+TEST(ConvertPicture, AGifTakesItsFirstFrame) {
+  Bitmap b = Converted(kGif);
+  EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{4, 2}));  // 12 bytes a row: padded to 12
+  EXPECT_EQ(b.At(0, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(b.At(3, 1), (Rgb{0, 0, 255}));
+}
+
+TEST(ConvertPicture, AHugePhotoIsScaledDownToTheBox) {
+  Bitmap b = Converted(Jpeg(4000, 3000, kRed, kBlue), {320, 240});
+  EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{320, 240}));
+  EXPECT_TRUE(Near(b.At(10, 120), {255, 0, 0}));
+  EXPECT_TRUE(Near(b.At(310, 120), {0, 0, 255}));
+  Bitmap tall = Converted(Png(100, 1000, kRed, kBlue), {320, 240});
+  EXPECT_EQ((std::pair{tall.width, tall.height}), (std::pair{24, 240}));
+}
+
+struct FitCase {
+  int width, height;
+  PictureBox box;
+  int fitWidth, fitHeight;
+};
+
+TEST(FitInBox, KeepsTheAspectAndNeverEnlarges) {
+  const FitCase cases[] = {{320, 240, {320, 240}, 320, 240}, {100, 50, {320, 240}, 100, 50},
+                           {640, 480, {320, 240}, 320, 240}, {1000, 200, {320, 240}, 320, 64},
+                           {200, 1000, {320, 240}, 48, 240},  {5000, 1, {320, 240}, 320, 1},
+                           {333, 250, {320, 240}, 320, 240},  {4000, 3000, {100, 100}, 100, 75}};
+  for (const FitCase& c : cases) {
+    int w, h;
+    FitInBox(c.width, c.height, c.box, w, h);
+    EXPECT_EQ((std::pair{w, h}), (std::pair{c.fitWidth, c.fitHeight})) << c.width << "x" << c.height;
+  }
+}
+
+TEST(ConvertPicture, SaysWhyItCannot) {
+  Bytes bitmap;
+  std::string problem;
+  Bytes webp = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' '};
+  EXPECT_FALSE(ConvertPicture(webp, {}, bitmap, problem));
+  EXPECT_NE(problem.find("WebP"), std::string::npos) << problem;
+  EXPECT_FALSE(ConvertPicture(Bytes{'h', 'e', 'l', 'l', 'o'}, {}, bitmap, problem));
+  EXPECT_NE(problem.find("not a picture"), std::string::npos) << problem;
+  Bytes cut = Png(40, 40, kRed, kBlue);
+  cut.resize(cut.size() / 2);
+  EXPECT_FALSE(ConvertPicture(cut, {}, bitmap, problem));
+}
+
+TEST(ParsePictureBox, TakesWidthByHeight) {
+  PictureBox box;
+  std::string problem;
+  for (auto [text, w, h] : {std::tuple{"640x480", 640, 480}, {"16X16", 16, 16}, {"4096×100", 4096, 100}}) {
+    ASSERT_TRUE(ParsePictureBox(text, box, problem)) << text;
+    EXPECT_EQ((std::pair{box.width, box.height}), (std::pair{w, h}));
+  }
+  for (const char* bad : {"", "640", "x480", "640x", "15x100", "100x5000", "a x b", "-1x20", "640x480x2"})
+    EXPECT_FALSE(ParsePictureBox(bad, box, problem)) << bad;
+}
+
+std::vector<std::string> Warned(const PackPictures& pictures) {
+  std::vector<std::string> texts;
+  for (const auto& w : pictures.warnings()) texts.push_back(std::to_string(w.line) + ": " + w.what);
+  return texts;
+}
+
+TEST(PackPictures, ConvertsWhatTheRowsNameAndWarnsAboutTheRest) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "pack");
+  std::filesystem::create_directories(dir.path() / "media");
+  const std::string packDir = dir.File("pack") + "/", media = dir.File("media");
+  const auto write = [](const std::string& path, const Bytes& bytes) { TempDir::Write(path, std::string(bytes.begin(), bytes.end())); };
+  write(media + "/soleil.jpg", Jpeg(640, 480, kRed, kBlue));
+  write(media + "/Pomme.PNG", Png(20, 10, kRed, kBlue));
+  write(media + "/soleil.png", Png(20, 10, kRed, kBlue));
+  write(media + "/broken.gif", Bytes{'G', 'I', 'F', '8'});
+  write(packDir + "ready.bmp", Bytes{'B', 'M'});
+  PackPictures pictures(RealFileSystem(), packDir, media, dir.File("list") + "/", {320, 240});
+  EXPECT_EQ(pictures.ForRow("soleil.jpg", 1), "soleil.bmp");
+  EXPECT_EQ(pictures.ForRow("soleil.jpg", 2), "soleil.bmp");      // the same picture once
+  EXPECT_EQ(pictures.ForRow("soleil.png", 3), "soleil-2.bmp");    // another picture of that name
+  EXPECT_EQ(pictures.ForRow("Pomme.PNG", 4), "Pomme.bmp");
+  EXPECT_EQ(pictures.ForRow("ready", 5), "ready");                // a bitmap in the pack's folder
+  EXPECT_EQ(pictures.ForRow("absent.jpg", 6), "");
+  EXPECT_EQ(pictures.ForRow("absent", 7), "absent");
+  EXPECT_EQ(pictures.ForRow("broken.gif", 8), "broken.bmp");
+  EXPECT_EQ(pictures.ForRow("https://example.com/a.jpg", 9), "");
+  EXPECT_EQ(pictures.ForRow("../media/soleil.jpg", 10), "");
+  EXPECT_EQ(pictures.ForRow(" ", 11), "");
+  pictures.Convert();
+  EXPECT_EQ(pictures.converted(), 3);
+  const std::string soleil = TempDir::Read(packDir + "soleil.bmp");
+  EXPECT_EQ(Bitmap(Bytes(soleil.begin(), soleil.end())).width, 320);
+  EXPECT_TRUE(std::filesystem::exists(packDir + "soleil-2.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(packDir + "Pomme.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(packDir + "broken.bmp"));
+  const std::vector<std::string> warned = Warned(pictures);
+  ASSERT_EQ(warned.size(), 5u) << testing::PrintToString(warned);
+  EXPECT_EQ(warned[0], "6: the picture \"absent.jpg\" is not in " + media + "/ or beside the list; the pair is made without it");
+  EXPECT_EQ(warned[1], "7: the picture \"absent.bmp\" is not in the pack's folder or in " + media +
+                           "/; the pair names it, but shows no picture until it is there");
+  EXPECT_EQ(warned[2], "9: the picture \"https://example.com/a.jpg\" is on the web, not in a folder; the pair is made without it");
+  EXPECT_EQ(warned[3].substr(0, 20), "10: the picture \"../");
+  EXPECT_EQ(warned[4].substr(0, 3), "8: ");
+  EXPECT_NE(warned[4].find("broken.gif is left out"), std::string::npos) << warned[4];
+}
+
+TEST(PackPictures, WithoutMediaAPictureBesideTheListIsFoundAndOneElsewhereSaysToGiveIt) {
+  TempDir dir;
+  TempDir::Write(dir.File("chat.png"), [] { Bytes b = Png(8, 8, kRed, kBlue); return std::string(b.begin(), b.end()); }());
+  PackPictures pictures(RealFileSystem(), dir.path().string() + "/", "", dir.path().string() + "/", {});
+  EXPECT_EQ(pictures.ForRow("chat.png", 1), "chat.bmp");
+  EXPECT_EQ(pictures.ForRow("chien.jpg", 2), "");
+  pictures.Convert();
+  EXPECT_TRUE(std::filesystem::exists(dir.File("chat.bmp")));
+  ASSERT_EQ(pictures.warnings().size(), 1u);
+  EXPECT_NE(pictures.warnings()[0].what.find("give --media"), std::string::npos) << pictures.warnings()[0].what;
+}
+
+}  // namespace

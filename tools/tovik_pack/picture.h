@@ -1,0 +1,78 @@
+#pragma once
+// Pictures for pairs. A session shows only Windows bitmaps from the pack's
+// folder, so create converts the pictures a list names (JPEG, PNG, GIF, BMP;
+// decoded by stb_image) into 24-bit bitmaps beside the pack, scaled down to
+// fit a box (aspect kept, never enlarged); a transparent picture is laid on
+// black, the session's background.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+struct PictureBox {
+  int width = 320;
+  int height = 240;
+};
+
+// "WxH" (an x, X or × between), each 16 to 4096; false with what is wrong.
+bool ParsePictureBox(std::string_view text, PictureBox& box, std::string& problem);
+
+// The width and height that fit width x height into box.
+void FitInBox(int width, int height, PictureBox box, int& fitWidth, int& fitHeight);
+
+// The 24-bit bitmap file of a picture file's bytes, fitted into box; false
+// with why not (a format the decoder does not read, a broken file).
+bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem);
+
+// A bitmap file of 24-bit pixels, rows from the top, 3 bytes (R, G, B) each.
+Bytes BitmapFile(int width, int height, const unsigned char* rgb);
+
+// The pictures of one create: what each row names becomes the image name of
+// its pair, and the pictures to convert are noted; Convert then writes them
+// beside the pack. Names are UTF-8; folders end with their separator.
+class PackPictures {
+ public:
+  struct Warning {
+    int line;
+    std::string what;
+  };
+
+  // packDir: the new pack's folder. mediaDir: --media, or empty. listDir: the
+  // word list's own folder, also searched.
+  PackPictures(FileSystem& files, std::string packDir, std::string mediaDir, std::string listDir, PictureBox box);
+
+  // The pair's image name for what a row names (a picture file or a bitmap's
+  // name in the pack's folder); a row naming a picture that cannot be had
+  // gets none, and a warning.
+  std::string ForRow(std::string_view named, int line);
+
+  // Converts the pictures noted and writes them; true when all were written.
+  // A picture that cannot be read is a warning; its pair shows none.
+  void Convert();
+
+  const std::vector<Warning>& warnings() const { return warnings_; }
+  int converted() const { return converted_; }
+
+ private:
+  struct Job {
+    std::string source;  // the picture file
+    std::string target;  // the bitmap in the pack's folder
+    std::string name;    // as the pair names it
+    int line;
+  };
+  // The file name in a searched folder, or empty.
+  std::string Find(const std::string& name) const;
+  bool Exists(const std::string& utf8Path) const;
+  void Warn(int line, std::string what) { warnings_.push_back({line, std::move(what)}); }
+
+  FileSystem& files_;
+  std::string packDir_, mediaDir_, listDir_;
+  PictureBox box_;
+  std::map<std::string, std::string> named_;  // what rows named -> the pair's name
+  std::map<std::string, std::string> targets_;  // a bitmap's name (lower case) -> its source
+  std::vector<Job> jobs_;
+  std::vector<Warning> warnings_;
+  int converted_ = 0;
+};
