@@ -19,6 +19,9 @@ check_cmd Xvfb xvfb
 check_cmd xdotool xdotool
 check_cmd faketime faketime
 check_cmd xwininfo x11-utils
+check_cmd makensis nsis
+check_cmd zip zip
+check_cmd exiftool libimage-exiftool-perl
 check_pkg mingw-w64-x86-64-dev
 check_pkg gcc-mingw-w64-x86-64-posix
 check_pkg wine64

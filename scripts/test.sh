@@ -1,7 +1,8 @@
 #!/bin/sh
 # Every test: the include layering, the native core (plain, then with ASan
 # and UBSan), the fuzz targets (corpus replay and a bounded run from a fixed
-# seed), and the Windows build under Wine.
+# seed), the Windows build under Wine, and the release files of `make dist`
+# under Wine in a prefix of their own.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -38,3 +39,7 @@ cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64
 cmake --build build/windows -j "$jobs"
 "$root/scripts/with-wine-env" "$root/build/windows/wineprefix" \
   ctest --test-dir build/windows --output-on-failure -j "$jobs"
+
+step "release files (make dist) and their tests under Wine"
+"$root/scripts/dist.sh"
+"$root/scripts/with-wine-env" "$root/build/dist/wineprefix" python3 -m unittest -v tests/dist/test_dist.py

@@ -1,0 +1,358 @@
+"""The release files of `make dist` as a Windows user meets them, under Wine
+in a fresh prefix (scripts/test.sh makes it): the portable zip unpacked and
+started, the installer run silently, over an earlier install and through its
+pages, the uninstaller, and the version information of everything shipped.
+The expected contents come from the sources (the sample word lists and the
+project's version), not from the script that builds the files."""
+import csv
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import types
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
+import harness  # noqa: E402
+
+SOURCE_DIR = os.path.abspath(harness.SOURCE_DIR)
+DIST_DIR = os.environ.get('TOVIK_DIST_DIR', os.path.join(SOURCE_DIR, 'dist'))
+harness.SCREENSHOTS = os.path.join(SOURCE_DIR, 'build', 'dist', 'screenshots')
+NATIVE_TOOL = os.path.join(SOURCE_DIR, 'build', 'native', 'tovik-pack')
+
+
+def project_version():
+    with open(os.path.join(SOURCE_DIR, 'CMakeLists.txt')) as f:
+        return re.search(r'project\(\s*Tovik\s+VERSION\s+([0-9.]+)', f.read()).group(1)
+
+
+VERSION = project_version()
+ZIP = os.path.join(DIST_DIR, 'Tovik-%s-windows-x64.zip' % VERSION)
+SETUP = os.path.join(DIST_DIR, 'Tovik-%s-setup.exe' % VERSION)
+SETUP_TITLE = 'Tovik %s Setup' % VERSION
+SAMPLE_PACK = 'english-french.pac'
+
+DESKTOP_KEY = r'HKCU\Control Panel\Desktop'
+UNINSTALL_KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovik'
+
+
+def read_sample_list(name):
+    """The header values and the rows of a sample word list: "#key:value"
+    lines at the top, then tab-separated fields, quoted as in CSV."""
+    with open(os.path.join(SOURCE_DIR, 'samples', name + '.txt'), encoding='utf-8-sig', newline='') as f:
+        lines = f.read().splitlines(keepends=True)
+    header = {}
+    while lines and lines[0].startswith('#'):
+        key, _, value = lines.pop(0)[1:].partition(':')
+        header[key] = value.strip()
+    return header, [row for row in csv.reader(lines, delimiter='\t') if row]
+
+
+def sample_names():
+    return sorted(os.path.basename(p)[:-4] for p in glob.glob(os.path.join(SOURCE_DIR, 'samples', '*.txt')))
+
+
+def shipped_files():
+    """What the zip holds and the installer installs: the program, its logo,
+    the pack tool, a pack per sample word list with every picture the lists
+    name, the README and the licence."""
+    names = {'Tovik.scr', 'Tovik.bmp', 'tovik-pack.exe', 'README.txt', 'LICENSE.txt'}
+    for name in sample_names():
+        names.add(name + '.pac')
+        for row in read_sample_list(name)[1]:
+            if len(row) > 2 and row[2]:
+                names.add(row[2] if row[2].lower().endswith('.bmp') else row[2] + '.bmp')
+    return names
+
+
+SAMPLE_TITLE = read_sample_list('english-french')[0]['title']
+
+
+# ---- The prefix: paths and registry, read as a user's tools read them ----
+
+def wine_output(*args, timeout=60):
+    env = dict(os.environ, WINEDEBUG='-all')
+    return subprocess.run(['wine', *args], capture_output=True, text=True, env=env, timeout=timeout,
+                          stdin=subprocess.DEVNULL)
+
+
+def unix_path(windows_path):
+    return subprocess.run(['winepath', '-u', windows_path], capture_output=True, text=True, check=True,
+                          env=dict(os.environ, WINEDEBUG='-all'), timeout=60).stdout.strip()
+
+
+def install_dir():
+    """%LOCALAPPDATA%\\Programs\\Tovik of the prefix's user, as (Windows path, Unix path)."""
+    local = wine_output('cmd', '/c', 'echo', '%LOCALAPPDATA%').stdout.strip()
+    assert local and '%' not in local, local
+    windows = local + r'\Programs\Tovik'
+    return windows, unix_path(windows)
+
+
+def reg_value(key, name):
+    """A registry value as `reg query` shows it, or None when there is none."""
+    result = wine_output('reg', 'query', key, '/v', name)
+    if result.returncode != 0:
+        return None
+    for line in result.stdout.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) >= 2 and parts[0].lower() == name.lower():
+            return parts[2] if len(parts) > 2 else ''
+    return None
+
+
+def reg_key_exists(key):
+    return wine_output('reg', 'query', key).returncode == 0
+
+
+def reg_set(key, name, value):
+    wine_output('reg', 'add', key, '/v', name, '/d', value, '/f')
+
+
+def reg_delete(key, name=None):
+    wine_output('reg', 'delete', key, *(['/v', name] if name else []), '/f')
+
+
+def is_short_path(path):
+    """Every part of a Windows path fits 8.3 and holds no blank."""
+    for part in path.split('\\')[1:]:
+        stem, _, ext = part.partition('.')
+        if not stem or len(stem) > 8 or len(ext) > 3 or '.' in ext or ' ' in part:
+            return False
+    return True
+
+
+def run_installer(*args, timeout=120):
+    result = wine_output(SETUP, *args, timeout=timeout)
+    subprocess.run(['wineserver', '-w'], timeout=timeout)
+    return result.returncode
+
+
+def uninstall(timeout=60):
+    """Runs the registered quiet uninstall command. The uninstaller starts a
+    copy of itself from the temporary folder and ends at once, so the end of
+    the work is waited for on the files."""
+    command = reg_value(UNINSTALL_KEY, 'QuietUninstallString')
+    match = re.fullmatch(r'"([^"]+)"\s*(.*)', command or '')
+    assert match, 'no quiet uninstall command: %r' % command
+    wine_output(match.group(1), *match.group(2).split())
+    harness.wait_until(lambda: not reg_key_exists(UNINSTALL_KEY), timeout=timeout,
+                       what='the end of the uninstall')
+    subprocess.run(['wineserver', '-w'], timeout=timeout)
+
+
+class Session:
+    """`PROGRAM /s` from a folder, with its drawing calls traced; ended by the caller."""
+
+    def __init__(self, program, folder):
+        self.run = harness.Run(types.SimpleNamespace(program=program, path=folder), '/s', debug='+text')
+
+    def wait_drawn(self, text, timeout=30):
+        return harness.wait_until(
+            lambda: any(drawn == text for drawn, _, _ in harness.drawn_texts(self.run.log())),
+            timeout=timeout, what='%r drawn by the session' % text)
+
+    def stop(self):
+        self.run.stop()
+
+
+class DistTestCase(unittest.TestCase):
+    def setUp(self):
+        for path in (ZIP, SETUP):
+            self.assertTrue(os.path.isfile(path), '%s is missing: run make dist' % path)
+        self._temp = []
+
+    def tearDown(self):
+        for path in self._temp:
+            shutil.rmtree(path, ignore_errors=True)
+
+    def temp_folder(self):
+        path = tempfile.mkdtemp(prefix='tovik-dist-')
+        self._temp.append(path)
+        return path
+
+    def unpack_zip(self):
+        folder = self.temp_folder()
+        with zipfile.ZipFile(ZIP) as archive:
+            archive.extractall(folder)
+        return folder
+
+    def assert_session_shows_sample(self, program, folder):
+        session = Session(program, folder)
+        try:
+            session.wait_drawn(SAMPLE_TITLE)
+        finally:
+            session.stop()
+
+
+class PortableZip(DistTestCase):
+    def test_holds_exactly_the_shipped_files_in_one_folder(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            names = archive.namelist()
+            readme = archive.read('README.txt')
+            licence = archive.read('LICENSE.txt')
+        self.assertEqual(sorted(names), sorted(shipped_files()))
+        for name, text in (('README.txt', readme), ('LICENSE.txt', licence)):
+            with self.subTest(name=name):
+                self.assertIn(b'\r\n', text)
+                self.assertNotRegex(text, rb'[^\r]\n', 'a line ending without CR')
+        self.assertIn(b'MIT License', licence)
+        self.assertIn(('Tovik %s' % VERSION).encode(), readme)
+
+    def test_unpacked_program_shows_the_sample_pack(self):
+        folder = self.unpack_zip()
+        program = os.path.join(folder, 'Tovik.scr')
+        pack = harness.win_path(os.path.join(folder, SAMPLE_PACK))
+        # The user's way of choosing a pack without the dialog: Tovik.scr d=PACK.
+        chooser = harness.Run(types.SimpleNamespace(program=program, path=folder), 'd=' + pack)
+        try:
+            chooser.wait_message()
+            chooser.answer()
+            chooser.wait_exit()
+        finally:
+            chooser.stop()
+        with open(os.path.join(folder, 'Tovik.ini'), 'rb') as f:
+            self.assertEqual(f.read(), pack.encode() + b'\r\n')
+        self.assert_session_shows_sample(program, folder)
+
+
+class VersionInformation(DistTestCase):
+    def test_executables_installer_and_file_names_agree(self):
+        folder = self.unpack_zip()
+        files = [os.path.join(folder, 'Tovik.scr'), os.path.join(folder, 'tovik-pack.exe'), SETUP]
+        out = subprocess.run(['exiftool', '-json', '-FileVersion', '-ProductVersion', '-FileVersionNumber',
+                              '-ProductVersionNumber', '-ProductName', *files],
+                             capture_output=True, text=True, check=True, timeout=60).stdout
+        four_part = '.'.join((VERSION.split('.') + ['0'] * 4)[:4])
+        for info in json.loads(out):
+            with self.subTest(file=os.path.basename(info['SourceFile'])):
+                self.assertEqual(str(info.get('FileVersion')), VERSION)
+                self.assertEqual(str(info.get('ProductVersion')), VERSION)
+                self.assertEqual(info.get('FileVersionNumber'), four_part)
+                self.assertEqual(info.get('ProductVersionNumber'), four_part)
+                self.assertEqual(info.get('ProductName'), 'Tovik')
+
+
+class Installer(DistTestCase):
+    def setUp(self):
+        super().setUp()
+        self.windows_dir, self.dir = install_dir()
+
+    def tearDown(self):
+        if reg_key_exists(UNINSTALL_KEY):
+            uninstall()
+        reg_delete(DESKTOP_KEY, 'SCRNSAVE.EXE')
+        shutil.rmtree(self.dir, ignore_errors=True)
+        super().tearDown()
+
+    def installed(self, name):
+        return os.path.join(self.dir, name)
+
+    def read_installed(self, name):
+        with open(self.installed(name), 'rb') as f:
+            return f.read()
+
+    def assert_installed(self):
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(shipped_files() | {'Tovik.ini', 'Uninstall.exe'}))
+        saver = reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE')
+        self.assertTrue(saver and is_short_path(saver), 'SCRNSAVE.EXE is %r, not a short path' % saver)
+        self.assertTrue(os.path.samefile(unix_path(saver), self.installed('Tovik.scr')), saver)
+        self.assertEqual(reg_value(DESKTOP_KEY, 'ScreenSaveActive'), '1')
+        self.assertEqual(reg_value(UNINSTALL_KEY, 'DisplayName'), 'Tovik')
+        self.assertEqual(reg_value(UNINSTALL_KEY, 'DisplayVersion'), VERSION)
+        self.assertEqual(reg_value(UNINSTALL_KEY, 'InstallLocation').lower(), self.windows_dir.lower())
+        self.assertEqual(reg_value(UNINSTALL_KEY, 'UninstallString').lower(),
+                         ('"%s\\Uninstall.exe"' % self.windows_dir).lower())
+        return saver
+
+    def test_silent_install_reinstall_and_uninstall(self):
+        self.assertEqual(run_installer('/S'), 0)
+        saver = self.assert_installed()
+        sample = (self.windows_dir + '\\' + SAMPLE_PACK).encode()
+        self.assertEqual(self.read_installed('Tovik.ini').lower(), sample.lower() + b'\r\n')
+        # Started the way the system starts the screen saver: its registered path.
+        self.assert_session_shows_sample(saver, self.temp_folder())
+
+        # The user chooses a pack of their own elsewhere and changes the
+        # sample pack's preferences; an install over this one keeps both.
+        documents = self.temp_folder()
+        own_pack = os.path.join(documents, 'mine.pac')
+        shutil.copy(self.installed('greek-english.pac'), own_pack)
+        chosen = harness.win_path(own_pack).encode() + b'\r\n'
+        with open(self.installed('Tovik.ini'), 'wb') as f:
+            f.write(chosen)
+        subprocess.run([NATIVE_TOOL, 'set', self.installed(SAMPLE_PACK), '--min-time1', '9'], check=True,
+                       capture_output=True, timeout=60)
+        edited = self.read_installed(SAMPLE_PACK)
+        os.remove(self.installed('README.txt'))
+        self.assertEqual(run_installer('/S'), 0)
+        self.assert_installed()
+        self.assertEqual(self.read_installed('Tovik.ini'), chosen)
+        self.assertEqual(self.read_installed(SAMPLE_PACK), edited)
+
+        uninstall()
+        if os.path.exists(self.dir):
+            self.fail('left behind: %r' % (os.listdir(self.dir),))
+        self.assertIsNone(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'))
+        self.assertFalse(reg_key_exists(UNINSTALL_KEY))
+        self.assertTrue(os.path.exists(own_pack))
+
+    def test_uninstall_leaves_another_screen_saver_and_the_users_files(self):
+        self.assertEqual(run_installer('/S'), 0)
+        other = r'C:\windows\system32\other.scr'
+        reg_set(DESKTOP_KEY, 'SCRNSAVE.EXE', other)
+        with open(self.installed('mine.pac'), 'wb') as f:
+            f.write(b'a pack of my own')
+        uninstall()
+        self.assertEqual(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'), other)
+        self.assertEqual(os.listdir(self.dir), ['mine.pac'])
+
+    def test_pages_of_an_interactive_install(self):
+        """Next, I Agree, Install, Finish (which opens the screen saver
+        settings) with the keyboard, each page seen by its heading; a
+        screenshot of each goes to build/dist/screenshots/."""
+        log = tempfile.mktemp(prefix='tovik-setup-', suffix='.log')
+        with open(log, 'w') as err:
+            setup = subprocess.Popen(['wine', SETUP], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=err, env=dict(os.environ, WINEDEBUG='+text'))
+        drawn_count = 0
+
+        def wait_page(heading):
+            nonlocal drawn_count
+
+            def shown():
+                with open(log, errors='replace') as f:
+                    texts = [t for t, _, _ in harness.drawn_texts(f.read())]
+                return heading in texts[drawn_count:] and texts
+            texts = harness.wait_until(shown, timeout=30, what='the page %r' % heading)
+            drawn_count = len(texts)
+
+        try:
+            pages = [('Tovik %s' % VERSION, 'welcome'), ('License Agreement', 'licence'),
+                     ('Choose Install Location', 'folder'), ('Completing %s' % SETUP_TITLE, 'finish')]
+            for heading, name in pages:
+                wait_page(heading)
+                time.sleep(0.5)  # the page's last controls paint after its heading
+                harness.screenshot('setup-' + name)
+                window = harness.find_windows('^%s' % re.escape(SETUP_TITLE))[-1]
+                harness.xdotool('windowfocus', '--sync', window, timeout=5)
+                harness.xdotool('key', 'Return')
+            setup.wait(timeout=30)
+        finally:
+            if setup.poll() is None:
+                setup.kill()
+                setup.wait(timeout=10)
+            os.remove(log)
+        self.assert_installed()
+        self.assertEqual(self.read_installed('Tovik.ini').lower(),
+                         (self.windows_dir + '\\' + SAMPLE_PACK).lower().encode() + b'\r\n')
+
+
+if __name__ == '__main__':
+    unittest.main()
