@@ -36,6 +36,54 @@ RunChoice ChooseRun(const std::vector<std::string>& arguments) {
   return choice;
 }
 
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+  std::vector<std::u16string> arguments;
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  std::size_t at = 0;
+  std::u16string program;
+  if (at < line.size() && line[at] == u'"') {
+    std::size_t close = line.find(u'"', at + 1);
+    program = line.substr(at + 1, close == std::u16string_view::npos ? std::u16string_view::npos : close - at - 1);
+    at = close == std::u16string_view::npos ? line.size() : close + 1;
+  }
+  while (at < line.size() && !blank(line[at])) program += line[at++];
+  arguments.push_back(program);
+
+  for (;;) {
+    while (at < line.size() && blank(line[at])) ++at;
+    if (at >= line.size()) break;
+    std::u16string argument;
+    bool quoted = false;
+    while (at < line.size() && (quoted || !blank(line[at]))) {
+      std::size_t backslashes = 0;
+      while (at < line.size() && line[at] == u'\\') ++backslashes, ++at;
+      if (at < line.size() && line[at] == u'"') {
+        argument.append(backslashes / 2, u'\\');
+        if (backslashes % 2 == 1) {
+          argument += u'"';
+        } else if (quoted && at + 1 < line.size() && line[at + 1] == u'"') {
+          argument += u'"';
+          ++at;
+        } else {
+          quoted = !quoted;
+        }
+        ++at;
+      } else {
+        argument.append(backslashes, u'\\');
+        if (backslashes == 0) argument += line[at++];
+      }
+    }
+    arguments.push_back(argument);
+  }
+  return arguments;
+}
+
+std::optional<std::u16string> WideDefaultPackPattern(std::u16string_view commandLine) {
+  std::vector<std::u16string> arguments = SplitCommandLine(commandLine);
+  if (arguments.size() < 2 || !arguments[1].starts_with(u"d=")) return std::nullopt;
+  return arguments[1].substr(2);
+}
+
 long long ParseWindowHandle(const std::string& text) {
   std::size_t at = 0;
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;

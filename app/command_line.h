@@ -1,7 +1,9 @@
 #pragma once
 // The command-line decision: which one run this process makes. A pure
 // function of the arguments (argument 0, the program, left out).
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class RunKind {
@@ -27,6 +29,18 @@ bool MatchSwitch(const std::string& argument, const char* letter);
 bool IsSavingRun(const std::vector<std::string>& arguments);
 
 RunChoice ChooseRun(const std::vector<std::string>& arguments);
+
+// A command line split into its arguments, argument 0 (the program) first, by
+// the rules of the C runtime: blanks and tabs separate; double quotes group;
+// 2n backslashes before a quote are n backslashes and the quote groups, 2n+1
+// are n backslashes and a literal quote; other backslashes are themselves; a
+// doubled quote inside quotes is a literal quote. Argument 0 ends at the
+// first blank, or is the text between quotes, with no escapes.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+
+// The path of a default-pack run taken from the whole command line, so that
+// a name in any script arrives whole; nothing when argument 1 is not "d=...".
+std::optional<std::u16string> WideDefaultPackPattern(std::u16string_view commandLine);
 
 // The host window handle of a preview, read as atol reads it: leading white
 // space, an optional sign, decimal digits up to the first other character;

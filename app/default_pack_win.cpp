@@ -1,13 +1,18 @@
-// Windows look-up for the default-pack run, with FindFirstFileA: wildcards,
-// the first match, and the name as the file system stores it.
+// Windows look-up for the default-pack run, with FindFirstFileW: wildcards,
+// the first match, and the name as the file system stores it. A full path
+// longer than MAX_PATH is looked up through its "\\?\" form, so that such a
+// pack is found and then reported as too long rather than as missing.
 #include <windows.h>
 
 #include "app/default_pack.h"
 
-std::optional<std::string> FindFirstFileName(const std::string& pattern) {
-  WIN32_FIND_DATAA data{};
-  HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+std::optional<std::u16string> FindFirstFileName(const std::u16string& pattern) {
+  std::u16string asked = pattern;
+  if (pattern.size() >= MAX_PATH && pattern.size() > 2 && pattern[1] == u':' && pattern[2] == u'\\')
+    asked = u"\\\\?\\" + pattern;
+  WIN32_FIND_DATAW data{};
+  HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(asked.c_str()), &data);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   FindClose(search);
-  return std::string(data.cFileName);
+  return std::u16string(reinterpret_cast<const char16_t*>(data.cFileName));
 }

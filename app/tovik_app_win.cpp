@@ -3,11 +3,9 @@
 #include "app/command_line.h"
 #include "app/default_pack.h"
 #include "framework/message_box_win.h"
+#include "pack/ansi_path.h"
+#include "pack/code_page.h"
 #include "settings/settings_file.h"
-
-namespace {
-bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
-}  // namespace
 
 BOOL CTovikApp::ReadSettingsFile() {
   ProgramFiles files = ProgramFilesFor(m_strModulePath);
@@ -40,9 +38,13 @@ BOOL CTovikApp::InitInstance() {
       RunSettings(GetForegroundWindow());
       return FALSE;
     case RunKind::defaultPack: {
+      // The path as typed, in any script; the 8-bit argument has lost every
+      // letter the code page lacks (and may have turned it into a wildcard).
+      std::optional<std::u16string> pattern =
+          WideDefaultPackPattern(reinterpret_cast<const char16_t*>(GetCommandLineW()));
       MessageBoxSink messages;
-      SetDefaultPack(run.packPattern, FindFirstFileName, RealFileSystem(), messages, m_strIniPath, m_strPackPath,
-                     IsLeadByte);
+      SetDefaultPack(pattern ? *pattern : AnsiToUtf16(run.packPattern), FindFirstFileName, SystemShortPath,
+                     RealFileSystem(), messages, m_strIniPath, m_strPackPath);
       return FALSE;
     }
     case RunKind::session:

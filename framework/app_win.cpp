@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "framework/window_win.h"
+#include "platform/ansi_text_win.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -47,12 +48,26 @@ int CWinApp::Run() {
   return ExitInstance();
 }
 
+namespace {
+// The owner and the type every box gets: the main window, if any, and the
+// exclamation icon on a plain OK box.
+HWND MessageBoxOwner(CWinApp* app) { return app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr; }
+UINT MessageBoxType(UINT type) {
+  if ((type & MB_ICONMASK) == 0 && (type & MB_TYPEMASK) == MB_OK) type |= MB_ICONEXCLAMATION;
+  return type;
+}
+}  // namespace
+
 int AfxMessageBox(const std::string& text, UINT type) {
   CWinApp* app = AfxGetApp();
-  HWND owner = app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
-  if ((type & MB_ICONMASK) == 0 && (type & MB_TYPEMASK) == MB_OK) type |= MB_ICONEXCLAMATION;
   const char* caption = app ? app->m_strAppName.c_str() : "";
-  return MessageBoxA(owner, text.c_str(), caption, type);
+  return MessageBoxA(MessageBoxOwner(app), text.c_str(), caption, MessageBoxType(type));
+}
+
+int AfxMessageBox(const std::wstring& text, UINT type) {
+  CWinApp* app = AfxGetApp();
+  std::wstring caption = app ? AnsiToWide(app->m_strAppName) : std::wstring();
+  return MessageBoxW(MessageBoxOwner(app), text.c_str(), caption.c_str(), MessageBoxType(type));
 }
 
 // The process entry: the runtime has split the command line into __argv.

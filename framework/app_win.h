@@ -35,3 +35,5 @@ CWinApp* AfxGetApp();
 // A modal message box with the application name as caption, owned by the main
 // window when there is one. An OK box without an icon gets the exclamation.
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);
+// The same for text in UTF-16.
+int AfxMessageBox(const std::wstring& text, UINT type = MB_OK);

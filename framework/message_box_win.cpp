@@ -2,6 +2,14 @@
 
 #include "framework/app_win.h"
 
+namespace {
+UINT IconStyle(MessageIcon icon) { return icon == MessageIcon::Stop ? MB_ICONHAND : MB_ICONEXCLAMATION; }
+}  // namespace
+
 void MessageBoxSink::Show(const std::string& text, MessageIcon icon) {
-  AfxMessageBox(text, MB_OK | m_extraStyle | (icon == MessageIcon::Stop ? MB_ICONHAND : MB_ICONEXCLAMATION));
+  AfxMessageBox(text, MB_OK | m_extraStyle | IconStyle(icon));
+}
+
+void MessageBoxSink::ShowWide(const std::u16string& text, MessageIcon icon) {
+  AfxMessageBox(std::wstring(text.begin(), text.end()), MB_OK | m_extraStyle | IconStyle(icon));
 }

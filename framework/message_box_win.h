@@ -10,6 +10,7 @@ class MessageBoxSink final : public MessageSink {
   // extraStyle is added to every box (a session asks for a topmost box).
   explicit MessageBoxSink(UINT extraStyle = 0) : m_extraStyle(extraStyle) {}
   void Show(const std::string& text, MessageIcon icon) override;
+  void ShowWide(const std::u16string& text, MessageIcon icon) override;
 
  private:
   UINT m_extraStyle;

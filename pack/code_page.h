@@ -11,6 +11,9 @@
 
 // The text in UTF-16.
 std::u16string AnsiToUtf16(std::string_view ansi);
+// The code page's bytes for UTF-16 text, or nothing when the code page cannot
+// hold every character of it (no look-alike is ever put in its place).
+std::optional<std::string> Utf16ToAnsi(std::u16string_view utf16);
 // Lower case by the code page's rules (CharLowerBuffA on Windows).
 void AnsiToLower(std::string& text);
 // Lower case of UTF-16 text (CharLowerBuffW on Windows; natively the

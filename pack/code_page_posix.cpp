@@ -3,6 +3,8 @@
 
 std::u16string AnsiToUtf16(std::string_view ansi) { return Windows1252ToUtf16(ansi); }
 
+std::optional<std::string> Utf16ToAnsi(std::u16string_view utf16) { return Utf16ToWindows1252(utf16); }
+
 void AnsiToLower(std::string& text) {
   for (char& c : text) c = static_cast<char>(Windows1252Lower(static_cast<unsigned char>(c)));
 }

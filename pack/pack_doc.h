@@ -39,5 +39,7 @@ enum class PackReadOutcome {
 };
 
 // Opens the path for reading with exclusive sharing, reads the whole file,
-// closes it, and reads the document from its bytes.
-PackReadOutcome ReadPackFile(FileSystem& files, const std::string& path, CPackDoc& doc);
+// closes it, and reads the document from its bytes. openCause, when given,
+// receives why the open failed.
+PackReadOutcome ReadPackFile(FileSystem& files, const std::string& path, CPackDoc& doc,
+                             FileCause* openCause = nullptr);

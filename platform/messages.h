@@ -11,4 +11,12 @@ class MessageSink {
  public:
   virtual ~MessageSink() = default;
   virtual void Show(const std::string& text, MessageIcon icon = MessageIcon::Exclamation) = 0;
+  // A text in UTF-16, for the few messages that name a file the ANSI code
+  // page cannot spell. The message box shows it whole; a sink that keeps only
+  // 8-bit text gets it with every character beyond ASCII as "?".
+  virtual void ShowWide(const std::u16string& text, MessageIcon icon = MessageIcon::Exclamation) {
+    std::string narrow;
+    for (char16_t unit : text) narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
+    Show(narrow, icon);
+  }
 };

@@ -4,13 +4,17 @@
 
 #include "framework/message_box_win.h"
 #include "platform/ansi_text_win.h"
+#include "pack/code_page.h"
 #include "settings/number_field.h"
+#include "settings/pack_dialog_flows.h"
 
 namespace {
 
+// What the field shows for the text: line breaks as a visible mark.
 std::wstring Shown(const PackText& text) {
-  if (text.wide) return std::wstring(text.units.begin(), text.units.end());
-  return AnsiToWide(text.bytes);
+  std::u16string units = text.wide ? text.units : AnsiToUtf16(text.bytes);
+  std::u16string shown = WithLineBreakMarks(units);
+  return std::wstring(shown.begin(), shown.end());
 }
 
 }  // namespace

@@ -8,11 +8,21 @@
 
 namespace {
 
-// Opens and reads the pack for a dialog flow; the result when it failed.
+// Causes that mean no pack is there at all (rather than one that cannot be
+// reached just now): the dialog then records that no valid pack is selected.
+bool NoPackThere(FileCause cause) { return cause == FileCause::fileNotFound || cause == FileCause::badPath; }
+
+// Opens and reads the pack for a dialog flow; the result when it failed. The
+// save keeps the pack's path when the pack is there but cannot be opened.
 std::optional<PackFlowResult> ReadForDialog(PackDialogValues& values, FileSystem& files, MessageSink& messages,
-                                            CPackDoc& doc) {
-  switch (ReadPackFile(files, values.m_strPackPath, doc)) {
+                                            CPackDoc& doc, bool saving) {
+  FileCause openCause = FileCause::none;
+  switch (ReadPackFile(files, values.m_strPackPath, doc, &openCause)) {
     case PackReadOutcome::openFailed:
+      if (saving && !NoPackThere(openCause)) {
+        messages.Show(PackNotSaved(values.m_strPackPath, openCause), MessageIcon::Exclamation);
+        return PackFlowResult::notSaved;
+      }
       messages.Show(kSelectValidPack, MessageIcon::Exclamation);
       values.m_strPackPath = kNoValidPackYet;
       return PackFlowResult::stopped;
@@ -35,9 +45,23 @@ const char* PlacementWord(ImagePlacementChoice choice) {
 
 }  // namespace
 
+std::string PackNotSaved(const std::string& path, FileCause cause) {
+  std::string why;
+  switch (cause) {
+    case FileCause::sharingViolation:
+    case FileCause::lockViolation:
+      why = "Another program has the pack open. Close it there, then click OK again.";
+      break;
+    case FileCause::accessDenied: why = "The pack is read-only, or you may not change it."; break;
+    case FileCause::diskFull: why = "The disk is full."; break;
+    default: why = std::string("The reason: ") + CauseSentence(cause); break;
+  }
+  return PackNotWritable(path) + "\n\n" + why + "\nNothing was saved.";
+}
+
 PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, MessageSink& messages) {
   CPackDoc doc;
-  if (std::optional<PackFlowResult> failed = ReadForDialog(values, files, messages, doc)) return *failed;
+  if (std::optional<PackFlowResult> failed = ReadForDialog(values, files, messages, doc, false)) return *failed;
   const PackHeader* header = doc.FindHeader();
   if (!header) {
     messages.Show(PackDefective(values.m_strPackPath), MessageIcon::Stop);
@@ -71,7 +95,7 @@ PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, Message
 PackFlowResult SaveToPack(PackDialogValues& values, const ImageControls& controls, FileSystem& files,
                           FileRewriter& rewriter, MessageSink& messages) {
   CPackDoc doc;
-  if (std::optional<PackFlowResult> failed = ReadForDialog(values, files, messages, doc)) return *failed;
+  if (std::optional<PackFlowResult> failed = ReadForDialog(values, files, messages, doc, true)) return *failed;
   PackHeader* header = doc.FindHeader();
   if (!header) {
     messages.Show(PackDefective(values.m_strPackPath), MessageIcon::Stop);
@@ -83,9 +107,25 @@ PackFlowResult SaveToPack(PackDialogValues& values, const ImageControls& control
   header->iterationsB = values.m_nIterationsB;
   header->imageDisplay = controls.displayChecked ? "true" : "false";
   header->imagePlacement = PlacementWord(controls.placement);
-  if (!rewriter.Rewrite(values.m_strPackPath, doc.Write()).ok()) {
-    messages.Show(PackNotWritable(values.m_strPackPath), MessageIcon::Exclamation);
-    return PackFlowResult::stopped;
+  WriteOutcome written = rewriter.Rewrite(values.m_strPackPath, doc.Write());
+  if (!written.ok()) {
+    FileCause cause = written.openCause != FileCause::none ? written.openCause : written.writeCause;
+    messages.Show(PackNotSaved(values.m_strPackPath, cause), MessageIcon::Exclamation);
+    return PackFlowResult::notSaved;
   }
   return PackFlowResult::done;
+}
+
+std::u16string WithLineBreakMarks(std::u16string_view text) {
+  std::u16string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') {
+      shown += text[i];
+      continue;
+    }
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    shown += kLineBreakMark;
+  }
+  return shown;
 }

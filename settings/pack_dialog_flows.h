@@ -6,6 +6,7 @@
 // pack into a document of its own.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pack/pack_text.h"
 #include "platform/file_replace.h"
@@ -42,7 +43,20 @@ enum class PackFlowResult {
   stopped,    // a message was shown and the flow stopped; OK still goes on
   endOfFile,  // the pack could not be read to its end (the end-of-file
               // message was shown): the handler stops, OK writes nothing more
+  notSaved,   // the save could not write the pack, which is there (a message
+              // said why): OK writes nothing more, so the settings file keeps
+              // the pack it names, and the dialog stays open
 };
+
+// Why the save could not write the pack at path, for the causes the files
+// layer sorts failures into.
+std::string PackNotSaved(const std::string& path, FileCause cause);
+
+// The text of an example or a label as its one-line field shows it: every
+// line break (CR LF, CR or LF) as kLineBreakMark, so that the lines do not
+// run together. The field is read-only; the value itself is left as it is.
+inline constexpr std::u16string_view kLineBreakMark = u" \u00B6 ";
+std::u16string WithLineBreakMarks(std::u16string_view text);
 
 // Reads the pack at m_strPackPath into the values. m_nSeed draws the example.
 PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, MessageSink& messages);

@@ -8,6 +8,7 @@
 #include "framework/app_win.h"
 #include "framework/file_dialog_win.h"
 #include "framework/message_box_win.h"
+#include "pack/ansi_path.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
@@ -111,7 +112,18 @@ void CSettingsDlg::OnSelectedPack() {
                       L"Tovik Packs (*.pac)|*.pac|All Files (*.*)|*.*||", m_hWnd);
   if (chooser.DoModal() != IDOK) return;
 
-  m_strPackPath = chooser.GetPathName();
+  // The chosen path in any script; the pack is opened and recorded by its
+  // ANSI path, or its short path where the code page cannot spell it.
+  std::u16string chosen(reinterpret_cast<const char16_t*>(chooser.m_ofn.lpstrFile));
+  AnsiPath usable = AnsiPathFor(chosen, SystemShortPath);
+  if (usable.problem != AnsiPathProblem::none) {
+    MessageBoxSink().ShowWide(AnsiPathMessage(usable.problem, chosen), MessageIcon::Exclamation);
+    // As for a pack that cannot be opened: only the path changes.
+    m_strPackPath = kNoValidPackYet;
+    UpdateData(FALSE);
+    return;
+  }
+  m_strPackPath = usable.path;
   // Every field shows its member again: numbers typed since the last read go.
   UpdateData(FALSE);
   RedrawNow();  // the new path stays visible while the pack is read
@@ -125,10 +137,13 @@ void CSettingsDlg::OnSelectedPack() {
 void CSettingsDlg::OnOK() {
   if (!UpdateData(TRUE)) return;  // the failing field has the focus
   CWaitCursor wait;
-  // A pack that cannot be read to its end stops everything: nothing is
-  // written and the dialog stays open. Any other failure has been reported
-  // and the path is recorded all the same.
-  if (SaveToPack() == PackFlowResult::endOfFile) return;
+  // A pack that cannot be read to its end, or that is there but cannot be
+  // written now (held open by another program, read-only, a full disk),
+  // stops everything: nothing more is written, so the settings file keeps
+  // naming the pack, and the dialog stays open for another try. Any other
+  // failure has been reported and the path is recorded all the same.
+  PackFlowResult saved = SaveToPack();
+  if (saved == PackFlowResult::endOfFile || saved == PackFlowResult::notSaved) return;
   MessageBoxSink messages;
   ::SavePackPath(RealFileSystem(), messages, m_strIniPath, m_strPackPath);
   EndDialog(IDOK);

@@ -19,6 +19,11 @@ ENTER_INTEGER = 'Please enter an integer.'
 ENTER_RANGE = 'Please enter an integer between 0 and 999.'
 END_OF_FILE = 'An attempt was made to access an unnamed file past its end.'
 
+
+def not_saved(path, why):
+    """What OK says when the pack is there but cannot be written."""
+    return 'Tovik.scr failed to open\n%s\nexclusively, for writing.\n\n%s\nNothing was saved.' % (win_path(path), why)
+
 DIALOG_TITLE = 'Settings for Tovik\u2122'
 DIALOG_PATTERN = '^Settings for Tovik'
 FILE_DIALOG_TITLE = 'Select a Tovik\u2122 pack...'
@@ -462,7 +467,7 @@ class Leaving(DialogTestCase):
         self.assertFalse(os.path.exists(self.pack_file))
         self.assertEqual(self.folder.read('Tovik.ini'), (NO_VALID_YET + '\r\n').encode())
 
-    def test_ok_on_a_write_protected_pack_reports_it_and_records_the_path(self):
+    def test_ok_on_a_write_protected_pack_says_so_and_writes_nothing(self):
         dialog = self.settings()
         dialog.dialog()
         # Root writes to read-only files; an immutable file refuses even root.
@@ -473,8 +478,10 @@ class Leaving(DialogTestCase):
             dialog.enter_number('minTime1', '7')
             dialog.keys('Return')
             self.assertEqual(dialog.wait_message(),
-                             'Tovik.scr failed to open\n%s\nexclusively, for writing.' % win_path(self.pack_file))
+                             not_saved(self.pack_file, 'The pack is read-only, or you may not change it.'))
             dialog.answer()
+            self.assertTrue(dialog.still_open())
+            dialog.keys('Escape')
             dialog.wait_exit()
         finally:
             if protect[0] == 'chattr':

@@ -101,4 +101,17 @@ TEST(AnsiCodePage, IsWindows1252OnTheNativeBuild) {
   EXPECT_EQ(wide, u"caf\u00E9 \u0161 \u041A");  // characters beyond the code page stay
 }
 
+TEST(AnsiCodePage, TakesUtf16TextOnlyWhenItHoldsEveryCharacter) {
+  // Natively the code page is Windows-1252.
+  const std::pair<std::u16string, std::optional<std::string>> cases[] = {
+      {u"C:\\packs\\words.pac", std::string("C:\\packs\\words.pac")},
+      {u"caf\u00E9 \u20AC", std::string("caf\xE9 \x80")},
+      {u"\u03BB\u03AD\u03BE\u03B5\u03B9\u03C2.pac", std::nullopt},
+      {u"a\u0100", std::nullopt},  // A with macron: no look-alike "A"
+      {u"\xD83D\xDE00", std::nullopt},
+      {u"", std::string()},
+  };
+  for (const auto& [text, ansi] : cases) EXPECT_EQ(Utf16ToAnsi(text), ansi) << Utf16ToUtf8(text);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pack/code_page.h"
+
 namespace {
 
 struct DispatchCase {
@@ -72,6 +74,41 @@ TEST(ParseWindowHandle, ReadsLikeAtol) {
       {"\t 99 ", 99},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ParseWindowHandle(text), value) << text;
+}
+
+struct SplitCase {
+  const char16_t* line;
+  std::vector<std::u16string> arguments;
+};
+
+TEST(SplitCommandLine, SplitsAsTheRuntimeDoes) {
+  const SplitCase cases[] = {
+      {u"Tovik.scr", {u"Tovik.scr"}},
+      {u"Tovik.scr /s", {u"Tovik.scr", u"/s"}},
+      {u"\"C:\\Program Files\\Tovik.scr\" /p 1234", {u"C:\\Program Files\\Tovik.scr", u"/p", u"1234"}},
+      // Argument 0 ends at the first blank, a quote in it and all.
+      {u"C:\\a\"b c\" x", {u"C:\\a\"b", u"c x"}},
+      {u"t  \t a\tb  ", {u"t", u"a", u"b"}},
+      {u"t \"d=C:\\my packs\\a.pac\"", {u"t", u"d=C:\\my packs\\a.pac"}},
+      {u"t d=\"C:\\my packs\"\\a.pac", {u"t", u"d=C:\\my packs\\a.pac"}},
+      {u"t a\\\\b \\\\\\", {u"t", u"a\\\\b", u"\\\\\\"}},   // backslashes alone stay
+      {u"t a\\\"b", {u"t", u"a\"b"}},                         // 2n+1: a literal quote
+      {u"t \"a\\\\\" b", {u"t", u"a\\", u"b"}},             // 2n: n backslashes, the quote closes
+      {u"t \"a\"\"b\"", {u"t", u"a\"b"}},                    // a doubled quote inside quotes
+      {u"t \"\"", {u"t", u""}},                                 // an empty argument
+      {u"t \"open to the end", {u"t", u"open to the end"}},
+      {u"t d=C:\\\u03BB\u03AD\u03BE\u03B5\u03B9\u03C2.pac", {u"t", u"d=C:\\\u03BB\u03AD\u03BE\u03B5\u03B9\u03C2.pac"}},
+      {u"", {u""}},
+  };
+  for (const SplitCase& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.arguments) << Utf16ToUtf8(c.line);
+}
+
+TEST(WideDefaultPackPattern, TakesThePathOfArgumentOne) {
+  EXPECT_EQ(WideDefaultPackPattern(u"Tovik.scr \"d=C:\\\u03BB.pac\""), u"C:\\\u03BB.pac");
+  EXPECT_EQ(WideDefaultPackPattern(u"Tovik.scr d="), u"");
+  EXPECT_EQ(WideDefaultPackPattern(u"Tovik.scr /s d=C:\\a.pac"), std::nullopt);
+  EXPECT_EQ(WideDefaultPackPattern(u"Tovik.scr D=C:\\a.pac"), std::nullopt);
+  EXPECT_EQ(WideDefaultPackPattern(u"Tovik.scr"), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pack/code_page.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -9,82 +10,134 @@ namespace {
 
 TEST(SplitDriveAndDirectory, SplitsAsSplitpathDoes) {
   struct Case {
-    const char* path;
-    const char* drive;
-    const char* directory;
+    const char16_t* path;
+    const char16_t* drive;
+    const char16_t* directory;
   };
   const Case cases[] = {
-      {"C:\\some folder\\my pack.pac", "C:", "\\some folder\\"},
-      {"C:my pack.pac", "C:", ""},
-      {"\\\\server\\share\\a.pac", "", "\\\\server\\share\\"},
-      {"packs/words/a.pac", "", "packs/words/"},
-      {"a.pac", "", ""},
-      {"C:\\mixed/slashes\\a.pac", "C:", "\\mixed/slashes\\"},
-      {"", "", ""},
+      {u"C:\\some folder\\my pack.pac", u"C:", u"\\some folder\\"},
+      {u"C:my pack.pac", u"C:", u""},
+      {u"\\\\server\\share\\a.pac", u"", u"\\\\server\\share\\"},
+      {u"packs/words/a.pac", u"", u"packs/words/"},
+      {u"a.pac", u"", u""},
+      {u"C:\\mixed/slashes\\a.pac", u"C:", u"\\mixed/slashes\\"},
+      {u"", u"", u""},
+      // A character whose double-byte ANSI form ends in the byte of "\".
+      {u"C:\\dir\\\u8868name.pac", u"C:", u"\\dir\\"},
+      {u"C:\\\u03BB\u03AD\u03BE\u03B5\u03B9\u03C2\\a.pac", u"C:", u"\\\u03BB\u03AD\u03BE\u03B5\u03B9\u03C2\\"},
   };
   for (const Case& c : cases) {
     DriveAndDirectory parts = SplitDriveAndDirectory(c.path);
-    EXPECT_EQ(parts.drive, c.drive) << c.path;
-    EXPECT_EQ(parts.directory, c.directory) << c.path;
+    EXPECT_EQ(parts.drive, c.drive) << Utf16ToUtf8(c.path);
+    EXPECT_EQ(parts.directory, c.directory) << Utf16ToUtf8(c.path);
   }
 }
 
-TEST(SplitDriveAndDirectory, SkipsTrailBytesOfMultiByteCharacters) {
-  // 0x95 0x5C is one character in a double-byte code page; its trail byte is no separator.
-  auto leadByte = [](unsigned char c) { return c >= 0x81 && c <= 0x9F; };
-  const std::string path = "C:\\dir\\\x95\\name.pac";
-  EXPECT_EQ(SplitDriveAndDirectory(path, +leadByte).directory, "\\dir\\");
-  EXPECT_EQ(SplitDriveAndDirectory(path).directory, "\\dir\\\x95\\");
-}
-
-TEST(DefaultPack, RecordsTheFoundNameAndConfirms) {
-  TempDir dir;
-  RecordingMessages messages;
-  std::string packPath = "old";
-  auto find = [](const std::string& pattern) -> std::optional<std::string> {
-    EXPECT_EQ(pattern, "C:\\some folder\\MY*.pac");
-    return std::string("my pack.pac");
+// A look-up that expects one pattern and finds one name.
+FindFirstName Finds(std::u16string expected, std::optional<std::u16string> name) {
+  return [expected, name](const std::u16string& pattern) {
+    EXPECT_EQ(Utf16ToUtf8(pattern), Utf16ToUtf8(expected));
+    return name;
   };
-  ASSERT_TRUE(SetDefaultPack("C:\\some folder\\MY*.pac", find, RealFileSystem(), messages, dir.File("Tovik.ini"),
-                             packPath));
-  EXPECT_EQ(packPath, "C:\\some folder\\my pack.pac");
-  EXPECT_EQ(TempDir::Read(dir.File("Tovik.ini")), "C:\\some folder\\my pack.pac\r\n");
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "You have just set\n\n     my pack.pac     \n\nas the default Tovik pack.");
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
 }
 
-TEST(DefaultPack, NothingFoundWritesNothingAndSaysNothing) {
+std::optional<std::u16string> NoShortPath(const std::u16string&) { return std::nullopt; }
+
+class DefaultPack : public testing::Test {
+ protected:
+  void SetUp() override { TempDir::Write(ini, "C:\\kept.pac\r\n"); }
+
   TempDir dir;
-  TempDir::Write(dir.File("Tovik.ini"), "C:\\kept.pac\r\n");
+  std::string ini = dir.File("Tovik.ini");
   RecordingMessages messages;
   std::string packPath = "C:\\kept.pac";
-  auto find = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  EXPECT_FALSE(SetDefaultPack("C:\\missing.pac", find, RealFileSystem(), messages, dir.File("Tovik.ini"), packPath));
-  EXPECT_TRUE(messages.shown.empty());
-  EXPECT_EQ(packPath, "C:\\kept.pac");
-  EXPECT_EQ(TempDir::Read(dir.File("Tovik.ini")), "C:\\kept.pac\r\n");
+};
+
+TEST_F(DefaultPack, RecordsTheFoundNameAndConfirms) {
+  ASSERT_TRUE(SetDefaultPack(u"C:\\some folder\\MY*.pac", Finds(u"C:\\some folder\\MY*.pac", u"my pack.pac"),
+                             NoShortPath, RealFileSystem(), messages, ini, packPath));
+  EXPECT_EQ(packPath, "C:\\some folder\\my pack.pac");
+  EXPECT_EQ(TempDir::Read(ini), "C:\\some folder\\my pack.pac\r\n");
+  EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{"You have just set\n\n     my pack.pac     \n\nas the "
+                                                        "default Tovik pack.",
+                                                        MessageIcon::Exclamation}}));
 }
 
-TEST(DefaultPack, SettingsFileThatCannotBeWrittenGivesNoConfirmation) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.File("Tovik.ini"));
-  RecordingMessages messages;
-  std::string packPath;
-  auto find = [](const std::string&) -> std::optional<std::string> { return std::string("a.pac"); };
-  EXPECT_FALSE(SetDefaultPack("a.pac", find, RealFileSystem(), messages, dir.File("Tovik.ini"), packPath));
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text,
-            "Tovik.scr could not save the path\nof the selected pack because\nit could not open Tovik.ini.");
+TEST_F(DefaultPack, NothingFoundWritesNothingAndSaysNothing) {
+  EXPECT_FALSE(SetDefaultPack(u"C:\\missing.pac", Finds(u"C:\\missing.pac", std::nullopt), NoShortPath,
+                              RealFileSystem(), messages, ini, packPath));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(packPath, "C:\\kept.pac");
+  EXPECT_EQ(TempDir::Read(ini), "C:\\kept.pac\r\n");
+}
+
+TEST_F(DefaultPack, SettingsFileThatCannotBeWrittenGivesNoConfirmation) {
+  std::filesystem::remove(ini);
+  std::filesystem::create_directory(ini);
+  EXPECT_FALSE(SetDefaultPack(u"a.pac", Finds(u"a.pac", u"a.pac"), NoShortPath, RealFileSystem(), messages, ini,
+                              packPath));
+  EXPECT_EQ(messages.shown,
+            (std::vector<ShownMessage>{{"Tovik.scr could not save the path\nof the selected pack because\nit could "
+                                        "not open Tovik.ini.",
+                                        MessageIcon::Exclamation}}));
+}
+
+// A name the code page cannot spell: recorded by its short path when the disk
+// keeps one, refused with a message naming it otherwise; a path the system
+// cannot take is reported as too long, found or not.
+TEST_F(DefaultPack, NamesBeyondTheCodePageAndTooLongPaths) {
+  const std::u16string greek = u"\u03BB\u03AD\u03BE\u03B5\u03B9\u03C2.pac";
+  const std::u16string greekPath = u"C:\\packs\\" + greek;
+  const std::u16string deep = u"C:\\" + std::u16string(300, u'd') + u"\\a.pac";
+  struct Case {
+    const char* name;
+    std::u16string pattern;
+    std::optional<std::u16string> found;
+    std::optional<std::u16string> shortPath;
+    const char* recorded;  // nullptr: nothing recorded
+    std::string message;
+  };
+  const Case cases[] = {
+      {"short name", greekPath, greek, u"C:\\packs\\____~F31.PAC", "C:\\packs\\____~F31.PAC",
+       "You have just set\n\n     " + Utf16ToUtf8(greek) + "     \n\nas the default Tovik pack."},
+      {"found by a wildcard", u"C:\\packs\\*.pac", greek, u"C:\\packs\\____~F31.PAC", "C:\\packs\\____~F31.PAC",
+       "You have just set\n\n     " + Utf16ToUtf8(greek) + "     \n\nas the default Tovik pack."},
+      {"no short name", greekPath, greek, std::nullopt, nullptr,
+       Utf16ToUtf8(AnsiPathMessage(AnsiPathProblem::notInCodePage, greekPath))},
+      {"too long and found", deep, u"a.pac", std::nullopt, nullptr,
+       Utf16ToUtf8(AnsiPathMessage(AnsiPathProblem::tooLong, deep))},
+      {"too long and not found", deep, std::nullopt, std::nullopt, nullptr,
+       Utf16ToUtf8(AnsiPathMessage(AnsiPathProblem::tooLong, deep))},
+  };
+  for (const Case& c : cases) {
+    TempDir::Write(ini, "C:\\kept.pac\r\n");
+    messages.shown.clear();
+    packPath = "C:\\kept.pac";
+    std::optional<std::u16string> shortPath = c.shortPath;
+    bool recorded = SetDefaultPack(c.pattern, Finds(c.pattern, c.found),
+                                   [&](const std::u16string&) { return shortPath; }, RealFileSystem(), messages, ini,
+                                   packPath);
+    EXPECT_EQ(recorded, c.recorded != nullptr) << c.name;
+    std::string line = c.recorded ? c.recorded : "C:\\kept.pac";
+    EXPECT_EQ(packPath, line) << c.name;
+    EXPECT_EQ(TempDir::Read(ini), line + "\r\n") << c.name;
+    EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{c.message, MessageIcon::Exclamation}})) << c.name;
+  }
 }
 
 TEST(FindFirstFileName, FindsWildcardsAndPlainNames) {
   TempDir dir;
   TempDir::Write(dir.File("words.pac"), "x");
-  EXPECT_EQ(FindFirstFileName(dir.File("words.pac")), "words.pac");
-  EXPECT_EQ(FindFirstFileName(dir.File("w*.pac")), "words.pac");
-  EXPECT_EQ(FindFirstFileName(dir.File("none*.pac")), std::nullopt);
-  EXPECT_EQ(FindFirstFileName(dir.File("missing.pac")), std::nullopt);
+  TempDir::Write(dir.File("\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB5\xCE\xB9\xCF\x82.txt"), "x");
+  auto find = [&](const std::string& name) {
+    std::optional<std::u16string> found = FindFirstFileName(*Utf8ToUtf16(dir.File(name)));
+    return found ? std::optional<std::string>(Utf16ToUtf8(*found)) : std::nullopt;
+  };
+  EXPECT_EQ(find("words.pac"), "words.pac");
+  EXPECT_EQ(find("w*.pac"), "words.pac");
+  EXPECT_EQ(find("*.txt"), "\xCE\xBB\xCE\xAD\xCE\xBE\xCE\xB5\xCE\xB9\xCF\x82.txt");
+  EXPECT_EQ(find("none*.pac"), std::nullopt);
+  EXPECT_EQ(find("missing.pac"), std::nullopt);
 }
 
 }  // namespace

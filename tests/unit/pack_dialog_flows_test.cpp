@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/random_source.h"
+#include "pack/code_page.h"
 #include "pack/pack_doc.h"
 #include "support/pack_bytes.h"
 #include "support/recording_messages.h"
@@ -14,16 +15,30 @@
 
 namespace {
 
-// A rewriter that fails, or records what it was asked to write.
+// A rewriter that fails as told, or writes what it was asked to.
 class FakeRewriter final : public FileRewriter {
  public:
   WriteOutcome Rewrite(const std::string& path, const Bytes& content) override {
     ++calls;
-    if (fail) return WriteOutcome{FileCause::accessDenied, FileCause::none};
+    if (!failure.ok()) return failure;
     return RealFileRewriter().Rewrite(path, content);
   }
-  bool fail = false;
+  WriteOutcome failure;
   int calls = 0;
+};
+
+// A file system whose opens fail for one cause.
+class FailingOpen final : public FileSystem {
+ public:
+  explicit FailingOpen(FileCause cause) : cause_(cause) {}
+  FileCause ReadAll(const std::string&, Bytes&, bool* openFailed) override {
+    if (openFailed) *openFailed = true;
+    return cause_;
+  }
+  WriteOutcome CreateAndWrite(const std::string&, const Bytes&) override { return {cause_, FileCause::none}; }
+
+ private:
+  FileCause cause_;
 };
 
 class FailingRead final : public FileSystem {
@@ -291,33 +306,56 @@ TEST_F(DialogFlows, SaveToPackLeavesTheOldBytesPastAShorterContent) {
 struct SaveFailureCase {
   const char* name;
   std::optional<Bytes> file;
-  bool rewriteFails;
+  WriteOutcome rewrite;  // how the rewrite fails, if it is reached
   PackFlowResult result;
   std::vector<ShownMessage> (*messages)(const std::string& path);
   bool pathReplaced;
 };
 
+std::string NotSaved(const std::string& path, const std::string& why) {
+  return "Tovik.scr failed to open\n" + path + "\nexclusively, for writing.\n\n" + why + "\nNothing was saved.";
+}
+
 TEST_F(DialogFlows, SaveToPackWritesNothingWhenItCannot) {
   Bytes good = BuildPack({{{1, HeaderWithPairs(2)}}, NumberedPairs(1, 2)});
   const SaveFailureCase cases[] = {
-      {"no file", std::nullopt, false, PackFlowResult::stopped,
+      {"no file", std::nullopt, {}, PackFlowResult::stopped,
        [](const std::string&) {
          return std::vector<ShownMessage>{{"You need to select a valid pack!", MessageIcon::Exclamation}};
        },
        true},
-      {"a cut pack", Bytes(good.begin(), good.end() - 1), false, PackFlowResult::endOfFile,
+      {"a cut pack", Bytes(good.begin(), good.end() - 1), {}, PackFlowResult::endOfFile,
        [](const std::string&) {
          return std::vector<ShownMessage>{
              {"An attempt was made to access an unnamed file past its end.", MessageIcon::Stop}};
        },
        false},
-      {"no header", BuildPack({{{2, HeaderWithPairs(2)}}, NumberedPairs(1, 2)}), false, PackFlowResult::stopped,
+      {"no header", BuildPack({{{2, HeaderWithPairs(2)}}, NumberedPairs(1, 2)}), {}, PackFlowResult::stopped,
        [](const std::string& p) { return std::vector<ShownMessage>{{p + "\nis defective!", MessageIcon::Stop}}; },
        false},
-      {"a pack that cannot be opened for writing", good, true, PackFlowResult::stopped,
+      {"a read-only pack", good, {FileCause::accessDenied, FileCause::none}, PackFlowResult::notSaved,
        [](const std::string& p) {
          return std::vector<ShownMessage>{
-             {"Tovik.scr failed to open\n" + p + "\nexclusively, for writing.", MessageIcon::Exclamation}};
+             {NotSaved(p, "The pack is read-only, or you may not change it."), MessageIcon::Exclamation}};
+       },
+       false},
+      {"opened by another program in between", good, {FileCause::sharingViolation, FileCause::none},
+       PackFlowResult::notSaved,
+       [](const std::string& p) {
+         return std::vector<ShownMessage>{
+             {NotSaved(p, "Another program has the pack open. Close it there, then click OK again."),
+              MessageIcon::Exclamation}};
+       },
+       false},
+      {"a full disk", good, {FileCause::none, FileCause::diskFull}, PackFlowResult::notSaved,
+       [](const std::string& p) {
+         return std::vector<ShownMessage>{{NotSaved(p, "The disk is full."), MessageIcon::Exclamation}};
+       },
+       false},
+      {"a hardware error", good, {FileCause::none, FileCause::hardIO}, PackFlowResult::notSaved,
+       [](const std::string& p) {
+         return std::vector<ShownMessage>{
+             {NotSaved(p, "The reason: there was a hardware error."), MessageIcon::Exclamation}};
        },
        false},
   };
@@ -325,16 +363,43 @@ TEST_F(DialogFlows, SaveToPackWritesNothingWhenItCannot) {
     std::filesystem::remove(path);
     if (c.file) WritePack(*c.file);
     messages.shown.clear();
-    rewriter.fail = c.rewriteFails;
+    rewriter.failure = c.rewrite;
     rewriter.calls = 0;
     PackDialogValues values = Confirmed(path);
     EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), rewriter, messages), c.result) << c.name;
     EXPECT_EQ(messages.shown, c.messages(path)) << c.name;
     EXPECT_EQ(values.m_strPackPath, c.pathReplaced ? "You have not yet selected a valid pack." : path) << c.name;
-    EXPECT_EQ(rewriter.calls, c.rewriteFails ? 1 : 0) << c.name;
+    EXPECT_EQ(rewriter.calls, c.rewrite.ok() ? 0 : 1) << c.name;
     if (c.file) {
       EXPECT_EQ(FileContent(), AsString(*c.file)) << c.name;
     }
+  }
+}
+
+// Only a pack that is not there gives up the path; one that cannot be opened
+// just now keeps it, and the message says why.
+TEST_F(DialogFlows, SaveToPackKeepsThePathOfAPackItCannotOpenNow) {
+  struct Case {
+    FileCause cause;
+    PackFlowResult result;
+    const char* message;  // nullptr: the pack's own "not saved" message
+  };
+  const Case cases[] = {
+      {FileCause::fileNotFound, PackFlowResult::stopped, "You need to select a valid pack!"},
+      {FileCause::badPath, PackFlowResult::stopped, "You need to select a valid pack!"},
+      {FileCause::sharingViolation, PackFlowResult::notSaved, nullptr},
+      {FileCause::lockViolation, PackFlowResult::notSaved, nullptr},
+      {FileCause::accessDenied, PackFlowResult::notSaved, nullptr},
+      {FileCause::tooManyOpenFiles, PackFlowResult::notSaved, nullptr},
+  };
+  for (const Case& c : cases) {
+    FailingOpen files(c.cause);
+    messages.shown.clear();
+    PackDialogValues values = Confirmed(path);
+    EXPECT_EQ(SaveToPack(values, {}, files, rewriter, messages), c.result) << int(c.cause);
+    std::string text = c.message ? c.message : PackNotSaved(path, c.cause);
+    EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{text, MessageIcon::Exclamation}})) << int(c.cause);
+    EXPECT_EQ(values.m_strPackPath, c.message ? "You have not yet selected a valid pack." : path) << int(c.cause);
   }
 }
 
@@ -345,12 +410,29 @@ TEST_F(DialogFlows, SaveToPackCannotRewriteAPackAnotherOpenerHolds) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   PackDialogValues values = Confirmed(path);
-  EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::stopped);
+  EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::notSaved);
   ::close(held);
   // The read meets the lock first.
   EXPECT_EQ(messages.shown,
-            (std::vector<ShownMessage>{{"You need to select a valid pack!", MessageIcon::Exclamation}}));
+            (std::vector<ShownMessage>{
+                {NotSaved(path, "Another program has the pack open. Close it there, then click OK again."),
+                 MessageIcon::Exclamation}}));
+  EXPECT_EQ(values.m_strPackPath, path);
   EXPECT_EQ(FileContent(), AsString(good));
+}
+
+// --- The example fields ---
+
+TEST(WithLineBreakMarks, ShowsEveryKindOfLineBreak) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"Many happy\r\nreturns!", u"Many happy \u00B6 returns!"},
+      {u"one\ntwo\rthree", u"one \u00B6 two \u00B6 three"},
+      {u"\r\n\r\n", u" \u00B6  \u00B6 "},
+      {u"\n\r", u" \u00B6  \u00B6 "},  // LF then CR: two breaks
+      {u"no break", u"no break"},
+      {u"", u""},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(WithLineBreakMarks(text), shown) << Utf16ToUtf8(text);
 }
 
 }  // namespace

@@ -602,7 +602,8 @@ TEST(SetFailures, LeaveThePackAsItWas) {
   Result r = RunTool({"set", dir.File("good.pac"), "--min-time1", "9"}, RealFileSystem(), locked);
   EXPECT_EQ(r.code, kExitBadInput);
   EXPECT_EQ(r.err, "tovik-pack: " + dir.File("good.pac") + ": the settings dialog would say: Tovik.scr failed to open " +
-                       dir.File("good.pac") + " exclusively, for writing. The pack is as it was\n");
+                       dir.File("good.pac") + " exclusively, for writing.  Another program has the pack open. Close it "
+                       "there, then click OK again. Nothing was saved. The pack is as it was\n");
   EXPECT_EQ(TempDir::Read(dir.File("good.pac")), good);
 
   struct Case {
