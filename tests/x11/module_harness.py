@@ -98,8 +98,11 @@ class Module:
         self.process = subprocess.Popen([MODULE, *args], cwd=cwd, env=env or display.env(),
                                         stdout=subprocess.DEVNULL, stderr=self.log)
         self.started = time.monotonic()
+        self.output = None  # what it wrote to stderr, once it has ended
 
     def stderr(self):
+        if self.output is not None:
+            return self.output
         with open(self.log.name, errors='replace') as f:
             return f.read()
 
@@ -117,6 +120,7 @@ class Module:
             self.process.wait()
             return None
         finally:
+            self.output = self.stderr()
             self.log.close()
             os.unlink(self.log.name)
 
