@@ -4,6 +4,7 @@ colours of the session's tables; it ends on SIGTERM. Screenshots of each
 screen go to build/native/screenshots/x11/."""
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
@@ -138,6 +139,41 @@ class PairWithImage(unittest.TestCase):
         finally:
             status = module.end()
         self.assertEqual(status, 0, module.stderr() if status else '')
+
+
+class OwnWindow(unittest.TestCase):
+    """Without -root or a daemon's window, the module opens a window of its
+    own named Tovik, shows the session there, and ends on q."""
+
+    def setUp(self):
+        self.display = VirtualDisplay()
+        self.folder = sample_folder()
+
+    def tearDown(self):
+        self.display.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def xdotool(self, *args):
+        return subprocess.run(['xdotool', *args], capture_output=True, text=True, env=self.display.env(),
+                              timeout=20).stdout.split()
+
+    def test_a_window_of_its_own(self):
+        # The settings file names the pack when no -pack is given.
+        config = os.path.join(self.folder, 'config')
+        os.makedirs(os.path.join(config, 'tovik'))
+        with open(os.path.join(config, 'tovik', 'tovik.conf'), 'w') as f:
+            f.write(os.path.join(self.folder, 'greek-english.pac') + '\n')
+        module = Module(self.display, [], env=self.display.env(XDG_CONFIG_HOME=config))
+        try:
+            window = wait_for(lambda: self.xdotool('search', '--name', '^Tovik$'), 10, what='the window')[0]
+            title = wait_for(lambda: (lambda rows: rows if len(ink_rows(rows)) == 3 else None)(
+                self.display.pixels(0, 0, 400, 60)), 10, what='the title in the window')
+            self.assertEqual(dominant(lit(title)), TITLE_COLOUR)
+            self.display.screenshot('own-window-title')
+            self.xdotool('windowfocus', '--sync', window, 'key', 'q')
+            self.assertEqual(module.process.wait(timeout=10), 0)
+        finally:
+            module.end()
 
 
 if __name__ == '__main__':
