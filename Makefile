@@ -1,9 +1,11 @@
 # Entry points: `make build`, `make test` (every test), `make run` (a session
-# of the sample pack under Wine), `make bench` (benchmarks).
+# of the sample pack under Wine), `make bench` (benchmarks), `make install`
+# (the X11 module, tovik-pack and the shared files; DESTDIR and PREFIX honoured).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
+PREFIX ?= /usr/local
 
-.PHONY: build native windows test run bench deps clean
+.PHONY: build native windows test run bench deps install clean
 
 build: native windows
 
@@ -26,6 +28,9 @@ run: deps build
 
 bench: deps
 	./scripts/bench.sh
+
+install: native
+	DESTDIR="$(DESTDIR)" cmake --install build/native --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build
