@@ -1,11 +1,13 @@
 # Entry points: `make build`, `make test` (every test), `make run` (a session
 # of the sample pack under Wine), `make bench` (benchmarks), `make dist` (the
 # Windows zip and installer in dist/), `make fuzz` (the open-ended fuzzing
-# run, which adds what it finds to fuzz/corpus/).
+# run, which adds what it finds to fuzz/corpus/), `make install` (the X11
+# module, tovik-pack and the shared files; DESTDIR and PREFIX honoured).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
+PREFIX ?= /usr/local
 
-.PHONY: build native windows test run bench dist fuzz deps clean
+.PHONY: build native windows test run bench dist fuzz deps install clean
 
 build: native windows
 
@@ -34,6 +36,9 @@ dist: deps
 
 fuzz: deps
 	./scripts/fuzz.sh
+
+install: native
+	DESTDIR="$(DESTDIR)" cmake --install build/native --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build dist

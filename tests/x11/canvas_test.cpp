@@ -1,0 +1,367 @@
+// The X11 canvas on a virtual display (run through with-xvfb.sh, 96 dpi):
+// measuring as the layout and the fake canvas count on it, text placement,
+// line heights and colours, and bitmaps copied pixel for pixel.
+// GoogleTest comes before Xlib, whose None and Bool macros it would trip on.
+#include <gtest/gtest.h>
+
+#include "x11/x11_canvas.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/layout.h"
+#include "display/title_logo.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kDpi = 96;
+
+// Where something was drawn on the black surface.
+struct Ink {
+  int left = kWidth, top = kHeight, right = -1, bottom = -1;  // right and bottom inclusive
+  bool empty() const { return right < 0; }
+};
+
+class XftCanvasTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr) << "no X display: run through tests/x11/with-xvfb.sh";
+    fonts_ = new X11Fonts(display_, DefaultScreen(display_), kDpi);
+  }
+  static void TearDownTestSuite() {
+    delete fonts_;
+    if (display_) XCloseDisplay(display_);
+  }
+
+  void SetUp() override {
+    const int screen = DefaultScreen(display_);
+    surface_ = {display_, screen, 0, DefaultVisual(display_, screen), DefaultColormap(display_, screen),
+                DefaultDepth(display_, screen)};
+    surface_.drawable = XCreatePixmap(display_, RootWindow(display_, screen), kWidth, kHeight,
+                                      static_cast<unsigned>(surface_.depth));
+    gc_ = XCreateGC(display_, surface_.drawable, 0, nullptr);
+    draw_ = XftDrawCreate(display_, surface_.drawable, surface_.visual, surface_.colormap);
+    Canvas().FillBlack({0, 0, kWidth, kHeight});
+  }
+  void TearDown() override {
+    XftDrawDestroy(draw_);
+    XFreeGC(display_, gc_);
+    XFreePixmap(display_, surface_.drawable);
+  }
+
+  XftCanvas Canvas(const X11Pixmap* logo = nullptr) {
+    return XftCanvas(surface_, gc_, draw_, *fonts_, {0, 0, kWidth, kHeight}, logo);
+  }
+  int Measure(FontId font, const PackText& text) { return Canvas().MeasureText(font, text, {0, 0, kWidth, kHeight}); }
+
+  void Draw(FontId font, const PackText& text, const CanvasRect& rect, Rgb color = {255, 255, 255}) {
+    XftCanvas canvas = Canvas();
+    canvas.SelectFont(font);
+    canvas.SetTextColor(color);
+    canvas.DrawText(text, rect);
+  }
+
+  // The surface's pixels as colours, row after row.
+  std::vector<Rgb> Pixels() {
+    XSync(display_, False);
+    XImage* image = XGetImage(display_, surface_.drawable, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    std::vector<Rgb> pixels;
+    pixels.reserve(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        pixels.push_back({static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                          static_cast<std::uint8_t>(p)});
+      }
+    XDestroyImage(image);
+    return pixels;
+  }
+  static Rgb At(const std::vector<Rgb>& pixels, int x, int y) { return pixels[y * kWidth + x]; }
+
+  // The lit rows (inclusive ranges of consecutive rows with ink).
+  static std::vector<std::pair<int, int>> InkRows(const std::vector<Rgb>& pixels) {
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < kHeight; ++y) {
+      bool lit = false;
+      for (int x = 0; x < kWidth && !lit; ++x) lit = At(pixels, x, y) != Rgb{};
+      if (!lit) continue;
+      if (!runs.empty() && runs.back().second == y - 1)
+        runs.back().second = y;
+      else
+        runs.emplace_back(y, y);
+    }
+    return runs;
+  }
+  static Ink InkOf(const std::vector<Rgb>& pixels) {
+    Ink ink;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (At(pixels, x, y) != Rgb{}) {
+          ink.left = std::min(ink.left, x);
+          ink.right = std::max(ink.right, x);
+          ink.top = std::min(ink.top, y);
+          ink.bottom = std::max(ink.bottom, y);
+        }
+    return ink;
+  }
+
+  static Display* display_;
+  static X11Fonts* fonts_;
+  X11Surface surface_;
+  GC gc_ = nullptr;
+  XftDraw* draw_ = nullptr;
+};
+
+Display* XftCanvasTest::display_ = nullptr;
+X11Fonts* XftCanvasTest::fonts_ = nullptr;
+
+PackText Wide(std::u16string_view text) { return PackText::Wide(text); }
+
+// --- Measuring ---
+
+TEST_F(XftCanvasTest, TextMeasuresAsItsWidestLine) {
+  const int widest = Measure(0, "abcdef");
+  ASSERT_GT(widest, 0);
+  for (const char* text : {"ab\r\nabcdef", "abcdef\nab", "ab\rabcdef", "\n\nabcdef\n", "abc\r\rabcdef"})
+    EXPECT_EQ(Measure(0, text), widest) << text;
+  EXPECT_EQ(Measure(0, Wide(u"ab\r\nabcdef")), widest);
+  EXPECT_EQ(Measure(0, ""), 0);
+  EXPECT_EQ(Measure(0, "\r\n\n"), 0);
+  // No prefix processing: an ampersand is a character like any other.
+  EXPECT_GT(Measure(0, "a&&b"), Measure(0, "a&b"));
+  EXPECT_GT(Measure(0, "a&b"), Measure(0, "ab"));
+}
+
+// 8-bit pack text is Windows-1252: it measures as the same text in UTF-16.
+TEST_F(XftCanvasTest, EightBitTextIsWindows1252) {
+  struct Case {
+    const char* bytes;
+    std::u16string_view wide;
+  };
+  const Case cases[] = {{"caf\xE9", u"caf\u00E9"},
+                        {"\x80 5", u"\u20AC 5"},
+                        {"\x93quoted\x94", u"\u201Cquoted\u201D"},
+                        {"na\xEFve \xC6sop", u"na\u00EFve \u00C6sop"},
+                        {"\x8A\x9E\x9F", u"\u0160\u017E\u0178"}};
+  for (const Case& c : cases) {
+    EXPECT_GT(Measure(0, c.bytes), 0) << c.bytes;
+    EXPECT_EQ(Measure(0, c.bytes), Measure(0, Wide(c.wide))) << c.bytes;
+  }
+  // Greek, which Windows-1252 cannot hold, comes wide.
+  EXPECT_GT(Measure(0, Wide(u"\u03BF \u03AE\u03BB\u03B9\u03BF\u03C2")), Measure(0, Wide(u"\u03BF")));
+}
+
+TEST_F(XftCanvasTest, SurrogatesPairUpAndStrayOnesStandForOneCharacter) {
+  EXPECT_EQ(TextLines(Wide(u"a\U0001D400b")), (std::vector<std::u32string>{U"a\U0001D400b"}));
+  const char16_t stray[] = {u'a', 0xD800, u'b', 0xDC00, 0};
+  EXPECT_EQ(TextLines(Wide(stray)), (std::vector<std::u32string>{U"a\uFFFDb\uFFFD"}));
+  EXPECT_EQ(TextLines("x\r\ny\rz\n"), (std::vector<std::u32string>{U"x", U"y", U"z", U""}));
+  EXPECT_EQ(Measure(0, Wide(stray)), Measure(0, Wide(u"a\uFFFDb\uFFFD")));
+}
+
+// The 14 string fonts go down in size: the same text is never wider in a
+// smaller one, and a longer text narrows step by step.
+TEST_F(XftCanvasTest, SmallerStringFontsMeasureNarrower) {
+  const PackText text = "the quick brown fox jumps over the lazy dog";
+  for (int i = 0; i + 1 < kStringFontCount; ++i) EXPECT_GT(Measure(i, text), Measure(i + 1, text)) << i;
+  EXPECT_GT(Measure(kTitleFont, "Copyright"), 0);
+  EXPECT_GT(Measure(kCreditsFont, "Copyright"), Measure(kTitleFont, "Copyright") * 11 / 10);
+}
+
+// The layout takes the largest size in which the wider string (or label)
+// fits the window's width, as it does with the fake canvas's metrics.
+TEST_F(XftCanvasTest, LayoutTakesTheLargestSizeThatFits) {
+  const PackText label1 = "English", label2 = "French";
+  const PackText strings[] = {"the sun", "a rather longer sentence that needs a smaller size to fit",
+                              Wide(u"\u03C4\u03BF \u03C6\u03B5\u03B3\u03B3\u03AC\u03C1\u03B9 and more words here")};
+  for (const int width : {1024, 640, 420, 300}) {
+    for (const PackText& string : strings) {
+      const CanvasRect client{0, 0, width, kHeight};
+      XftCanvas canvas(surface_, gc_, draw_, *fonts_, client, nullptr);
+      PairLayout layout;
+      SetUpLayout(layout, client, kDpi, label1, label2, canvas);
+      const PackText partner = "le soleil";
+      const PackText none = "";
+      const PairView pair{string, partner, none, 0, 0};
+      int seed = -7;
+      LayoutPair(layout, pair, canvas, &seed);
+
+      auto blockWidth = [&](int i) {
+        return std::max({canvas.MeasureText(i, string, client), canvas.MeasureText(i, partner, client),
+                         static_cast<int>(layout.m_nLabelWidth)});
+      };
+      int expected = kStringFontCount - 1;  // a first pair that fits no size takes the smallest
+      for (int i = 0; i < kStringFontCount; ++i)
+        if (blockWidth(i) <= width) {
+          expected = i;
+          break;
+        }
+      EXPECT_EQ(layout.m_nFontIndex, expected) << width;
+      if (blockWidth(expected) <= width) {
+        EXPECT_LE(layout.m_nBlockX + blockWidth(expected), width) << width;
+      }
+    }
+  }
+}
+
+// --- Drawing ---
+
+// Lines follow one another a font's height apart (ascent plus descent), a
+// little more than the character height the layout spaces its items by.
+TEST_F(XftCanvasTest, LinesAreAFontsHeightApart) {
+  for (const FontId font : {0, 7, kStringFontCount - 1, kLabelFont, kTitleFont, kCreditsFont}) {
+    Canvas().FillBlack({0, 0, kWidth, kHeight});
+    const int points = font < kStringFontCount ? StringFontPoints(font)
+                       : font == kLabelFont    ? kLabelPoints
+                       : font == kTitleFont    ? kTitlePoints
+                                               : kCreditsPoints;
+    const int pixels = FontPixelHeight(points, kDpi);
+    const int line = fonts_->LineHeight(font);
+    EXPECT_GE(line, pixels) << font;
+    EXPECT_LE(line, pixels * 5 / 4 + 1) << font;
+
+    Draw(font, "H\r\nH\nH", {40, 30, kWidth, kHeight});
+    const std::vector<std::pair<int, int>> rows = InkRows(Pixels());
+    ASSERT_EQ(rows.size(), 3u) << font;
+    EXPECT_EQ(rows[1].first - rows[0].first, line) << font;
+    EXPECT_EQ(rows[2].first - rows[1].first, line) << font;
+    // The first line hangs from the rectangle's top: its capitals start
+    // within the font's internal leading.
+    EXPECT_GE(rows[0].first, 30) << font;
+    EXPECT_LT(rows[0].first, 30 + line - pixels + pixels / 3 + 2) << font;
+  }
+}
+
+TEST_F(XftCanvasTest, TextStartsAtTheTopLeftAndIsCutAtTheEdges) {
+  Draw(0, "Hello, world", {100, 200, kWidth, kHeight});
+  Ink ink = InkOf(Pixels());
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GE(ink.left, 100);
+  EXPECT_LE(ink.left, 104);
+  EXPECT_GE(ink.top, 200);
+  EXPECT_LE(ink.right - 100 + 1, Measure(0, "Hello, world") + 2);
+
+  Canvas().FillBlack({0, 0, kWidth, kHeight});
+  Draw(0, "Hello, world\nsecond line", {100, 200, 150, 220});
+  ink = InkOf(Pixels());
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GE(ink.left, 100);
+  EXPECT_LT(ink.right, 150);
+  EXPECT_GE(ink.top, 200);
+  EXPECT_LT(ink.bottom, 220);
+}
+
+// Glyphs take the colour asked for (their solid parts exactly), text is
+// drawn on a transparent background, and what was there stays.
+TEST_F(XftCanvasTest, TextTakesTheColourOnATransparentBackground) {
+  const Rgb yellow{255, 255, 85}, grey{160, 160, 164};
+  XSetForeground(display_, gc_, 0x0000AA);
+  XFillRectangle(display_, surface_.drawable, gc_, 0, 0, 300, 100);
+  Draw(0, "IIII", {10, 10, kWidth, kHeight}, yellow);
+  Draw(0, "IIII", {10, 300, kWidth, kHeight}, grey);
+  const std::vector<Rgb> pixels = Pixels();
+  std::map<std::uint32_t, int> upper, lower;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb p = At(pixels, x, y);
+      (y < 200 ? upper : lower)[(p.r << 16) | (p.g << 8) | p.b]++;
+    }
+  EXPECT_GT(upper[0xFFFF55], 100);
+  EXPECT_GT(lower[0xA0A0A4], 20);
+  EXPECT_GT(upper[0x0000AA], 300 * 100 - 2000);  // the blue around the glyphs is untouched
+  EXPECT_EQ(At(pixels, 299, 99), (Rgb{0, 0, 0xAA}));
+}
+
+// A 24-bit bottom-up bitmap file of the given rows (top row first).
+std::string BitmapFile(const std::vector<std::vector<Rgb>>& rows) {
+  const int height = static_cast<int>(rows.size()), width = static_cast<int>(rows[0].size());
+  const int stride = (width * 3 + 3) / 4 * 4;
+  std::string pixels;
+  for (int y = height - 1; y >= 0; --y) {
+    std::string line;
+    for (const Rgb& p : rows[y]) line += {static_cast<char>(p.b), static_cast<char>(p.g), static_cast<char>(p.r)};
+    line.resize(stride, '\0');
+    pixels += line;
+  }
+  auto u32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  auto u16 = [](std::uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+  std::string info = u32(40) + u32(width) + u32(height) + u16(1) + u16(24) + u32(0) +
+                     u32(static_cast<std::uint32_t>(pixels.size())) + u32(2835) + u32(2835) + u32(0) + u32(0);
+  const std::uint32_t offset = 14 + static_cast<std::uint32_t>(info.size());
+  return "BM" + u32(offset + static_cast<std::uint32_t>(pixels.size())) + u32(0) + u32(offset) + info + pixels;
+}
+
+const std::vector<std::vector<Rgb>> kPicture = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                                                {{42, 63, 170}, {255, 255, 255}, {1, 2, 3}}};
+
+TEST_F(XftCanvasTest, BitmapFilesAreCopiedPixelForPixel) {
+  TempDir dir;
+  const std::string path = dir.File("picture.bmp");
+  TempDir::Write(path, BitmapFile(kPicture));
+
+  int width = 0, height = 0;
+  BitmapFileMeasurer measurer;
+  ASSERT_TRUE(measurer.Measure(PackText(std::string_view(path)), width, height));
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 2);
+
+  Canvas().DrawImageFile(PackText(std::string_view(path)), 500, 400);
+  const std::vector<Rgb> pixels = Pixels();
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(At(pixels, 500 + x, 400 + y), kPicture[y][x]) << x << "," << y;
+  Ink ink = InkOf(pixels);
+  EXPECT_EQ(ink.left, 500);
+  EXPECT_EQ(ink.top, 400);
+  EXPECT_EQ(ink.right, 502);
+  EXPECT_EQ(ink.bottom, 401);
+}
+
+TEST_F(XftCanvasTest, FilesThatAreNoBitmapsDrawAndMeasureNothing) {
+  TempDir dir;
+  TempDir::Write(dir.File("text.bmp"), "this is not a picture");
+  std::string cut = BitmapFile(kPicture);
+  cut.resize(40);
+  TempDir::Write(dir.File("cut.bmp"), cut);
+  for (const std::string& path : {dir.File("missing.bmp"), dir.File("text.bmp"), dir.File("cut.bmp"),
+                                  dir.path().string()}) {
+    int width = -1, height = -1;
+    BitmapFileMeasurer measurer;
+    EXPECT_FALSE(measurer.Measure(PackText(std::string_view(path)), width, height)) << path;
+    Canvas().DrawImageFile(PackText(std::string_view(path)), 10, 10);
+  }
+  EXPECT_TRUE(InkOf(Pixels()).empty());
+}
+
+TEST_F(XftCanvasTest, TheLogoIsCopiedFromTheServerAtEachPlace) {
+  TempDir dir;
+  TempDir::Write(dir.File("logo.bmp"), BitmapFile(kPicture));
+  std::optional<DecodedBitmap> bitmap = LoadBitmapFile(PackText(std::string_view(dir.File("logo.bmp"))));
+  ASSERT_TRUE(bitmap);
+  X11Pixmap logo(surface_, gc_, *bitmap);
+  EXPECT_EQ(logo.width(), 3);
+  EXPECT_EQ(logo.height(), 2);
+  {
+    XftCanvas canvas = Canvas(&logo);
+    canvas.DrawLogo(0, 0);
+    canvas.DrawLogo(kWidth - 3, kHeight - 2);
+  }
+  const std::vector<Rgb> pixels = Pixels();
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(At(pixels, x, y), kPicture[y][x]);
+      EXPECT_EQ(At(pixels, kWidth - 3 + x, kHeight - 2 + y), kPicture[y][x]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+"""The module as a user meets it: `tovik -root -pack PACK` on a virtual
+display shows the title lines, then the centred logo, then pairs, in the
+colours of the session's tables; it ends on SIGTERM. Screenshots of each
+screen go to build/native/screenshots/x11/."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from module_harness import (HEIGHT, LABEL_COLOUR, STRING1_COLOURS, STRING2_COLOURS, TITLE_COLOUR, WIDTH, Module,
+                            VirtualDisplay, bounds, dominant, ink_rows, lit, packs, read_bmp, sample_folder, wait_for)
+
+
+def neutral(points):
+    """Antialiased label text on black: every pixel a shade of the label grey."""
+    return all(abs(r - g) <= 4 and b >= r - 2 and r <= LABEL_COLOUR[0] + 4 for _, _, (r, g, b) in points)
+
+
+def runs_of(rows):
+    """The screen's bands of ink, each as its (x, y, colour) points."""
+    return [[(x, y, p) for y in range(first, last + 1) for x, p in enumerate(rows[y]) if p != (0, 0, 0)]
+            for first, last in ink_rows(rows)]
+
+
+def kind(points):
+    colour = dominant(points)
+    if colour in STRING1_COLOURS and colour not in STRING2_COLOURS:
+        return 'string1'
+    if colour in STRING2_COLOURS and colour not in STRING1_COLOURS:
+        return 'string2'
+    if neutral(points):
+        return 'label'
+    return 'other'
+
+
+class SamplePack(unittest.TestCase):
+    def setUp(self):
+        self.display = VirtualDisplay()
+        self.folder = sample_folder()
+
+    def tearDown(self):
+        self.display.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_title_then_logo_then_pairs(self):
+        module = Module(self.display, ['-root', '-pack', 'english-french.pac'], cwd=self.folder)
+        try:
+            # The title: three lines at the top-left corner in the title colour, nothing else.
+            title = wait_for(lambda: (lambda rows: rows if len(ink_rows(rows)) == 3 else None)(
+                self.display.pixels(0, 0, 400, 60)), 10, what='the three title lines')
+            title_seen = time.monotonic()
+            self.display.screenshot('title')
+            self.assertEqual(dominant(lit(title)), TITLE_COLOUR)
+            left, top, right, _ = bounds(lit(title))
+            self.assertLessEqual(left, 2)
+            self.assertLessEqual(top, 4)
+            self.assertGreater(right, 150)  # "English & French: everyday words" in 10-point bold
+            self.assertFalse(lit(self.display.pixels(0, 60, WIDTH, HEIGHT - 60)), 'only the title lines are drawn')
+
+            # The logo, centred, 4 seconds (by the clock's whole seconds) after the title.
+            logo = read_bmp(os.path.join(self.folder, 'Tovik.bmp'))
+            width, height = len(logo[0]), len(logo)
+            x, y = (WIDTH - width) // 2, (HEIGHT - height) // 2
+            lower = int(height * 0.6)  # the logo lines are written over the part above
+
+            def logo_stands():
+                return self.display.pixels(x, y + lower, width, 1)[0] == logo[lower]
+            wait_for(lambda: logo_stands() and not lit(self.display.pixels(0, 0, 100, 40)), 8,
+                     what='the centred logo')
+            self.assertGreater(time.monotonic() - title_seen, 2.5)
+            self.display.screenshot('logo')
+            shown = self.display.pixels(x, y, width, height)
+            self.assertEqual(shown[lower:], logo[lower:])
+            self.assertIn(TITLE_COLOUR, {p for row in shown[:lower] for p in row})
+            self.assertFalse(lit(self.display.pixels(0, 0, WIDTH, y)), 'nothing above the logo')
+
+            # Pairs: String #1 in a warm colour with its grey label, then String #2 in a cool one.
+            def first_string():
+                if logo_stands():
+                    return None
+                rows = self.display.pixels()
+                kinds = [kind(points) for points in runs_of(rows)]
+                return kinds if 'label' in kinds else None
+            kinds = wait_for(first_string, 15, interval=0.3, what='the first string of a pair')
+            self.display.screenshot('pair-first-string')
+            self.assertEqual([k for k in kinds if k != 'other'], ['string1', 'label'])
+
+            def both_strings():
+                kinds = [kind(points) for points in runs_of(self.display.pixels())]
+                return kinds if kinds.count('label') == 2 else None
+            kinds = wait_for(both_strings, 10, interval=0.3, what='the second string of the pair')
+            self.display.screenshot('pair-both-strings')
+            self.assertEqual([k for k in kinds if k != 'other'], ['string1', 'label', 'string2', 'label'])
+            self.assertTrue(module.running())
+        finally:
+            status = module.end()
+        self.assertEqual(status, 0, module.stderr() if status else '')
+
+
+class PairWithImage(unittest.TestCase):
+    """A pack of one pair with a picture: in Run A the picture stands above
+    String #1, copied pixel for pixel, the string 12 pixels below it."""
+
+    def setUp(self):
+        self.display = VirtualDisplay()
+        self.folder = sample_folder()
+        with open(os.path.join(self.folder, 'sun.pac'), 'wb') as f:
+            f.write(packs.pack([('the sun', 'le soleil', 'Sun')], title='Sun', min_times=(2, 2),
+                               iterations=(1, 1)))
+
+    def tearDown(self):
+        self.display.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_picture_above_the_first_string(self):
+        picture = read_bmp(os.path.join(self.folder, 'sun.bmp'))
+        width, height = len(picture[0]), len(picture)
+        module = Module(self.display, ['-root', '-pack', os.path.join(self.folder, 'sun.pac')], cwd='/')
+        try:
+            def picture_corner():
+                rows = self.display.pixels()
+                for top, row in enumerate(rows[:HEIGHT - height + 1]):
+                    for left in range(WIDTH - width + 1):
+                        if row[left] == picture[0][0] and row[left:left + width] == picture[0] \
+                                and all(rows[top + j][left:left + width] == picture[j] for j in range(height)):
+                            return rows, left, top
+                return None
+            rows, left, top = wait_for(picture_corner, 20, interval=0.5, what='the pair picture')
+            self.display.screenshot('pair-with-image')
+            below = [(px, py, p) for px, py, p in lit(rows) if py >= top + height]
+            self.assertTrue(below)
+            bx0, by0, _, _ = bounds(below)
+            self.assertGreaterEqual(by0, top + height + 12)
+            self.assertLessEqual(by0, top + height + 12 + 14)  # the string's capitals, under its internal leading
+            self.assertGreaterEqual(bx0, left)
+            self.assertLessEqual(bx0, left + 4)
+            self.assertFalse([p for p in lit(rows) if p[1] < top], 'nothing above the picture')
+        finally:
+            status = module.end()
+        self.assertEqual(status, 0, module.stderr() if status else '')
+
+
+class OwnWindow(unittest.TestCase):
+    """Without -root or a daemon's window, the module opens a window of its
+    own named Tovik, shows the session there, and ends on q."""
+
+    def setUp(self):
+        self.display = VirtualDisplay()
+        self.folder = sample_folder()
+
+    def tearDown(self):
+        self.display.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def xdotool(self, *args):
+        return subprocess.run(['xdotool', *args], capture_output=True, text=True, env=self.display.env(),
+                              timeout=20).stdout.split()
+
+    def test_a_window_of_its_own(self):
+        # The settings file names the pack when no -pack is given.
+        config = os.path.join(self.folder, 'config')
+        os.makedirs(os.path.join(config, 'tovik'))
+        with open(os.path.join(config, 'tovik', 'tovik.conf'), 'w') as f:
+            f.write(os.path.join(self.folder, 'greek-english.pac') + '\n')
+        module = Module(self.display, [], env=self.display.env(XDG_CONFIG_HOME=config))
+        try:
+            window = wait_for(lambda: self.xdotool('search', '--name', '^Tovik$'), 10, what='the window')[0]
+            title = wait_for(lambda: (lambda rows: rows if len(ink_rows(rows)) == 3 else None)(
+                self.display.pixels(0, 0, 400, 60)), 10, what='the title in the window')
+            self.assertEqual(dominant(lit(title)), TITLE_COLOUR)
+            self.display.screenshot('own-window-title')
+            self.xdotool('windowfocus', '--sync', window, 'key', 'q')
+            self.assertEqual(module.process.wait(timeout=10), 0)
+        finally:
+            module.end()
+
+
+if __name__ == '__main__':
+    unittest.main()
