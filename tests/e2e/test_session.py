@@ -101,11 +101,15 @@ class SessionCase(WineTestCase):
             self.fail('the session did not end within %s s' % seconds)
         return time.time() - start
 
-    def assert_handled_without_ending(self, run, message):
-        """The window has had `message` and a timer tick after it (WINEDEBUG=+msg),
-        and is still there: the input did not end the session."""
-        pattern = re.compile(r'\(%s\).*\(WM_TIMER\)' % message, re.S)
-        wait_until(lambda: pattern.search(run.log()), 10, what='%s handled, then a tick' % message)
+    def assert_handled_without_ending(self, run, message, since):
+        """After log position `since`, the window has had `message` (when one
+        is given) and three timer ticks (WINEDEBUG=+msg; a posted WM_CLOSE
+        would have come before them), and is still there: the input did not
+        end the session."""
+        def handled():
+            log = run.log()[since:]
+            return log.count('(WM_TIMER)') >= 3 and (message is None or '(%s)' % message in log)
+        wait_until(handled, 10, what='%s and three ticks' % (message or 'three ticks'))
         self.assertTrue(run.running(), 'the session ended')
         self.assertNotIn('(WM_CLOSE)', run.log())
 
@@ -201,7 +205,7 @@ class SessionInput(SessionCase):
         cls.unmanaged.__exit__(None, None, None)
 
     # (what the user does, when, the xdotool command, True when it ends the
-    # session, otherwise the message the window gets for it)
+    # session, otherwise the message the window gets for it, if any)
     CASES = [
         ('a key', 'title', ['key', 'a'], True),
         ('shift on its own', 'logo', ['key', 'shift'], True),
@@ -212,8 +216,9 @@ class SessionInput(SessionCase):
         ('the pointer one pixel to the right', 'title', ['mousemove', '701', '600'], True),
         ('the pointer one pixel down', 'logo', ['mousemove', '700', '601'], True),
         ('the wheel', 'title', ['click', '4'], 'WM_MOUSEWHEEL'),
-        ('a key release alone', 'title', ['keyup', 'a'], 'WM_KEYUP'),
-        ('a button release alone', 'title', ['mouseup', '1'], 'WM_LBUTTONUP'),
+        # A release of what was not pressed reaches no window at all.
+        ('a key release alone', 'title', ['keyup', 'a'], None),
+        ('a button release alone', 'title', ['mouseup', '1'], None),
     ]
 
     def test_which_input_ends_a_session(self):
@@ -224,11 +229,12 @@ class SessionInput(SessionCase):
                 self.wait_title(run, 'Words & more')
                 if when == 'logo':
                     self.wait_logo(run)
+                since = len(run.log())
                 xdotool(*command)
                 if ends is True:
                     self.assertLess(self.assert_ends_within(run, 5), 1.0)
                 else:
-                    self.assert_handled_without_ending(run, ends)
+                    self.assert_handled_without_ending(run, ends, since)
                 run.stop()
 
     def test_input_ends_a_session_showing_pairs(self):
@@ -243,7 +249,7 @@ class SessionInput(SessionCase):
         run = self.start_session(debug=TRACE + ',+msg')
         self.wait_title(run, 'Words & more')
         # The window was told where the pointer is, and that ended nothing.
-        self.assert_handled_without_ending(run, 'WM_MOUSEMOVE')
+        self.assert_handled_without_ending(run, 'WM_MOUSEMOVE', 0)
         xdotool('mousemove', '699', '600')
         self.assertLess(self.assert_ends_within(run, 5), 1.0)
 

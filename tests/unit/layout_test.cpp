@@ -513,4 +513,34 @@ TEST(LayoutPair, TheBlockHeightCountsEveryLine) {
   }
 }
 
+
+TEST(DrawString, GapsFollowTheDisplaysResolution) {
+  // A string's label one string height and 4 pixels below it; the next
+  // string one label height and 16 below that.
+  struct Case {
+    int dpi;
+    int label1, string2, label2;
+  };
+  const Case cases[] = {{96, 40, 74, 114}, {120, 49, 88, 137}, {144, 58, 102, 160}, {192, 76, 129, 205}};
+  for (const Case& c : cases) {
+    FakeCanvas canvas;
+    PairLayout layout;
+    PackHeader header;
+    header.label1 = "English";
+    header.label2 = "French";
+    SetUpLayout(layout, {0, 0, 1024, 768}, c.dpi, header.label1, header.label2, canvas);
+    const PackText s1("cat"), s2("chat"), empty;
+    const PairView pair{s1, s2, empty, 0, 0};
+    int seed = kSeed;
+    LayoutPair(layout, pair, canvas, &seed);
+    DrawString(1, layout, pair, {header, true, false, ""}, canvas, &seed);
+    DrawString(2, layout, pair, {header, true, false, ""}, canvas, &seed);
+    ASSERT_EQ(canvas.texts.size(), 4u);
+    const int y = canvas.texts[0].rect.top;
+    EXPECT_EQ(canvas.texts[1].rect.top - y, c.label1) << c.dpi;
+    EXPECT_EQ(canvas.texts[2].rect.top - y, c.string2) << c.dpi;
+    EXPECT_EQ(canvas.texts[3].rect.top - y, c.label2) << c.dpi;
+  }
+}
+
 }  // namespace

@@ -180,4 +180,30 @@ TEST(BuiltInTexts, AreStoredScrambledAndReadBack) {
   EXPECT_EQ(Unscramble(stored.bytes.data(), stored.bytes.size()), "Look, recall, repeat");
 }
 
+
+TEST(ShowTitleText, LinesFollowTheDisplaysResolution) {
+  // 10-point title lines, 2 pixels apart; 14-point logo lines, 2 apart.
+  struct Case {
+    int dpi;
+    int tops[3];
+    int logoLineGap;
+  };
+  const Case cases[] = {{96, {0, 15, 30}, 20}, {120, {0, 18, 36}, 25}, {144, {0, 22, 44}, 30}, {192, {0, 28, 56}, 39}};
+  for (const Case& c : cases) {
+    TitleScreen screen = ScreenAt96(200, 100);
+    screen.m_nTitleHeight = FontPixelHeight(kTitlePoints, c.dpi);
+    screen.m_nCreditsHeight = FontPixelHeight(kCreditsPoints, c.dpi);
+    FakeCanvas canvas({0, 0, 1024, 768});
+    CanvasRect client{};
+    ShowTitleText(screen, PackText("t"), client, canvas);
+    ASSERT_EQ(canvas.texts.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(canvas.texts[i].rect.top, c.tops[i]) << c.dpi << " dpi, line " << i;
+    canvas.texts.clear();
+    int seed = -1;
+    ShowLogo(true, screen, 1024, 768, client, canvas, &seed);
+    ASSERT_EQ(canvas.texts.size(), 10u);
+    EXPECT_EQ(canvas.texts[1].rect.top - canvas.texts[0].rect.top, c.logoLineGap) << c.dpi << " dpi";
+  }
+}
+
 }  // namespace
