@@ -71,13 +71,25 @@ def make_folder(pairs):
     return folder, pack
 
 
+def ancestors():
+    """This process and those it was started from, which carry the prefix in
+    their environment too but are no part of Wine."""
+    pids, pid = set(), os.getpid()
+    while pid > 1 and pid not in pids:
+        pids.add(pid)
+        with open('/proc/%d/stat' % pid) as f:
+            pid = int(f.read().rsplit(')', 1)[1].split()[1])
+    return pids
+
+
 def wine_pids():
     """Processes of this Wine prefix: the programs, the wineserver and Wine's
     services, all started with the prefix in their environment."""
     tag = b'WINEPREFIX=' + os.environ['WINEPREFIX'].encode()
+    ours = ancestors()
     pids = []
     for entry in os.listdir('/proc'):
-        if not entry.isdigit():
+        if not entry.isdigit() or int(entry) in ours:
             continue
         try:
             with open('/proc/%s/environ' % entry, 'rb') as f:
@@ -114,7 +126,7 @@ def cpu_between(before, after):
         if key in before:
             ticks += spent - before[key][0]
             names.append(name)
-    if 'wineserver' not in names:
+    if not any(name.startswith('wineserver') for name in names):
         raise RuntimeError('the wineserver is not among the processes sampled: %s' % names)
     return ticks / TICK, names
 

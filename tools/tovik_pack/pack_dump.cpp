@@ -276,10 +276,7 @@ std::string DumpPack(const CPackDoc& doc, std::vector<std::string>& notes) {
   // never looked up are written from the file's bytes, without making records.
   const auto& pairs = doc.m_pairMap;
   const auto& entries = pairs.entries();
-  std::vector<std::int32_t> byKey(static_cast<std::size_t>(std::max(last, 0)) + 1, -1);
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].key >= 1 && entries[i].key <= last)
-      byKey[static_cast<std::size_t>(entries[i].key)] = static_cast<std::int32_t>(i);
+  const std::vector<std::int32_t> byKey = PairEntries(doc, last);
   std::vector<int> missing;
   std::size_t written = 0;
   for (int key = 1; key <= last; ++key) {

@@ -22,17 +22,6 @@ void CheckNumber(PackReport& report, const char* name, std::int16_t value) {
                               "; the settings dialog's OK refuses it until it is changed to 0 to 999");
 }
 
-// Where each pair 1 to pairCount lies among the map's entries (-1 when the
-// pack lacks it), found in one pass without decoding a record.
-std::vector<std::int32_t> PairEntries(const CPackDoc& doc, int pairCount) {
-  std::vector<std::int32_t> byKey(static_cast<std::size_t>(std::max(pairCount, 0)) + 1, -1);
-  const auto& entries = doc.m_pairMap.entries();
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].key >= 1 && entries[i].key <= pairCount)
-      byKey[static_cast<std::size_t>(entries[i].key)] = static_cast<std::int32_t>(i);
-  return byKey;
-}
-
 // The image name of the pair at entries()[index] into `name`, read from the
 // file's bytes when the record was never decoded (the name is the pair's
 // first field), so that a pack of pairs without images makes no copies.
@@ -77,6 +66,15 @@ void ImageProblems(const CPackDoc& doc, const std::vector<std::int32_t>& byKey, 
 }
 
 }  // namespace
+
+std::vector<std::int32_t> PairEntries(const CPackDoc& doc, int pairCount) {
+  std::vector<std::int32_t> byKey(static_cast<std::size_t>(std::max(pairCount, 0)) + 1, -1);
+  const auto& entries = doc.m_pairMap.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].key >= 1 && entries[i].key <= pairCount)
+      byKey[static_cast<std::size_t>(entries[i].key)] = static_cast<std::int32_t>(i);
+  return byKey;
+}
 
 std::string NumberRanges(const std::vector<int>& numbers) {
   std::string out;
