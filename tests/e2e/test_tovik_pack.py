@@ -190,5 +190,28 @@ class TovikPackUnderWine(unittest.TestCase):
         self.assertEqual(self.read('p.pac'), before)
 
 
+    def test_a_rewrite_keeps_the_mode_links_and_link_target(self):
+        self.write('words.txt', 'one\tun\n')
+        self.assertEqual(self.tool('create', 'words.txt', '-o', 'p.pac')[0], 0)
+        path = os.path.join(self.dir, 'p.pac')
+        # Wine derives a file's mode from its access rules, which copy the
+        # usual 0644 exactly (other modes: the Windows build's own test).
+        os.chmod(path, 0o644)
+        os.symlink('p.pac', os.path.join(self.dir, 'link.pac'))
+        for name, option, links in (('p.pac', 'off', 1), ('link.pac', 'on', 1), ('hard.pac', 'off', 2)):
+            with self.subTest(name=name):
+                if links == 2:
+                    os.link(path, os.path.join(self.dir, 'hard.pac'))
+                code, out, err = self.tool('set', name, '--images', option)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(os.stat(path).st_mode & 0o777, 0o644)
+                self.assertTrue(os.path.islink(os.path.join(self.dir, 'link.pac')))
+                self.assertEqual(os.stat(path).st_nlink, links)
+                self.assertIn(b'false' if option == 'off' else b'true', self.read('p.pac'))
+                if links == 2:
+                    self.assertEqual(self.read('hard.pac'), self.read('p.pac'))
+        self.assertEqual(sorted(os.listdir(self.dir)), ['hard.pac', 'link.pac', 'p.pac', 'words.txt'])
+
+
 if __name__ == '__main__':
     unittest.main()
