@@ -130,14 +130,15 @@ class TovikPackUnderWine(unittest.TestCase):
 
     def test_device_names_are_refused_at_once(self):
         self.write('words.txt', 'one\tun\n')
-        for name in ('NUL', 'CON', 'COM1', 'nul.pac', 'NUL ', 'lpt1.txt'):
-            with self.subTest(name=name):
-                code, out, err = run_tool('create', 'words.txt', '-o', name, cwd=self.dir, timeout=20)
+        # Each once spun for ever; the rule itself is tested in the unit tests.
+        for args in (('create', 'words.txt', '-o', 'NUL'), ('create', 'words.txt', '-o', 'CON'),
+                     ('create', 'words.txt', '-o', 'COM1'), ('create', 'words.txt', '-o', 'nul.pac'),
+                     ('create', 'words.txt', '-o', 'NUL '), ('info', 'COM1')):
+            with self.subTest(args=args):
+                code, out, err = run_tool(*args, cwd=self.dir, timeout=20)
                 self.assertEqual(code, 2)
                 self.assertEqual(err.decode('utf-8'), 'tovik-pack: %s: names a device (such as NUL, CON or COM1), '
-                                 "not a file; give a file's name\n" % name)
-                code, out, err = run_tool('info', name, cwd=self.dir, timeout=20)
-                self.assertEqual(code, 2)
+                                 "not a file; give a file's name\n" % args[-1])
         self.assertEqual(sorted(os.listdir(self.dir)), ['words.txt'])
 
     def test_its_own_input_under_another_name_is_refused(self):
