@@ -87,6 +87,8 @@ class Rewrite {
     BY_HANDLE_FILE_INFORMATION info{};
     if (exists) {
       if (!GetFileInformationByHandle(file_, &info)) return Failed(outcome);
+      // Work on the file a symbolic link points to, so the link stays a link.
+      target = FinalPath(target);
       if (mode_ == RewriteMode::overlay && !ReadCurrent(next)) return Failed(outcome);
     }
     if (next.size() < content.size()) next.resize(content.size());
@@ -188,7 +190,7 @@ class Rewrite {
       for (int attempt = 0; attempt < 100; ++attempt) {
         std::wstring candidate =
             place.folder + Wide(TemporaryNameFor(Units(place.name), seed + static_cast<unsigned>(attempt) * 7919u));
-        temp_ = CreateFileW(candidate.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+        temp_ = CreateFileW(candidate.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (temp_ != INVALID_HANDLE_VALUE) {
           tempPath_ = candidate;
@@ -217,14 +219,36 @@ class Rewrite {
 
   bool WriteTemp(const Bytes& bytes) { return WriteAll(temp_, RewriteStep::writeTemp, bytes); }
 
-  // The file's access rules (its DACL) onto the new file, so a file the user
-  // kept private stays so. A volume without security (FAT) has none to keep.
-  bool KeepSecurity() {
+  // The path of the file itself, through any symbolic links; the path as
+  // given when the system cannot tell.
+  std::wstring FinalPath(const std::wstring& given) const {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      DWORD length = GetFinalPathNameByHandleW(file_, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (length == 0) return given;
+      if (length < buffer.size()) return std::wstring(buffer.data(), length);
+      buffer.resize(length + 1);
+    }
+    return given;
+  }
+
+  static std::vector<unsigned char> DaclOf(HANDLE handle) {
     DWORD needed = 0;
-    GetKernelObjectSecurity(file_, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    if (needed == 0) return true;
+    GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
     std::vector<unsigned char> descriptor(needed);
-    if (!GetKernelObjectSecurity(file_, DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)) return true;
+    if (needed == 0 || !GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
+      descriptor.clear();
+    return descriptor;
+  }
+
+  // The file's access rules (its DACL) onto the new file, so a file the user
+  // kept private stays so; left alone when the new file got the same rules
+  // anyway (inherited ones stay inherited). A volume without security (FAT)
+  // has none to keep.
+  bool KeepSecurity() {
+    std::vector<unsigned char> descriptor = DaclOf(file_);
+    if (descriptor.empty() || descriptor == DaclOf(temp_)) return true;
     if (SetKernelObjectSecurity(temp_, DACL_SECURITY_INFORMATION, descriptor.data())) return true;
     DWORD error = GetLastError();
     return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;

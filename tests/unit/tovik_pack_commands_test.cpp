@@ -384,6 +384,24 @@ TEST(Inputs, WithoutEndOrTooLargeAreRefusedBeforeReading) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("w.pac")));
 }
 
+// Reads that run out of memory, as a huge input once did.
+class ExhaustedMemory final : public FileSystem {
+ public:
+  FileCause ReadAll(const std::string&, Bytes&, bool*) override { throw std::bad_alloc(); }
+  WriteOutcome CreateAndWrite(const std::string&, const Bytes&) override { throw std::bad_alloc(); }
+};
+
+TEST(Inputs, RunningOutOfMemoryEndsWithAMessageNotAnAbort) {
+  TempDir dir;
+  ExhaustedMemory memory;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"info", dir.File("p.pac")},
+                                               {"create", dir.File("w.txt"), "-o", dir.File("w.pac")}}) {
+    Result r = RunTool(args, memory);
+    EXPECT_EQ(r.code, kExitBadInput);
+    EXPECT_EQ(r.err, "tovik-pack: out of memory; nothing was written\n");
+  }
+}
+
 TEST(Info, MentionsTemporaryFilesLeftByAnInterruptedRewrite) {
   TempDir dir;
   TempDir::Write(dir.File("p.pac"), S(PackOf(kWords)));
