@@ -28,6 +28,7 @@ check_pkg libbenchmark-dev
 check_pkg libclang-rt-14-dev
 check_pkg fonts-liberation
 check_pkg imagemagick
+check_pkg libstb-dev
 
 if [ -n "$need" ]; then
   echo "Installing:$need"
