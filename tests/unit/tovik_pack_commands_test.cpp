@@ -228,7 +228,8 @@ TEST(Create, KeepsThePreferencesOfThePackItReplaces) {
   ASSERT_EQ(r.code, kExitDone) << r.err;
   EXPECT_EQ(r.out, "Wrote " + dir.File("w.pac") + ": 2 pairs.\nKept the preferences the pack had: min-time1 9, "
                    "iterations-b 5, images off, placement always.\n");
-  const PackHeader& h = *ReadPack(dir.File("w.pac")).FindHeader();
+  const CPackDoc doc = ReadPack(dir.File("w.pac"));
+  const PackHeader& h = *doc.FindHeader();
   EXPECT_EQ((std::vector<int>{h.minTime1, h.minTime2, h.iterationsA, h.iterationsB}), (std::vector<int>{9, 3, 2, 5}));
   EXPECT_EQ(h.imageDisplay, PackText("false"));
   EXPECT_EQ(h.imagePlacement, PackText("always"));

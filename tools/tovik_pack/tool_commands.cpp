@@ -109,7 +109,7 @@ class Commands {
                           command_.pictureBox);
     const auto addRow = [&](const WordRowView& row) {
       if (row.imageName.empty()) return builder.Add(row);
-      const std::string image = pictures.ForRow(row.imageName, row.line);
+      const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
       builder.Add({row.line, row.string1, row.string2, image});
     };
     const bool parsed = ParseWordList(text, command_.list, fromList, addRow, notes, problem);
