@@ -2,7 +2,8 @@
 // each against the file work it cannot avoid (reading its input file and
 // writing its output file's bytes the same safe way), and `info` of them as
 // a whole process against `cat` of the pack. Prints each ratio and its bound;
-// exits 1 when a ratio is over its bound.
+// exits 1 when a ratio is over its bound. Converting a picture is outside
+// those figures: its time per picture is printed apart.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,9 +18,13 @@
 #include <sstream>
 #include <string>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include "bench/fastest_run_reporter.h"
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
+#include "tools/tovik_pack/picture.h"
 #include "tools/tovik_pack/tool_commands.h"
 #include "tools/tovik_pack/tool_files.h"
 #include "tools/tovik_pack/word_list.h"
@@ -189,6 +194,37 @@ void BM_DumpInMemory(benchmark::State& state) {
   }
 }
 
+// A camera's photo (4000 x 3000 JPEG, a sky-like gradient with noise) to
+// the default 320 x 240 bitmap: decoding, laying on black, scaling, writing.
+void BM_ConvertPhoto(benchmark::State& state) {
+  static const Bytes photo = [] {
+    const int w = 4000, h = 3000;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 3);
+    std::mt19937 random(3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        unsigned char* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
+        p[0] = static_cast<unsigned char>(40 + y * 180 / h + random() % 16);
+        p[1] = static_cast<unsigned char>(120 + x * 100 / w + random() % 16);
+        p[2] = static_cast<unsigned char>(230 - random() % 24);
+      }
+    Bytes out;
+    stbi_write_jpg_to_func([](void* c, void* d, int n) {
+      auto* o = static_cast<Bytes*>(c);
+      o->insert(o->end(), static_cast<unsigned char*>(d), static_cast<unsigned char*>(d) + n);
+    }, &out, w, h, 3, pixels.data(), 90);
+    return out;
+  }();
+  Files& f = TheFiles();
+  for (auto _ : state) {
+    Bytes bitmap;
+    std::string problem;
+    if (!ConvertPicture(photo, PictureBox{}, bitmap, problem)) state.SkipWithError(problem.c_str());
+    WriteNewFile(RealFileSystem(), f.scratch, bitmap);
+  }
+  state.counters["photo_bytes"] = static_cast<double>(photo.size());
+}
+
 // Each side of a ratio is measured in several runs and the fastest is kept:
 // other programs on the machine and the disk's flushes only ever add time,
 // so one run alone swings a ratio by a fifth or more.
@@ -202,6 +238,7 @@ BENCHMARK(BM_CatProcess)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitio
 BENCHMARK(BM_InfoProcessWithImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertPhoto)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 
 }  // namespace
@@ -225,6 +262,10 @@ int main(int argc, char** argv) {
   ratio("dump of 32767 pairs", "BM_Dump", "BM_ReadPackWriteText", files, kBound);
   ratio("info of 32767 pairs without images, whole process", "BM_InfoProcess", "BM_CatProcess", "cat of the pack",
         kProcessBound);
+  if (reporter.seconds.count("BM_ConvertPhoto"))
+    std::printf("converting a picture (a 4000 x 3000 JPEG photo to a 320 x 240 bitmap beside the pack): %.0f ms per "
+                "picture (fastest of 3 runs; outside the ratios above)\n",
+                reporter.seconds["BM_ConvertPhoto"]);  // in the unit of the benchmark, ms
   std::error_code ignored;
   std::filesystem::remove_all(TheFiles().dir, ignored);
   return status;

@@ -33,6 +33,7 @@ check_pkg clang
 check_pkg libclang-rt-dev
 check_pkg fonts-liberation
 check_pkg imagemagick
+check_pkg libstb-dev
 
 # apt-get, waiting while another package manager holds its lock (an install
 # in another terminal, the system's updater), for up to ten minutes.

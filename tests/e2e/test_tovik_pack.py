@@ -65,7 +65,9 @@ class TovikPackUnderWine(unittest.TestCase):
     def test_makes_inspects_dumps_and_edits_a_greek_pack(self):
         self.write('greek.txt', '\ufeff' + WORDS)
         code, out, err = self.tool('create', 'greek.txt', '-o', 'greek.pac', '--title', TITLE)
-        self.assertEqual((code, err), (0, b''))
+        self.assertEqual((code, err), (0, 'tovik-pack: greek.txt:4: warning: the picture "sun.bmp" is not in the '
+                                          'pack\'s folder; the pair names it, but shows no picture until it is '
+                                          'there\n'.encode()))
         self.assertEqual(out, b'Wrote greek.pac: 3 pairs.\n')
         expected = pack_bytes(TITLE, 'Ελληνικά', 'English', (4, 5, 5, 5), 'true', 'inRunA', PAIRS)
         self.assertEqual(self.read('greek.pac'), expected)

@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"furigana_reading", " 日本[にほん]", Furigana::reading, "にほん", "にほん", ""},
         CardCase{"furigana_in_a_cloze", "{{c1::漢字[かんじ]}}", Furigana::kanji, "[…]", "漢字", ""},
         CardCase{"empty_brackets_kept", "a[] [b]", kBoth, "a[] [b]", "a[] [b]", ""},
+        CardCase{"brackets_after_latin_kept", "chat[m] x[1]", kBoth, "chat[m] x[1]", "chat[m] x[1]", ""},
+        CardCase{"pinyin", "中文[zhōngwén]", kBoth, "中文(zhōngwén)", "中文(zhōngwén)", ""},
         CardCase{"ruby_both", "<ruby>漢字<rt>かんじ</rt></ruby>です", kBoth, "漢字(かんじ)です", "漢字(かんじ)です", ""},
         CardCase{"ruby_kanji", "<ruby>漢<rp>(</rp><rt>かん</rt><rp>)</rp>字<rt>じ</rt></ruby>", Furigana::kanji,
                  "漢字", "漢字", ""},

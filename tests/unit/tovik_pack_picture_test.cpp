@@ -228,10 +228,13 @@ TEST(PackPictures, WithoutMediaAPictureBesideTheListIsFoundAndOneElsewhereSaysTo
   PackPictures pictures(RealFileSystem(), dir.path().string() + "/", "", dir.path().string() + "/", {});
   EXPECT_EQ(pictures.ForRow("chat.png", 1), "chat.bmp");
   EXPECT_EQ(pictures.ForRow("chien.jpg", 2), "");
+  EXPECT_EQ(pictures.ForRow("chat.gif", 3, true), "chat.gif");  // a plain list's name stays
   pictures.Convert();
   EXPECT_TRUE(std::filesystem::exists(dir.File("chat.bmp")));
-  ASSERT_EQ(pictures.warnings().size(), 1u);
+  ASSERT_EQ(pictures.warnings().size(), 2u);
   EXPECT_NE(pictures.warnings()[0].what.find("give --media"), std::string::npos) << pictures.warnings()[0].what;
+  EXPECT_TRUE(pictures.warnings()[1].what.ends_with("; the pair names it, but shows no picture"))
+      << pictures.warnings()[1].what;
 }
 
 }  // namespace

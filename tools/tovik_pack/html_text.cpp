@@ -229,8 +229,20 @@ std::string WithoutSounds(std::string_view text) {
   return out;
 }
 
-// Furigana in brackets after the text they read ("漢字[かんじ]"): the text
-// runs back to a blank (which is dropped), a '>' or the start.
+// True when the text holds kana or a CJK ideograph: furigana read such text
+// (or are kana), where brackets after Latin text are just brackets.
+bool HasKanaOrKanji(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c;
+    if (!TakeUtf8(text, i, c)) return false;
+    if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return true;
+  }
+  return false;
+}
+
+// Furigana in brackets after the text they read ("漢字[かんじ]", also
+// pinyin "中文[zhōngwén]"): the text runs back to a blank (which is dropped),
+// a '>' or the start.
 std::string WithFurigana(std::string_view text, Furigana mode) {
   std::string out;
   std::size_t i = 0;  // text[i..] not yet copied
@@ -243,6 +255,8 @@ std::string WithFurigana(std::string_view text, Furigana mode) {
     const std::size_t tagOpen = text.rfind('<', open), tagClose = text.rfind('>', open);
     if (tagOpen != std::string_view::npos && (tagClose == std::string_view::npos || tagClose < tagOpen))
       continue;  // inside a tag's attributes
+    if (!HasKanaOrKanji(text.substr(base, open - base)) && !HasKanaOrKanji(text.substr(open + 1, close - open - 1)))
+      continue;
     std::size_t copyEnd = base > i && text[base - 1] == ' ' ? base - 1 : base;
     out.append(text, i, copyEnd - i);
     std::string_view kanji = text.substr(base, open - base), reading = text.substr(open + 1, close - open - 1);

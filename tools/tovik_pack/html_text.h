@@ -4,8 +4,9 @@
 //   - [sound:...] tags are dropped;
 //   - cloze deletions {{c1::text::hint}} become "[hint]", or "[…]" without a
 //     hint, on the question side and the text on the answer side;
-//   - furigana "漢字[かんじ]" and ruby <ruby>漢字<rt>かんじ</rt></ruby> become
-//     漢字(かんじ), 漢字 or かんじ (the Furigana mode);
+//   - furigana "漢字[かんじ]" (brackets after kanji or holding kana, pinyin
+//     too) and ruby <ruby>漢字<rt>かんじ</rt></ruby> become 漢字(かんじ),
+//     漢字 or かんじ (the Furigana mode); other brackets stay;
 //   - tags and comments are dropped (the content of <script> and <style>
 //     too); block tags (<div>, <p>, <li>, ...) and <br> become line breaks
 //     (CR LF): a run of block boundaries one break, each <br> one;

@@ -208,7 +208,7 @@ std::string PackPictures::Find(const std::string& name) const {
   return "";
 }
 
-std::string PackPictures::ForRow(std::string_view namedRaw, int line) {
+std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepMissing) {
   const std::string named(TrimEnd(namedRaw));
   if (named.empty()) return "";
   if (auto known = named_.find(named); known != named_.end()) return known->second;
@@ -229,17 +229,17 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line) {
   std::string source = flat ? Find(named) : "";
   if (source.empty() && !picture && flat && extension != ".bmp") source = Find(bitmapName);
   if (source.empty()) {
+    const char* outcome = keepMissing ? "the pair names it, but shows no picture" : "the pair is made without it";
     if (picture && mediaDir_.empty())
       Warn(line, "the picture \"" + named + "\" is not a .bmp and was not found beside the list; give --media "
-                 "with the folder it is in (Anki's collection.media) to convert it. The pair is made without it");
+                 "with the folder it is in (Anki's collection.media) to convert it; " + outcome);
     else if (picture)
-      Warn(line, "the picture \"" + named + "\" is not in " + mediaDir_ + " or beside the list; the pair is made "
-                 "without it");
+      Warn(line, "the picture \"" + named + "\" is not in " + mediaDir_ + " or beside the list; " + outcome);
     else
       Warn(line, "the picture \"" + bitmapName + "\" is not in the pack's folder" +
                      (mediaDir_.empty() ? std::string() : " or in " + mediaDir_) +
                      "; the pair names it, but shows no picture until it is there");
-    return result = picture ? "" : named;
+    return result = picture && !keepMissing ? "" : named;
   }
   // A bitmap of its own name, unless another picture took that name.
   std::string target = bitmapName;

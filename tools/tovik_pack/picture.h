@@ -44,9 +44,10 @@ class PackPictures {
   PackPictures(FileSystem& files, std::string packDir, std::string mediaDir, std::string listDir, PictureBox box);
 
   // The pair's image name for what a row names (a picture file or a bitmap's
-  // name in the pack's folder); a row naming a picture that cannot be had
-  // gets none, and a warning.
-  std::string ForRow(std::string_view named, int line);
+  // name in the pack's folder), with a warning when the picture is not to be
+  // had: the pair then names none, or, with keepMissing (a plain list, whose
+  // names a dump gives back as they are), the name as it was given.
+  std::string ForRow(std::string_view named, int line, bool keepMissing = false);
 
   // Converts the pictures noted and writes them; true when all were written.
   // A picture that cannot be read is a warning; its pair shows none.

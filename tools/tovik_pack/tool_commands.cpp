@@ -118,13 +118,13 @@ class Commands {
                           command_.pictureBox);
     const auto addRow = [&](const WordRowView& row) {
       if (row.imageName.empty()) return builder.Add(row);
-      const std::string image = pictures.ForRow(row.imageName, row.line);
+      const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
       builder.Add({row.line, row.string1, row.string2, image});
     };
     const bool parsed = ParseWordList(text, command_.list, fromList, addRow, notes, problem);
     Warnings(notes, pictures);
     if (!parsed)
-      return Fail(command_.file + (problem.line ? ":" + std::to_string(problem.line) : ""),
+      return Fail(command_.file + (problem.line ? std::string(":") + std::to_string(problem.line) : std::string()),
                   problem.what + "; no pack was written");
     const std::size_t pairs = builder.pairs();
     if (pairs == 0) return Fail(command_.file, "holds no pairs; a pack needs at least one, so none was written");
@@ -162,7 +162,7 @@ class Commands {
     constexpr std::size_t kMostShown = 20;
     const auto warn = [&](int line, const std::string& what) {
       if (warned_++ < kMostShown)
-        c_.err << kTool << command_.file << (line ? ":" + std::to_string(line) : "") << ": warning: " << what << '\n';
+        c_.err << kTool << command_.file << (line ? std::string(":") + std::to_string(line) : std::string()) << ": warning: " << what << '\n';
     };
     for (const InputProblem& w : notes.warnings) warn(w.line, w.what);
     for (std::size_t k = picturesWarned_; k < pictures.warnings().size(); ++k)

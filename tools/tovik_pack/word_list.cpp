@@ -27,12 +27,6 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-int LineAt(std::string_view text, std::size_t offset) {
-  int line = 1;
-  for (std::size_t i = 0; i < offset; ++i) line += text[i] == '\n';
-  return line;
-}
-
 // Length of the UTF-8 character starting at s[0] (s is well-formed).
 std::size_t CharLength(std::string_view s) {
   unsigned char b = static_cast<unsigned char>(s[0]);
@@ -87,13 +81,12 @@ std::size_t CountOutsideQuotes(std::string_view line, char separator) {
 
 class Parser {
  public:
+  // text is well-formed UTF-8 (as DecodeText makes it).
   Parser(std::string_view text, const WordListOptions& options, PackSettings& settings, const WordRowSink& sink,
          WordListNotes& notes, InputProblem& problem)
       : text_(text), options_(options), settings_(settings), sink_(sink), notes_(notes), problem_(problem) {}
 
   bool Run() {
-    if (std::optional<std::size_t> bad = FirstInvalidUtf8(text_))
-      return Fail(LineAt(text_, *bad), "this line is not UTF-8 text");
     if (!HeaderLines()) return false;
     if (!options_.separator.empty()) {
       std::string problem;

@@ -1,0 +1,129 @@
+"""A learner's own material made into packs by tovik-pack.exe under Wine and
+shown by a session: a spreadsheet's CSV (semicolons, a byte order mark, CR LF
+line ends, a first row of column names) and an Anki export with sound,
+cloze, furigana, block tags and pictures. The session draws the texts as the
+cards show them and the converted pictures (screenshots under the build's
+screenshots folder). And tovik-pack.exe given just a word list, as Explorer
+starts it for a file dropped on it, in a console of its own."""
+import os
+import shutil
+import subprocess
+import time
+
+from harness import SOURCE_DIR, TOOL, drawn_texts, main_colour, run_tool, screenshot, wait_until, win_path, xdotool
+from test_session import SessionCase
+
+DECK = os.path.join(SOURCE_DIR, 'samples', 'anki-deck')
+FAST = ('--min-time1', '1', '--min-time2', '1', '--iterations-a', '9', '--iterations-b', '0')
+
+# String #1 of each pair with a picture, the colour in the middle of the
+# picture and its size as converted to fit 320 x 240: soleil.jpg, a yellow
+# sun; pomme.png, a red apple on a transparent ground, laid on black;
+# montagne.gif, a white mountain; photo.jpg, a 4000 x 3000 photo, red at the
+# top to blue at the bottom.
+PICTURES = {'le soleil': ((255, 255, 85), (320, 240)),
+            'la pomme': ((212, 31, 0), (240, 240)),
+            'la\u00a0montagne': ((255, 255, 255), (300, 200)),
+            'la photo': ((128, 0, 127), (320, 240))}
+
+
+def near(a, b, tolerance=40):
+    return a is not None and all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class MaterialUnderWine(SessionCase):
+    def tool(self, *args):
+        return run_tool(*args, cwd=self.folder.path)
+
+    def session_drawing(self, wanted, timeout=60):
+        """Starts a session of words.pac and waits until one of the wanted
+        String #1s is drawn; returns the run and that call."""
+        self.install(images=())
+        run = self.start_session()
+        return run, self.wait_string1(run, wanted, timeout)
+
+    def wait_string1(self, run, wanted, timeout=60):
+        def first():
+            for call in self.drawn(run):
+                if call[0] in wanted:
+                    return call
+            return None
+        return wait_until(first, timeout, what='one of %r' % sorted(wanted))
+
+    def test_an_anki_export_with_pictures_becomes_a_clean_pack_and_is_shown(self):
+        deck = self.folder.file('deck')
+        shutil.copytree(DECK, deck)
+        subprocess.run(['convert', '-size', '4000x3000', 'gradient:red-blue',
+                        os.path.join(deck, 'collection.media', 'photo.jpg')], check=True)
+        with open(os.path.join(deck, 'French.txt'), 'a', encoding='utf-8') as f:
+            f.write('Zz9\tBasic\tFrench\t<div>la photo</div><img src="photo.jpg">\tthe photo\tnature\n')
+        code, out, err = self.tool('create', win_path(os.path.join(deck, 'French.txt')), '-o', 'words.pac',
+                                   '--media', win_path(os.path.join(deck, 'collection.media')), *FAST)
+        self.assertEqual((code, err), (0, b''), err)
+        self.assertEqual(out, b'Wrote words.pac: 6 pairs and 4 pictures.\n')
+        for name in ('soleil.bmp', 'pomme.bmp', 'montagne.bmp', 'photo.bmp'):
+            with open(self.folder.file(name), 'rb') as f:
+                header = f.read(30)
+            self.assertEqual((header[:2], header[28]), (b'BM', 24), name)
+        code, out, _ = self.tool('info', 'words.pac')
+        self.assertEqual(code, 0, out)
+        self.assertNotIn(b'warning', out)
+
+        # Each picture as its pair comes up, above its String #1.
+        self.install(images=())
+        run = self.start_session()
+        left = set(PICTURES)
+        while left:
+            text, (x, top, _, _), _ = self.wait_string1(run, left, 90)
+            time.sleep(0.3)
+            shot = screenshot('tovik-pack-anki-' + text.split()[-1].replace('\u00a0', '-'))
+            colour, (width, height) = PICTURES[text]
+            image_top = top - height - 12
+            middle = main_colour(shot, x + width // 2 - 10, image_top + height // 2 - 10, 20, 20)
+            self.assertTrue(near(middle, colour), 'the middle of %s is %r, not near %r' % (text, middle, colour))
+            left.discard(text)
+        drawn = [c[0] for c in self.drawn(run)]
+        for junk in ('[sound:', '{{c1', '<div', '<img', '&nbsp;'):
+            self.assertFalse(any(junk in t for t in drawn), (junk, drawn))
+        run.stop()
+
+    def test_a_spreadsheet_csv_becomes_a_pack_and_is_shown(self):
+        self.folder.write('Vocabulaire.csv', '\ufeffMot;Traduction\r\nle chat;the cat\r\n"la f\u00eate; le bal";'
+                                              'the party\r\nl\u2019\u00e9t\u00e9;summer\r\n'.encode('utf-8'))
+        code, out, err = self.tool('create', 'Vocabulaire.csv', '-o', 'words.pac', '--header-row', *FAST)
+        self.assertEqual((code, err), (0, b''), err)
+        self.assertEqual(out, b'Wrote words.pac: 3 pairs.\n')
+        run, call = self.session_drawing({'le chat', 'la f\u00eate; le bal', 'l\u2019\u00e9t\u00e9'})
+        screenshot('tovik-pack-spreadsheet')
+        self.assertNotIn('Mot', [c[0] for c in self.drawn(run)])
+        run.stop()
+
+    def test_a_word_list_dropped_on_the_tool_waits_for_enter(self):
+        shutil.copy(os.path.join(SOURCE_DIR, 'samples', 'english-french.txt'), self.folder.file('Mots.txt'))
+        # Explorer starts a console program for a dropped file in a console of its own.
+        process = subprocess.Popen(['wine', 'start', '/unix', TOOL, win_path(self.folder.file('Mots.txt'))],
+                                   cwd=self.folder.path, env=dict(os.environ, WINEDEBUG='-all'),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: self.folder.exists('Mots.pac'), 30, what='Mots.pac')
+            window = wait_until(lambda: xdotool('search', '--name', 'tovik-pack'), 30, what='the console window')[-1]
+            time.sleep(1)
+            screenshot('tovik-pack-dropped')
+            self.assertTrue(any(p for p in self.tool_processes()), 'the console closed before Enter')
+            xdotool('windowfocus', '--sync', window, timeout=5)
+            xdotool('key', 'Return')
+            wait_until(lambda: not self.tool_processes(), 20, what='the console to close after Enter')
+        finally:
+            process.wait(timeout=30)
+        code, out, _ = self.tool('info', 'Mots.pac')
+        self.assertIn(b'pairCount: 21\n', out)
+
+    @staticmethod
+    def tool_processes():
+        out = subprocess.run(['pgrep', '-f', 'tovik-pack.exe'], capture_output=True, text=True).stdout
+        return out.split()
+
+
+if __name__ == '__main__':
+    import unittest
+    unittest.main()
