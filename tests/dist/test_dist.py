@@ -142,7 +142,7 @@ def run_installer(*args, folder=None, timeout=120):
 def uninstall(timeout=60):
     """Runs the registered quiet uninstall command. The uninstaller starts a
     copy of itself from the temporary folder and ends at once, so the end of
-    the work is waited for on the files."""
+    the work is waited for on its last step, the removal of its registry key."""
     command = reg_value(UNINSTALL_KEY, 'QuietUninstallString')
     match = re.fullmatch(r'"([^"]+)"\s*(.*)', command or '')
     assert match, 'no quiet uninstall command: %r' % command
