@@ -37,7 +37,7 @@ cp build/windows/Tovik.scr build/windows/tovik-pack.exe "$stage/"
 # Windows line ends for the texts a user opens in Notepad.
 sed -e "s/@VERSION@/$version/g" -e 's/\r*$/\r/' installer/README.txt >"$stage/README.txt"
 sed -e 's/\r*$/\r/' LICENSE >"$stage/LICENSE.txt"
-# The same bytes from the same commit: every file dated by the commit.
+# Every file dated by the commit it was made from, not by the build.
 stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 find "$stage" -type f -exec touch -d "@$stamp" {} +
 

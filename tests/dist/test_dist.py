@@ -128,8 +128,13 @@ def is_short_path(path):
     return True
 
 
-def run_installer(*args, timeout=120):
-    result = wine_output(SETUP, *args, timeout=timeout)
+def run_installer(*args, folder=None, timeout=120):
+    """Runs the installer to its end. A folder (a Windows path) is given as
+    /D=, which has to come last and unquoted: through cmd, which keeps it so."""
+    command = [SETUP, *args]
+    if folder:
+        command = ['cmd', '/c', ' '.join([harness.win_path(SETUP), *args, '/D=' + folder])]
+    result = wine_output(*command, timeout=timeout)
     subprocess.run(['wineserver', '-w'], timeout=timeout)
     return result.returncode
 
@@ -137,7 +142,7 @@ def run_installer(*args, timeout=120):
 def uninstall(timeout=60):
     """Runs the registered quiet uninstall command. The uninstaller starts a
     copy of itself from the temporary folder and ends at once, so the end of
-    the work is waited for on the files."""
+    the work is waited for on its last step, the removal of its registry key."""
     command = reg_value(UNINSTALL_KEY, 'QuietUninstallString')
     match = re.fullmatch(r'"([^"]+)"\s*(.*)', command or '')
     assert match, 'no quiet uninstall command: %r' % command
@@ -271,11 +276,14 @@ class Installer(DistTestCase):
                          ('"%s\\Uninstall.exe"' % self.windows_dir).lower())
         return saver
 
+    def assert_sample_recorded(self):
+        sample = (self.windows_dir + '\\' + SAMPLE_PACK).encode()
+        self.assertEqual(self.read_installed('Tovik.ini').lower(), sample.lower() + b'\r\n')
+
     def test_silent_install_reinstall_and_uninstall(self):
         self.assertEqual(run_installer('/S'), 0)
         saver = self.assert_installed()
-        sample = (self.windows_dir + '\\' + SAMPLE_PACK).encode()
-        self.assertEqual(self.read_installed('Tovik.ini').lower(), sample.lower() + b'\r\n')
+        self.assert_sample_recorded()
         # Started the way the system starts the screen saver: its registered path.
         self.assert_session_shows_sample(saver, self.temp_folder())
 
@@ -302,6 +310,17 @@ class Installer(DistTestCase):
         self.assertIsNone(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'))
         self.assertFalse(reg_key_exists(UNINSTALL_KEY))
         self.assertTrue(os.path.exists(own_pack))
+
+    def test_a_folder_with_blanks_is_named_by_its_short_path(self):
+        self.windows_dir = r'C:\My Saver Apps\Tovik'
+        self.dir = unix_path(self.windows_dir)
+        self.assertEqual(run_installer('/S', folder=self.windows_dir), 0)
+        saver = self.assert_installed()
+        self.assert_sample_recorded()
+        self.assert_session_shows_sample(saver, self.temp_folder())
+        uninstall()
+        self.assertFalse(os.path.exists(self.dir))
+        self.assertIsNone(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'))
 
     def test_uninstall_leaves_another_screen_saver_and_the_users_files(self):
         self.assertEqual(run_installer('/S'), 0)
@@ -350,8 +369,7 @@ class Installer(DistTestCase):
                 setup.wait(timeout=10)
             os.remove(log)
         self.assert_installed()
-        self.assertEqual(self.read_installed('Tovik.ini').lower(),
-                         (self.windows_dir + '\\' + SAMPLE_PACK).lower().encode() + b'\r\n')
+        self.assert_sample_recorded()
 
 
 if __name__ == '__main__':
