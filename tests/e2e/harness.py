@@ -123,8 +123,8 @@ class Run:
     def __init__(self, folder, *args, debug='+msgbox', faketime=None, caption=None):
         self.folder = folder
         self.caption = caption or os.path.splitext(os.path.basename(folder.program))[0]
-        self.log_path = tempfile.mktemp(prefix='tovik-wine-', suffix='.log')
-        self._log = open(self.log_path, 'w')
+        descriptor, self.log_path = tempfile.mkstemp(prefix='tovik-wine-', suffix='.log')
+        self._log = os.fdopen(descriptor, 'w')
         env = dict(os.environ, WINEDEBUG=debug)
         command = ['wine', folder.program, *args]
         if faketime:
