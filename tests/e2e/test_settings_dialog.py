@@ -398,15 +398,16 @@ class Confirming(DialogTestCase):
         dialog.wait_exit()
 
     def test_a_changed_number_is_written_alone(self):
+        # Three digits, as many as the range allows: each field takes them.
         for field in FIELD_KEYS:
             with self.subTest(field=field):
                 self.folder.write('words.pac', self.pack.encode())
                 dialog = self.settings()
-                dialog.enter_number(field, '7')
+                dialog.enter_number(field, '150')
                 dialog.keys('Return')
                 dialog.wait_exit()
                 self.assertEqual(dialog.messages(), [])
-                self.assert_saved(**{field: 7})
+                self.assert_saved(**{field: 150})
 
     def test_ok_unchanged_rewrites_the_pack_in_its_map_order(self):
         self.pack = DialogPack([('one %d' % k, 'un %d' % k) for k in range(1, 21)])
@@ -472,7 +473,7 @@ class Refusing(DialogTestCase):
         dialog = self.settings()
         for text, message in [('', ENTER_INTEGER), ('-0', ENTER_INTEGER), ('+0', ENTER_INTEGER),
                               ('1.5', ENTER_INTEGER), ('0x', ENTER_INTEGER), ('a', ENTER_INTEGER),
-                              ('-1', ENTER_RANGE)]:
+                              ('-1', ENTER_RANGE), ('1000', ENTER_RANGE)]:
             with self.subTest(text=text):
                 dialog.enter_number('minTime1', text)
                 dialog.keys('Return')
@@ -480,12 +481,13 @@ class Refusing(DialogTestCase):
                 dialog.answer()
                 self.assertTrue(dialog.still_open())
                 self.assert_unchanged()
-        # The refused field has the focus with its text selected: typing replaces it.
-        dialog.type('8')
+        # The refused field has the focus with its text selected: typing
+        # replaces it. Blanks and a sign around the number are taken.
+        dialog.type(' +07 ')
         dialog.keys('Return')
         dialog.wait_exit()
-        self.assertEqual(len(dialog.messages()), 7)
-        self.assert_saved(minTime1=8)
+        self.assertEqual(len(dialog.messages()), 8)
+        self.assert_saved(minTime1=7)
 
     def test_the_check_stops_at_the_first_bad_field_in_order(self):
         dialog = self.settings()
@@ -526,39 +528,8 @@ class Refusing(DialogTestCase):
 
 
 class NumberFields(DialogTestCase):
-    """Every value from 0 to 999 can be typed into a number field and shows
-    whole; the check on OK decides what is taken."""
-
-    def test_150_typed_into_a_field_is_written_into_its_header_field(self):
-        for field in FIELD_KEYS:
-            with self.subTest(field=field):
-                self.folder.write('words.pac', self.pack.encode())
-                dialog = self.settings()
-                dialog.enter_number(field, '150')
-                dialog.keys('Return')
-                dialog.wait_exit()
-                self.assertEqual(dialog.messages(), [])
-                self.assert_saved(**{field: 150})
-
-    def test_values_beyond_the_range_are_refused_and_a_signed_number_in_blanks_is_taken(self):
-        dialog = self.settings()
-        dialog.enter_number('iterationsA', '1000')
-        dialog.keys('Return')
-        self.assertEqual(dialog.wait_message(), ENTER_RANGE)
-        dialog.answer()
-        self.assertTrue(dialog.still_open())
-        self.assert_unchanged()
-        dialog.type('-1')  # the refused text is selected: typing replaces it
-        dialog.keys('Return')
-        self.assertEqual(dialog.wait_message(), ENTER_RANGE)
-        dialog.answer()
-        self.assertTrue(dialog.still_open())
-        self.assert_unchanged()
-        dialog.type(' +07 ')
-        dialog.keys('Return')
-        dialog.wait_exit()
-        self.assertEqual(dialog.messages(), [ENTER_RANGE, ENTER_RANGE])
-        self.assert_saved(iterationsA=7)
+    """A loaded value of three digits shows whole. (Typing 150 into each field:
+    Confirming; 1000 and ' +07 ': Refusing.)"""
 
     def test_a_loaded_three_digit_value_shows_whole(self):
         self.pack = words_pack(minTime1=999, minTime2=888, iterationsA=888, iterationsB=999)
