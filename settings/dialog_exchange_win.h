@@ -8,7 +8,9 @@
 #include "framework/dialog_win.h"
 #include "pack/pack_text.h"
 
-// Taking text back leaves the member alone while its control still shows
-// exactly the member's text, so no conversion can alter it.
+// Pack text shows with its line breaks as a visible mark (the fields have one
+// line). Taking text back leaves the member alone while its control still
+// shows exactly what the member showed, so neither the mark nor a conversion
+// can alter it.
 void DDX_Text(CDataExchange* pDX, int id, PackText& value);
 void DDX_Number(CDataExchange* pDX, int id, std::int16_t& value, std::int16_t low, std::int16_t high);

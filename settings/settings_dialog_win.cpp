@@ -86,6 +86,10 @@ BOOL CSettingsDlg::OnInitDialog() {
   }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
+  // Three digits fill a number field: narrow inner margins keep the last one
+  // from being clipped where a wider font stands in for MS Sans Serif.
+  for (int id : {kMinTime1, kMinTime2, kIterationsA, kIterationsB})
+    SendDlgItemMessageW(m_hWnd, id, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
   ShowImageSettings();
   return TRUE;
 }

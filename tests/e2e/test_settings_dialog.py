@@ -38,6 +38,9 @@ FIELD_KEYS = {'minTime1': ['alt+1'], 'minTime2': ['alt+2'], 'iterationsA': ['alt
 DIALOG_UNITS = (329, 149)
 BUTTONS = {'imageDisplay': (241, 76, 60, 10), 'inRunA': (253, 87, 67, 10), 'inRunB': (253, 97, 67, 10),
            'always': (253, 107, 61, 10)}
+PATH_FIELD = (68, 7, 255, 12)
+NUMBER_FIELDS = {'minTime1': (45, 88, 18, 12), 'minTime2': (45, 102, 18, 12), 'iterationsA': (103, 88, 18, 12),
+                 'iterationsB': (167, 88, 18, 12)}
 
 
 # The header fields a test names, as the pack writer takes them.
@@ -102,8 +105,44 @@ def _gray(png, x, y, width, height):
     return pixels
 
 
+def ink_runs(png, window, rect, border=3):
+    """The widths of the runs of columns holding ink (dark pixels) inside a
+    field of the dialog (a rectangle in dialog units), its border left out."""
+    left, top, width, height = window
+    sx, sy = width / DIALOG_UNITS[0], height / DIALOG_UNITS[1]
+    x, y, w, h = int(left + rect[0] * sx), int(top + rect[1] * sy), int(rect[2] * sx), int(rect[3] * sy)
+    columns, rows = w - 2 * border, h - 2 * border
+    pixels = _gray(png, x + border, y + border, columns, rows)
+    inked = [any(pixels[r * columns + c] < 128 for r in range(rows)) for c in range(columns)]
+    runs, length = [], 0
+    for on in inked + [False]:
+        if on:
+            length += 1
+        elif length:
+            runs.append(length)
+            length = 0
+    return runs
+
+
 def window_name(window):
     return subprocess.run(['xdotool', 'getwindowname', window], capture_output=True, text=True).stdout.strip()
+
+
+def steady_screenshot(name, timeout=5):
+    """A screenshot once the screen has stopped changing: two in a row with
+    the same pixels."""
+    def pixels(path):
+        return subprocess.run(['identify', '-format', '%#', path], capture_output=True, text=True,
+                              check=True).stdout
+    path = screenshot(name)
+    last = pixels(path)
+    deadline = time.time() + timeout
+    while True:
+        path = screenshot(name)
+        now = pixels(path)
+        if now == last or time.time() > deadline:
+            return path
+        last = now
 
 
 def _geometry(window):
@@ -120,6 +159,7 @@ class SettingsRun:
         self.test = test
         self.run = test.start(*args, debug='+msgbox,+edit')
         self.answered = 0
+        self._probes = 0
 
     # --- what the program shows ---
 
@@ -165,11 +205,39 @@ class SettingsRun:
         names = set(self._field_windows())
         return [text for window, text in self._set_texts()[since:] if window not in names]
 
+    def _pointer_moves(self):
+        return len(re.findall(r'msg=200 \(WM_MOUSEMOVE\) wparam', self.run.log()))
+
+    def _taken(self, timeout=10):
+        """True once the dialog has taken every input sent so far: a pointer
+        move over its path field reaches that field (the +edit trace shows
+        it) only after the input before it, and only while the dialog runs."""
+        windows = find_windows(DIALOG_PATTERN)
+        if not windows or not self.run.running():
+            return False
+        left, top, width, height = _geometry(windows[-1])
+        x, y, w, h = PATH_FIELD
+        self._probes += 1
+        spot = 0.3 if self._probes % 2 else 0.7  # a new place each time, so the pointer moves
+        before = self._pointer_moves()
+        xdotool('mousemove', str(int(left + (x + w * spot) * width / DIALOG_UNITS[0])),
+                str(int(top + (y + h / 2) * height / DIALOG_UNITS[1])))
+        try:
+            wait_until(lambda: self._pointer_moves() > before or not self.run.running(), timeout,
+                       what='the dialog to take its input')
+        except AssertionError:
+            return False
+        return self._pointer_moves() > before
+
+    def settled_screenshot(self, name):
+        """A screenshot of what the dialog shows once it has taken its input."""
+        self.test.assertTrue(self._taken(), 'the dialog takes no input')
+        return steady_screenshot(name)
+
     def buttons(self, name):
         """(checked, enabled) of each image button, as a screenshot shows them."""
         window = self.dialog()
-        time.sleep(0.5)  # let the last change be painted
-        png = screenshot(name)
+        png = self.settled_screenshot(name)
         left, top, width, height = _geometry(window)
         sx, sy = width / DIALOG_UNITS[0], height / DIALOG_UNITS[1]
         states = {}
@@ -188,10 +256,9 @@ class SettingsRun:
     # --- acting on it ---
 
     def keys(self, *keys):
+        """Presses the keys in order (the dialog takes them in that order)."""
         xdotool('windowfocus', '--sync', self.dialog(), timeout=5)
-        for key in keys:
-            xdotool('key', key)
-            time.sleep(0.1)
+        xdotool('key', *keys)
 
     def type(self, text):
         xdotool('windowfocus', '--sync', self.dialog(), timeout=5)
@@ -220,13 +287,14 @@ class SettingsRun:
         wait_until(lambda: box not in self.run.box_windows(), 10, what='the message box to close')
 
     def select_pack(self, path):
-        """Opens the file dialog with the Selected Pack button and chooses path."""
+        """Opens the file dialog with the Selected Pack button and chooses path
+        (typed, in any script)."""
         before = len(self._set_texts())
         self.keys('alt+s')
         chooser = wait_until(lambda: find_windows('^Select a Tovik'), 10, what='the file dialog')[-1]
         self.test.assertEqual(window_name(chooser), FILE_DIALOG_TITLE)
-        time.sleep(0.5)
-        initial = self.other_texts(before)
+        # Ready to take the name once it has set its name field.
+        initial = wait_until(lambda: self.other_texts(before), 10, what='the file dialog\'s name field')
         xdotool('windowfocus', '--sync', chooser, timeout=5)
         xdotool('type', '--delay', '20', '--', win_path(path))
         xdotool('key', 'Return')
@@ -243,8 +311,8 @@ class SettingsRun:
         return wait_until(lambda: find_windows('^%s$' % ABOUT_TITLE), 10, what='the About box')[-1]
 
     def still_open(self):
-        time.sleep(1)
-        return self.run.running() and bool(find_windows(DIALOG_PATTERN))
+        """True when the dialog, after what was sent to it, still takes input."""
+        return self._taken() and self.run.running() and bool(find_windows(DIALOG_PATTERN))
 
     def wait_exit(self):
         return self.run.wait_exit()
@@ -261,6 +329,21 @@ class DialogTestCase(WineTestCase):
 
     def settings(self, *args):
         return SettingsRun(self, *(args or ('/c',)))
+
+    def hold(self, path):
+        """Holds the file open without sharing, as another program might;
+        returns what lets it go (it goes at the test's end in any case)."""
+        holder = subprocess.Popen(['wine', os.path.join(TEST_TOOLS, 'hold_file.exe'), win_path(path)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.assertEqual(holder.stdout.readline().strip(), b'held')
+
+        def release():
+            if holder.poll() is None:
+                holder.stdin.close()
+                holder.wait(timeout=20)
+            holder.stdout.close()
+        self.addCleanup(release)
+        return release
 
     def assert_unchanged(self):
         self.assertEqual(self.folder.read('words.pac'), self.pack.encode())
@@ -315,15 +398,16 @@ class Confirming(DialogTestCase):
         dialog.wait_exit()
 
     def test_a_changed_number_is_written_alone(self):
+        # Three digits, as many as the range allows: each field takes them.
         for field in FIELD_KEYS:
             with self.subTest(field=field):
                 self.folder.write('words.pac', self.pack.encode())
                 dialog = self.settings()
-                dialog.enter_number(field, '7')
+                dialog.enter_number(field, '150')
                 dialog.keys('Return')
                 dialog.wait_exit()
                 self.assertEqual(dialog.messages(), [])
-                self.assert_saved(**{field: 7})
+                self.assert_saved(**{field: 150})
 
     def test_ok_unchanged_rewrites_the_pack_in_its_map_order(self):
         self.pack = DialogPack([('one %d' % k, 'un %d' % k) for k in range(1, 21)])
@@ -389,7 +473,7 @@ class Refusing(DialogTestCase):
         dialog = self.settings()
         for text, message in [('', ENTER_INTEGER), ('-0', ENTER_INTEGER), ('+0', ENTER_INTEGER),
                               ('1.5', ENTER_INTEGER), ('0x', ENTER_INTEGER), ('a', ENTER_INTEGER),
-                              ('-1', ENTER_RANGE)]:
+                              ('-1', ENTER_RANGE), ('1000', ENTER_RANGE)]:
             with self.subTest(text=text):
                 dialog.enter_number('minTime1', text)
                 dialog.keys('Return')
@@ -397,12 +481,13 @@ class Refusing(DialogTestCase):
                 dialog.answer()
                 self.assertTrue(dialog.still_open())
                 self.assert_unchanged()
-        # The refused field has the focus with its text selected: typing replaces it.
-        dialog.type('8')
+        # The refused field has the focus with its text selected: typing
+        # replaces it. Blanks and a sign around the number are taken.
+        dialog.type(' +07 ')
         dialog.keys('Return')
         dialog.wait_exit()
-        self.assertEqual(len(dialog.messages()), 7)
-        self.assert_saved(minTime1=8)
+        self.assertEqual(len(dialog.messages()), 8)
+        self.assert_saved(minTime1=7)
 
     def test_the_check_stops_at_the_first_bad_field_in_order(self):
         dialog = self.settings()
@@ -442,7 +527,64 @@ class Refusing(DialogTestCase):
         self.assert_saved(minTime1=9, iterationsB=2)
 
 
+class NumberFields(DialogTestCase):
+    """A loaded value of three digits shows whole. (Typing 150 into each field:
+    Confirming; 1000 and ' +07 ': Refusing.)"""
+
+    def test_a_loaded_three_digit_value_shows_whole(self):
+        self.pack = words_pack(minTime1=999, minTime2=888, iterationsA=888, iterationsB=999)
+        self.folder.write('words.pac', self.pack.encode())
+        dialog = self.settings()
+        window = dialog.dialog()
+        wait_until(lambda: len(dialog.fields()) == len(FIELDS), 10, what='the fields')
+        png = dialog.settled_screenshot('settings_three_digits')
+        left, top, width, height = _geometry(window)
+        for field, rect in NUMBER_FIELDS.items():
+            # Three equal digits: three runs of ink of one width, the last one
+            # not cut off at the field's edge.
+            runs = ink_runs(png, (left, top, width, height), rect)
+            self.assertEqual(len(runs), 3, (field, runs))
+            self.assertEqual(len(set(runs)), 1, (field, runs))
+        dialog.keys('Escape')
+        dialog.wait_exit()
+
+
+class ExampleFields(DialogTestCase):
+    def test_line_breaks_show_as_a_mark_and_stay_in_the_pack(self):
+        self.pack = DialogPack([('Many happy\r\nreturns!', Wide('Joyeux\nanniversaire'))])
+        self.folder.write('words.pac', self.pack.encode())
+        dialog = self.settings()
+        dialog.dialog()
+        wait_until(lambda: len(dialog.fields()) == len(FIELDS), 10, what='the fields')
+        shown = dialog.fields()
+        self.assertEqual((shown['example1'], shown['example2']),
+                         ('Many happy \u00b6 returns!', 'Joyeux \u00b6 anniversaire'))
+        dialog.settled_screenshot('settings_line_breaks')
+        dialog.keys('Return')
+        dialog.wait_exit()
+        self.assertEqual(dialog.messages(), [])
+        self.assert_saved()
+
+
 class Leaving(DialogTestCase):
+    def test_ok_on_a_pack_held_open_keeps_the_settings_file_and_says_why(self):
+        dialog = self.settings()
+        dialog.dialog()
+        wait_until(lambda: len(dialog.fields()) == len(FIELDS), 10, what='the fields')
+        release = self.hold(self.pack_file)
+        dialog.enter_number('minTime1', '7')
+        dialog.keys('Return')
+        self.assertEqual(dialog.wait_message(), not_saved(
+            self.pack_file, 'Another program has the pack open. Close it there, then click OK again.'))
+        dialog.answer()
+        self.assertTrue(dialog.still_open())
+        self.assert_unchanged()
+        # Once the other program lets go, OK saves what was typed.
+        release()
+        dialog.keys('Return')
+        dialog.wait_exit()
+        self.assert_saved(minTime1=7)
+
     def test_escape_writes_nothing_even_after_another_pack_was_selected(self):
         other = DialogPack([('Hund', 'hond')], label1='German', label2='Dutch')
         other_file = self.folder.write('other.pac', other.encode())
@@ -505,18 +647,6 @@ class Leaving(DialogTestCase):
 
 
 class SelectingPacks(DialogTestCase):
-    def hold(self, path):
-        """Holds the file open without sharing, as another program might."""
-        holder = subprocess.Popen(['wine', os.path.join(TEST_TOOLS, 'hold_file.exe'), win_path(path)],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.assertEqual(holder.stdout.readline().strip(), b'held')
-
-        def release():
-            holder.stdin.close()
-            holder.wait(timeout=20)
-            holder.stdout.close()
-        self.addCleanup(release)
-
     def test_another_pack_replaces_everything_shown_and_typed(self):
         other = DialogPack([('Hund', 'hond')], label1='German', label2='Dutch', minTime1=9, minTime2=8,
                            iterationsA=7, iterationsB=6, imageDisplay='false', imagePlacement='always')
@@ -596,8 +726,7 @@ class AboutBox(DialogTestCase):
         dialog = self.settings()
         dialog.enter_number('minTime1', '7')
         about = dialog.open_about()
-        time.sleep(0.5)
-        screenshot('about_box')
+        steady_screenshot('about_box')
         xdotool('windowfocus', '--sync', about, timeout=5)
         xdotool('key', 'Escape')
         wait_until(lambda: not find_windows('^%s$' % ABOUT_TITLE), 10, what='the About box to close')

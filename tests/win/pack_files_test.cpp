@@ -128,12 +128,15 @@ TEST_F(PackFiles, APackAnotherOpenerHoldsCanNeitherBeReadNorRewritten) {
     values.m_strPackPath = path;
     EXPECT_EQ(LoadFromPack(values, RealFileSystem(), messages), PackFlowResult::stopped);
     values.m_strPackPath = path;
-    EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::stopped);
+    // The save keeps the path of a pack that is there, and says why it failed.
+    EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::notSaved);
+    EXPECT_EQ(values.m_strPackPath, path);
     EXPECT_EQ(RewriteFile(path, Bytes{'x'}).openCause, FileCause::sharingViolation);
   }
   EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{kSelectValid + kHint, MessageIcon::Exclamation},
                                                         {kSelectValid, MessageIcon::Exclamation},
-                                                        {kSelectValid, MessageIcon::Exclamation}}));
+                                                        {PackNotSaved(path, FileCause::sharingViolation),
+                                                         MessageIcon::Exclamation}}));
   EXPECT_EQ(Content(), AsString(pack));
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"words.pac"});
 }
@@ -144,11 +147,13 @@ TEST_F(PackFiles, AWriteProtectedPackIsReadButNotRewritten) {
   ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
   PackDialogValues values;
   values.m_strPackPath = path;
-  EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::stopped);
+  EXPECT_EQ(SaveToPack(values, {}, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::notSaved);
   SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(messages.shown,
-            (std::vector<ShownMessage>{
-                {"Tovik.scr failed to open\n" + path + "\nexclusively, for writing.", MessageIcon::Exclamation}}));
+  EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{
+                                {"Tovik.scr failed to open\n" + path +
+                                     "\nexclusively, for writing.\n\nThe pack is read-only, or you may not change "
+                                     "it.\nNothing was saved.",
+                                 MessageIcon::Exclamation}}));
   EXPECT_EQ(Content(), AsString(pack));
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"words.pac"});
 }
