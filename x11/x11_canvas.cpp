@@ -63,16 +63,32 @@ int ScreenPixelsPerInch(Display* display, int screen) {
   return static_cast<int>(std::lround(DisplayHeight(display, screen) * 25.4 / millimetres));
 }
 
-X11Fonts::X11Fonts(Display* display, int screen, int pixelsPerInch) : m_display(display) {
-  for (int i = 0; i < kStringFontCount; ++i)
-    m_fonts[i] = OpenFont(display, screen, kStringFace, kStringStandIn,
-                          FontPixelHeight(StringFontPoints(i), pixelsPerInch), false);
-  m_fonts[kLabelFont] =
-      OpenFont(display, screen, kStringFace, kStringStandIn, FontPixelHeight(kLabelPoints, pixelsPerInch), false);
-  m_fonts[kTitleFont] =
-      OpenFont(display, screen, kTitleFace, kTitleStandIn, FontPixelHeight(kTitlePoints, pixelsPerInch), true);
-  m_fonts[kCreditsFont] =
-      OpenFont(display, screen, kTitleFace, kTitleStandIn, FontPixelHeight(kCreditsPoints, pixelsPerInch), false);
+int FontPoints(FontId font) {
+  if (font >= 0 && font < kStringFontCount) return StringFontPoints(font);
+  if (font == kLabelFont) return kLabelPoints;
+  return font == kTitleFont ? kTitlePoints : kCreditsPoints;
+}
+
+FontconfigLoader::FontconfigLoader() : m_thread([] { FcInit(); }) {}
+
+void FontconfigLoader::Wait() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+X11Fonts::X11Fonts(Display* display, int screen, int pixelsPerInch, FontconfigLoader* loader)
+    : m_display(display), m_nScreen(screen), m_nPixelsPerInch(pixelsPerInch), m_pLoader(loader) {}
+
+XftFont* X11Fonts::Get(FontId font) const {
+  if (font < 0 || font >= kFontIdCount) return nullptr;
+  if (!m_bTried[font]) {
+    m_bTried[font] = true;
+    if (m_pLoader) m_pLoader->Wait();
+    const bool string = font < kStringFontCount || font == kLabelFont;
+    m_fonts[font] = OpenFont(m_display, m_nScreen, string ? kStringFace : kTitleFace,
+                             string ? kStringStandIn : kTitleStandIn,
+                             FontPixelHeight(FontPoints(font), m_nPixelsPerInch), font == kTitleFont);
+  }
+  return m_fonts[font];
 }
 
 X11Fonts::~X11Fonts() {

@@ -169,6 +169,14 @@ TEST_F(XftCanvasTest, SurrogatesPairUpAndStrayOnesStandForOneCharacter) {
 
 // The 14 string fonts go down in size: the same text is never wider in a
 // smaller one, and a longer text narrows step by step.
+TEST(FontPoints, SessionSizes) {
+  EXPECT_EQ(FontPoints(0), 27);
+  EXPECT_EQ(FontPoints(kStringFontCount - 1), 14);
+  EXPECT_EQ(FontPoints(kLabelFont), 14);
+  EXPECT_EQ(FontPoints(kTitleFont), 10);
+  EXPECT_EQ(FontPoints(kCreditsFont), 14);
+}
+
 TEST_F(XftCanvasTest, SmallerStringFontsMeasureNarrower) {
   const PackText text = "the quick brown fox jumps over the lazy dog";
   for (int i = 0; i + 1 < kStringFontCount; ++i) EXPECT_GT(Measure(i, text), Measure(i + 1, text)) << i;
@@ -219,11 +227,7 @@ TEST_F(XftCanvasTest, LayoutTakesTheLargestSizeThatFits) {
 TEST_F(XftCanvasTest, LinesAreAFontsHeightApart) {
   for (const FontId font : {0, 7, kStringFontCount - 1, kLabelFont, kTitleFont, kCreditsFont}) {
     Canvas().FillBlack({0, 0, kWidth, kHeight});
-    const int points = font < kStringFontCount ? StringFontPoints(font)
-                       : font == kLabelFont    ? kLabelPoints
-                       : font == kTitleFont    ? kTitlePoints
-                                               : kCreditsPoints;
-    const int pixels = FontPixelHeight(points, kDpi);
+    const int pixels = FontPixelHeight(FontPoints(font), kDpi);
     const int line = fonts_->LineHeight(font);
     EXPECT_GE(line, pixels) << font;
     EXPECT_LE(line, pixels * 5 / 4 + 1) << font;

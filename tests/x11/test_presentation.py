@@ -24,6 +24,9 @@ def runs_of(rows):
 
 
 def kind(points):
+    _, top, _, bottom = bounds(points)
+    if bottom - top > 60:
+        return 'picture'  # taller than any line of text
     colour = dominant(points)
     if colour in STRING1_COLOURS and colour not in STRING2_COLOURS:
         return 'string1'
@@ -84,14 +87,14 @@ class SamplePack(unittest.TestCase):
                 return kinds if 'label' in kinds else None
             kinds = wait_for(first_string, 15, interval=0.3, what='the first string of a pair')
             self.display.screenshot('pair-first-string')
-            self.assertEqual([k for k in kinds if k != 'other'], ['string1', 'label'])
+            self.assertEqual([k for k in kinds if k != 'picture'], ['string1', 'label'])
 
             def both_strings():
                 kinds = [kind(points) for points in runs_of(self.display.pixels())]
                 return kinds if kinds.count('label') == 2 else None
             kinds = wait_for(both_strings, 10, interval=0.3, what='the second string of the pair')
             self.display.screenshot('pair-both-strings')
-            self.assertEqual([k for k in kinds if k != 'other'], ['string1', 'label', 'string2', 'label'])
+            self.assertEqual([k for k in kinds if k != 'picture'], ['string1', 'label', 'string2', 'label'])
             self.assertTrue(module.running())
         finally:
             status = module.end()
