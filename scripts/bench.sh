@@ -1,6 +1,7 @@
 #!/bin/sh
 # Every benchmark with its bound: the core's (Google Benchmark, native
-# Release build), then the whole program under Wine on a virtual display.
+# Release build), the X11 module on a virtual display, then the whole
+# program under Wine on a virtual display.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,6 +19,9 @@ for bench in build/native/bench/*_bench; do
   printf '\n=== %s ===\n' "${bench##*/}"
   "$bench" || status=1
 done
+
+printf '\n=== the X11 module on a virtual display ===\n'
+python3 "$root/bench/module_bench.py" || status=1
 
 printf '\n=== whole program under Wine ===\n'
 "$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/session_bench.py" || status=1

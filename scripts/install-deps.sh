@@ -28,6 +28,15 @@ check_pkg libbenchmark-dev
 check_pkg libclang-rt-14-dev
 check_pkg fonts-liberation
 check_pkg imagemagick
+# The X11 module: its libraries, and the real daemon its tests run it under.
+check_cmd pkg-config pkg-config
+check_pkg libx11-dev
+check_pkg libxft-dev
+check_pkg libxrender-dev
+check_pkg libfontconfig-dev
+check_pkg libstb-dev
+check_pkg xscreensaver
+check_cmd useradd passwd
 
 if [ -n "$need" ]; then
   echo "Installing:$need"

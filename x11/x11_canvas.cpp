@@ -71,6 +71,11 @@ int FontPoints(FontId font) {
 
 FontconfigLoader::FontconfigLoader() : m_thread([] { FcInit(); }) {}
 
+FontconfigLoader::~FontconfigLoader() {
+  Wait();
+  FcFini();
+}
+
 void FontconfigLoader::Wait() {
   if (m_thread.joinable()) m_thread.join();
 }

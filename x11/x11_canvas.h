@@ -37,11 +37,12 @@ int ScreenPixelsPerInch(Display* display, int screen);
 
 // Loads fontconfig's configuration on a thread of its own from the start of
 // the program: reading it takes longer than connecting to the display and
-// reading the pack, which go on meanwhile. The fonts wait for it.
+// reading the pack, which go on meanwhile. The fonts wait for it. It is
+// released when the loader goes, which must be after the display has closed.
 class FontconfigLoader {
  public:
   FontconfigLoader();
-  ~FontconfigLoader() { Wait(); }
+  ~FontconfigLoader();
   FontconfigLoader(const FontconfigLoader&) = delete;
   FontconfigLoader& operator=(const FontconfigLoader&) = delete;
   void Wait();

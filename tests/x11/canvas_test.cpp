@@ -39,6 +39,7 @@ class XftCanvasTest : public testing::Test {
   static void TearDownTestSuite() {
     delete fonts_;
     if (display_) XCloseDisplay(display_);
+    FcFini();
   }
 
   void SetUp() override {

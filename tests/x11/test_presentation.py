@@ -18,9 +18,15 @@ def neutral(points):
 
 
 def runs_of(rows):
-    """The screen's bands of ink, each as its (x, y, colour) points."""
+    """The screen's bands of ink, each as its (x, y, colour) points. A band
+    too low for a line of text (the accents over a line) joins the next."""
+    bands = []
+    for first, last in ink_rows(rows):
+        if bands and bands[-1][1] - bands[-1][0] < 9:
+            first = bands.pop()[0]
+        bands.append((first, last))
     return [[(x, y, p) for y in range(first, last + 1) for x, p in enumerate(rows[y]) if p != (0, 0, 0)]
-            for first, last in ink_rows(rows)]
+            for first, last in bands]
 
 
 def kind(points):
