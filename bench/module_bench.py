@@ -1,7 +1,8 @@
 """Measurements of the X11 module (build/native/tovik) on a virtual display
 of its own, each printed with its bound:
   start-up  process start -> first title line on the screen, beside a minimal
-            Xlib program that maps a window and draws a line (ratio of medians)
+            Xlib program that maps a window and draws a line (ratio of medians);
+            for comparison, the same program drawing its line with Xft
   running   CPU time of the module over 60 s of timed pairs after the title,
             as a share of one core
 Run by scripts/bench.sh."""
@@ -20,6 +21,7 @@ from module_harness import MODULE, VirtualDisplay, sample_folder  # noqa: E402
 from session_bench import cpu_seconds, make_pack, report, failures  # noqa: E402
 
 BASELINE = os.path.join(ROOT, 'build', 'native', 'bench', 'baseline_xlib')
+BASELINE_XFT = os.path.join(ROOT, 'build', 'native', 'bench', 'baseline_xft')
 ROUNDS = int(os.environ.get('BENCH_ROUNDS', '15'))
 CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
@@ -53,15 +55,15 @@ def end(process):
 
 
 def start_up(display, folder, pack):
-    module, baseline = [], []
+    """Medians of the module, the Xlib baseline and the Xft one, run in turn."""
+    commands = ([MODULE, '-root', '-pack', pack], [BASELINE], [BASELINE_XFT])
+    times = [[] for _ in commands]
     for _ in range(ROUNDS):
-        process, seconds = first_line(display, [BASELINE], folder)
-        baseline.append(seconds)
-        end(process)
-        process, seconds = first_line(display, [MODULE, '-root', '-pack', pack], folder)
-        module.append(seconds)
-        end(process)
-    return statistics.median(module), statistics.median(baseline)
+        for command, seconds in zip(commands, times):
+            process, elapsed = first_line(display, command, folder)
+            seconds.append(elapsed)
+            end(process)
+    return [statistics.median(seconds) for seconds in times]
 
 
 def running_cost(display, folder, pack):
@@ -83,12 +85,14 @@ def main():
     try:
         pack = make_pack(folder, 200)
         # One start of each first, so that neither pays for cold caches.
-        for command in ([BASELINE], [MODULE, '-root', '-pack', pack]):
+        for command in ([BASELINE], [BASELINE_XFT], [MODULE, '-root', '-pack', pack]):
             process, _ = first_line(display, command, folder)
             end(process)
-        module, baseline = start_up(display, folder, pack)
+        module, baseline, xft = start_up(display, folder, pack)
         report('module start-up: first title line, tovik / minimal Xlib program', module / baseline, 1.3, 'x')
-        print('    (tovik %.1f ms, baseline %.1f ms; medians of %d runs)' % (module * 1000, baseline * 1000, ROUNDS))
+        print('    (tovik %.1f ms, Xlib baseline %.1f ms, medians of %d runs; the baseline with its line in Xft'
+              ' %.1f ms, %.2fx the Xlib one, tovik %.2fx it)'
+              % (module * 1000, baseline * 1000, ROUNDS, xft * 1000, xft / baseline, module / xft))
         report('module running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS,
                running_cost(display, folder, pack), 0.5, '%')
     finally:
