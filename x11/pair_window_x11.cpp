@@ -1,6 +1,5 @@
 #include "x11/pair_window_x11.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>

@@ -5,6 +5,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -236,15 +237,21 @@ void XftCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
 int XftCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect&) {
   XftFont* f = m_fonts.Get(font);
   if (!f) return 0;
-  int widest = 0;
+  // Xft reports an advance in 16 bits; a long line is measured in pieces,
+  // whose advances add up (Xft does not kern).
+  constexpr std::size_t kPiece = 256;
+  long widest = 0;
   for (const std::u32string& line : TextLines(text)) {
-    if (line.empty()) continue;
-    XGlyphInfo extents{};
-    XftTextExtents32(m_surface.display, f, reinterpret_cast<const FcChar32*>(line.data()),
-                     static_cast<int>(line.size()), &extents);
-    widest = std::max(widest, static_cast<int>(extents.xOff));
+    long width = 0;
+    for (std::size_t at = 0; at < line.size(); at += kPiece) {
+      XGlyphInfo extents{};
+      XftTextExtents32(m_surface.display, f, reinterpret_cast<const FcChar32*>(line.data() + at),
+                       static_cast<int>(std::min(kPiece, line.size() - at)), &extents);
+      width += extents.xOff;
+    }
+    widest = std::max(widest, width);
   }
-  return widest;
+  return static_cast<int>(std::min<long>(widest, INT_MAX));
 }
 
 void XftCanvas::DrawImageFile(const PlatformPath& path, int x, int y) {

@@ -135,6 +135,8 @@ TEST_F(XftCanvasTest, TextMeasuresAsItsWidestLine) {
     EXPECT_EQ(Measure(0, text), widest) << text;
   EXPECT_EQ(Measure(0, Wide(u"ab\r\nabcdef")), widest);
   EXPECT_EQ(Measure(0, ""), 0);
+  // Far wider than the 16 bits Xft gives an advance.
+  EXPECT_EQ(Measure(0, PackText(std::string(3000, 'W'))), 1000 * Measure(0, "WWW"));
   EXPECT_EQ(Measure(0, "\r\n\n"), 0);
   // No prefix processing: an ampersand is a character like any other.
   EXPECT_GT(Measure(0, "a&&b"), Measure(0, "a&b"));
