@@ -1,9 +1,10 @@
 #!/bin/sh
 # Every benchmark with its bound: the core's and the pack tool's (Google
-# Benchmark, in their own native Release tree, build/bench), then the whole
-# program under Wine on a virtual display (the Release build of
-# build/windows, the one `make test` tests). Neither tree is one that
-# `make test` builds another way, so neither run rebuilds the other's.
+# Benchmark, in their own native Release tree, build/bench), the X11 module on
+# a virtual display, then the whole program under Wine on a virtual display
+# (the Release build of build/windows, the one `make test` tests). Neither
+# tree is one that `make test` builds another way, so neither run rebuilds
+# the other's.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,6 +22,9 @@ for bench in build/bench/bench/*_bench; do
   printf '\n=== %s ===\n' "${bench##*/}"
   "$bench" || status=1
 done
+
+printf '\n=== the X11 module on a virtual display ===\n'
+python3 "$root/bench/module_bench.py" || status=1
 
 printf '\n=== whole program under Wine ===\n'
 "$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/session_bench.py" || status=1

@@ -34,6 +34,14 @@ check_pkg libclang-rt-dev
 check_pkg fonts-liberation
 check_pkg imagemagick
 check_pkg libstb-dev
+# The X11 module: its libraries, and the real daemon its tests run it under.
+check_cmd pkg-config pkg-config
+check_pkg libx11-dev
+check_pkg libxft-dev
+check_pkg libxrender-dev
+check_pkg libfontconfig-dev
+check_pkg xscreensaver
+check_cmd useradd passwd
 
 # apt-get, waiting while another package manager holds its lock (an install
 # in another terminal, the system's updater), for up to ten minutes.

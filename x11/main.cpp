@@ -31,14 +31,6 @@ std::string ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  const std::optional<ModuleOptions> options =
-      ParseModuleOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"), &error);
-  if (!options) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kModuleUsage);
-    return 1;
-  }
-
   // The end signals are let through only while the loop waits, so that a
   // signal always wakes it and never lands between its check and its wait.
   sigset_t ending, waitMask;
@@ -49,6 +41,15 @@ int main(int argc, char** argv) {
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  FontconfigLoader fontconfig;  // blocks the end signals too, as it starts after
+
+  std::string error;
+  const std::optional<ModuleOptions> options =
+      ParseModuleOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"), &error);
+  if (!options) {
+    std::fprintf(stderr, "%s\n%s", error.c_str(), kModuleUsage);
+    return 1;
+  }
 
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
 
   int status = 1;
   {
-    X11PairWindow window(display);
+    X11PairWindow window(display, fontconfig);
     if (window.Attach(*options)) {
       window.InitDisplay(packPath, logoPath);
       status = window.Run(&g_stop, &waitMask);

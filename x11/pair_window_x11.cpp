@@ -1,6 +1,5 @@
 #include "x11/pair_window_x11.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -35,8 +34,8 @@ PackText MessageText(const std::string& text) {
 
 }  // namespace
 
-X11PairWindow::X11PairWindow(Display* display)
-    : m_display(display), m_nSeed(SeedFromMinute(SystemClock())), m_scheduler(*this, SystemClock()) {}
+X11PairWindow::X11PairWindow(Display* display, FontconfigLoader& fontconfig)
+    : m_display(display), m_fontconfig(fontconfig), m_nSeed(SeedFromMinute(SystemClock())), m_scheduler(*this, SystemClock()) {}
 
 X11PairWindow::~X11PairWindow() {
   g_watchedDrawable = 0;
@@ -106,12 +105,29 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   m_gc = XCreateGC(m_display, window, GCGraphicsExposures, &values);
   m_draw = XftDrawCreate(m_display, window, m_surface.visual, m_surface.colormap);
   m_nPixelsPerInch = ScreenPixelsPerInch(m_display, m_surface.screen);
-  m_fonts = std::make_unique<X11Fonts>(m_display, m_surface.screen, m_nPixelsPerInch);
+  m_fonts = std::make_unique<X11Fonts>(m_display, m_surface.screen, m_nPixelsPerInch, &m_fontconfig);
   if (m_bOwnWindow) XMapWindow(m_display, window);
   return true;
 }
 
 XftCanvas X11PairWindow::MakeCanvas() { return XftCanvas(m_surface, m_gc, m_draw, *m_fonts, m_client, m_logo ? &*m_logo : nullptr);
+}
+
+void X11PairWindow::CompleteSetUp() {
+  if (m_bComplete) return;
+  m_bComplete = true;
+  {
+    XftCanvas canvas = MakeCanvas();
+    SetUpLayout(m_layout, m_client, m_nPixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
+  }
+  std::optional<DecodedBitmap> logo = LoadBitmapFile(PackText(std::string_view(m_strLogoPath)));
+  if (!logo) {
+    ShowSessionMessage("tovik could not load " + m_strLogoPath + ".");
+    return;
+  }
+  m_logo.emplace(m_surface, m_gc, *logo);
+  m_title.m_nLogoWidth = m_logo->width();
+  m_title.m_nLogoHeight = m_logo->height();
 }
 
 void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
@@ -123,24 +139,12 @@ void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& 
   ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, &m_nSeed);
   m_pack.m_nPairPos = 0;
 
-  {
-    XftCanvas canvas = MakeCanvas();
-    SetUpLayout(m_layout, m_client, m_nPixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
-  }
   m_scheduler.Init(m_pack.m_header, kLogoInterval, kLogoSeconds);
-
-  std::optional<DecodedBitmap> logo = LoadBitmapFile(PackText(std::string_view(logoPath)));
-  if (!logo) {
-    ShowSessionMessage("tovik could not load " + logoPath + ".");
-    return;
-  }
-  m_logo.emplace(m_surface, m_gc, *logo);
-  m_title.m_nLogoWidth = m_logo->width();
-  m_title.m_nLogoHeight = m_logo->height();
   m_title.m_nTitleHeight = FontPixelHeight(kTitlePoints, m_nPixelsPerInch);
   m_title.m_nCreditsHeight = FontPixelHeight(kCreditsPoints, m_nPixelsPerInch);
   m_title.m_bStandardCredits = kStandardCredits;
   m_title.m_strCustomiser = kCustomiserName;
+  m_strLogoPath = logoPath;
   m_bSetUp = true;
 }
 
@@ -155,22 +159,33 @@ bool X11PairWindow::NextPair() {
 }
 
 void X11PairWindow::LayoutPair() {
+  CompleteSetUp();
+  if (!m_bSetUp) return;
   XftCanvas canvas = MakeCanvas();
   ::LayoutPair(m_layout, CurrentPair(), canvas, &m_nSeed);
 }
 
 void X11PairWindow::DrawString(int nWhich) {
+  CompleteSetUp();
+  if (!m_bSetUp) return;
   XftCanvas canvas = MakeCanvas();
   const StringContext context{m_pack.m_header, m_scheduler.RunA(), m_scheduler.RunB(), m_pack.m_strPackDir};
   ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
 }
 
 void X11PairWindow::ShowTitleText() {
-  XftCanvas canvas = MakeCanvas();
-  ::ShowTitleText(m_title, m_pack.m_header.titleLine, m_layout.m_rcClient, canvas);
+  {
+    XftCanvas canvas = MakeCanvas();
+    ::ShowTitleText(m_title, m_pack.m_header.titleLine, m_layout.m_rcClient, canvas);
+  }
+  if (m_bComplete) return;
+  XFlush(m_display);  // the title shows while the rest is set up  // the title shows while the rest is set up
+  CompleteSetUp();
 }
 
 void X11PairWindow::ShowLogo(bool bCentred) {
+  CompleteSetUp();
+  if (!m_bSetUp) return;
   XftCanvas canvas = MakeCanvas();
   ::ShowLogo(bCentred, m_title, m_layout.m_nClientWidth, m_layout.m_nClientHeight, m_layout.m_rcClient, canvas,
              &m_nSeed);
@@ -224,7 +239,7 @@ void X11PairWindow::OnPaint(const CanvasRect& rect, bool bLast) {
 void X11PairWindow::OnResize(int width, int height) {
   if (width == m_client.right && height == m_client.bottom) return;
   m_client = {0, 0, width, height};
-  if (!m_bSetUp) return;
+  if (!m_bSetUp || !m_bComplete) return;
   XftCanvas canvas = MakeCanvas();
   SetUpLayout(m_layout, m_client, m_nPixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
 }

@@ -30,7 +30,8 @@
 
 class X11PairWindow final : public Presentation {
  public:
-  explicit X11PairWindow(Display* display);
+  // fontconfig: the configuration being loaded, which the fonts wait for.
+  X11PairWindow(Display* display, FontconfigLoader& fontconfig);
   ~X11PairWindow() override;
   X11PairWindow(const X11PairWindow&) = delete;
   X11PairWindow& operator=(const X11PairWindow&) = delete;
@@ -38,8 +39,10 @@ class X11PairWindow final : public Presentation {
   // Takes the window to draw on (the given one, the root, or a new window of
   // its own, mapped). False, with the reason on stderr, when it cannot.
   bool Attach(const ModuleOptions& options);
-  // The session's set-up: the pack, the order, the layout, the logo, the
-  // scheduler. A failure's message is written on the window.
+  // The session's set-up: the pack, the order, the scheduler; the layout and
+  // the logo follow once the first title lines are drawn, so that the title
+  // comes as soon as the pack has been read. A failure's message is written
+  // on the window.
   void InitDisplay(const std::string& packPath, const std::string& logoPath);
   // Handles events and ticks until *stop is set (by a signal, which ppoll
   // lets through with waitMask) or the window goes. The exit status.
@@ -68,6 +71,7 @@ class X11PairWindow final : public Presentation {
   void ShowSessionMessage(const std::string& text);
   void DrawMessage();
 
+  void CompleteSetUp();  // the layout and the logo, once
   XftCanvas MakeCanvas();
   PairView CurrentPair() const;
   void HandleEvent(XEvent& event);
@@ -78,6 +82,7 @@ class X11PairWindow final : public Presentation {
   static int OnXError(Display* display, XErrorEvent* error);
 
   Display* m_display;
+  FontconfigLoader& m_fontconfig;
   X11Surface m_surface;
   bool m_bOwnWindow = false;
   bool m_bClosed = false;  // the window went, or was closed
@@ -95,7 +100,9 @@ class X11PairWindow final : public Presentation {
   TitleScreen m_title;
   PairScheduler m_scheduler;
   TickTimers m_timers;
-  bool m_bSetUp = false;  // the scheduler may run
+  bool m_bSetUp = false;     // the scheduler may run
+  bool m_bComplete = false;  // the layout and the logo are set up
+  std::string m_strLogoPath;
   SessionMessages m_messages{*this};
   std::string m_strMessage;
 };

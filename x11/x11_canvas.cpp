@@ -5,6 +5,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,16 +64,37 @@ int ScreenPixelsPerInch(Display* display, int screen) {
   return static_cast<int>(std::lround(DisplayHeight(display, screen) * 25.4 / millimetres));
 }
 
-X11Fonts::X11Fonts(Display* display, int screen, int pixelsPerInch) : m_display(display) {
-  for (int i = 0; i < kStringFontCount; ++i)
-    m_fonts[i] = OpenFont(display, screen, kStringFace, kStringStandIn,
-                          FontPixelHeight(StringFontPoints(i), pixelsPerInch), false);
-  m_fonts[kLabelFont] =
-      OpenFont(display, screen, kStringFace, kStringStandIn, FontPixelHeight(kLabelPoints, pixelsPerInch), false);
-  m_fonts[kTitleFont] =
-      OpenFont(display, screen, kTitleFace, kTitleStandIn, FontPixelHeight(kTitlePoints, pixelsPerInch), true);
-  m_fonts[kCreditsFont] =
-      OpenFont(display, screen, kTitleFace, kTitleStandIn, FontPixelHeight(kCreditsPoints, pixelsPerInch), false);
+int FontPoints(FontId font) {
+  if (font >= 0 && font < kStringFontCount) return StringFontPoints(font);
+  if (font == kLabelFont) return kLabelPoints;
+  return font == kTitleFont ? kTitlePoints : kCreditsPoints;
+}
+
+FontconfigLoader::FontconfigLoader() : m_thread([] { FcInit(); }) {}
+
+FontconfigLoader::~FontconfigLoader() {
+  Wait();
+  FcFini();
+}
+
+void FontconfigLoader::Wait() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+X11Fonts::X11Fonts(Display* display, int screen, int pixelsPerInch, FontconfigLoader* loader)
+    : m_display(display), m_nScreen(screen), m_nPixelsPerInch(pixelsPerInch), m_pLoader(loader) {}
+
+XftFont* X11Fonts::Get(FontId font) const {
+  if (font < 0 || font >= kFontIdCount) return nullptr;
+  if (!m_bTried[font]) {
+    m_bTried[font] = true;
+    if (m_pLoader) m_pLoader->Wait();
+    const bool string = font < kStringFontCount || font == kLabelFont;
+    m_fonts[font] = OpenFont(m_display, m_nScreen, string ? kStringFace : kTitleFace,
+                             string ? kStringStandIn : kTitleStandIn,
+                             FontPixelHeight(FontPoints(font), m_nPixelsPerInch), font == kTitleFont);
+  }
+  return m_fonts[font];
 }
 
 X11Fonts::~X11Fonts() {
@@ -215,15 +237,21 @@ void XftCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
 int XftCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect&) {
   XftFont* f = m_fonts.Get(font);
   if (!f) return 0;
-  int widest = 0;
+  // Xft reports an advance in 16 bits; a long line is measured in pieces,
+  // whose advances add up (Xft does not kern).
+  constexpr std::size_t kPiece = 256;
+  long widest = 0;
   for (const std::u32string& line : TextLines(text)) {
-    if (line.empty()) continue;
-    XGlyphInfo extents{};
-    XftTextExtents32(m_surface.display, f, reinterpret_cast<const FcChar32*>(line.data()),
-                     static_cast<int>(line.size()), &extents);
-    widest = std::max(widest, static_cast<int>(extents.xOff));
+    long width = 0;
+    for (std::size_t at = 0; at < line.size(); at += kPiece) {
+      XGlyphInfo extents{};
+      XftTextExtents32(m_surface.display, f, reinterpret_cast<const FcChar32*>(line.data() + at),
+                       static_cast<int>(std::min(kPiece, line.size() - at)), &extents);
+      width += extents.xOff;
+    }
+    widest = std::max(widest, width);
   }
-  return widest;
+  return static_cast<int>(std::min<long>(widest, INT_MAX));
 }
 
 // Every line, empty ones too, takes one line height, as DrawText lays them out.

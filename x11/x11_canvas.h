@@ -15,6 +15,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/canvas.h"
@@ -34,23 +35,49 @@ struct X11Surface {
 // is set, else the screen's size in pixels over its size in millimetres.
 int ScreenPixelsPerInch(Display* display, int screen);
 
-// The session's fonts by FontId, opened once: the string sizes and the label
-// in "Times New Roman", the title lines (bold) and the logo lines in "Arial",
-// sized in points at the given resolution.
+// Loads fontconfig's configuration on a thread of its own from the start of
+// the program: reading it takes longer than connecting to the display and
+// reading the pack, which go on meanwhile. The fonts wait for it. It is
+// released when the loader goes, which must be after the display has closed.
+class FontconfigLoader {
+ public:
+  FontconfigLoader();
+  ~FontconfigLoader();
+  FontconfigLoader(const FontconfigLoader&) = delete;
+  FontconfigLoader& operator=(const FontconfigLoader&) = delete;
+  void Wait();
+
+ private:
+  std::thread m_thread;
+};
+
+// The size in points of the font with this id.
+int FontPoints(FontId font);
+
+// The session's fonts by FontId: the string sizes and the label in "Times
+// New Roman", the title lines (bold) and the logo lines in "Arial", sized in
+// points at the given resolution. Each is opened when first used, so that
+// the title does not wait for the fonts of the pairs.
 class X11Fonts {
  public:
-  X11Fonts(Display* display, int screen, int pixelsPerInch);
+  // loader: the configuration being loaded, or null when it is not.
+  X11Fonts(Display* display, int screen, int pixelsPerInch, FontconfigLoader* loader = nullptr);
   ~X11Fonts();
   X11Fonts(const X11Fonts&) = delete;
   X11Fonts& operator=(const X11Fonts&) = delete;
 
-  XftFont* Get(FontId font) const { return font >= 0 && font < kFontIdCount ? m_fonts[font] : nullptr; }
+  // None for an id out of range (or when fontconfig finds no font at all).
+  XftFont* Get(FontId font) const;
   // The distance from one line of text to the next: ascent plus descent.
   int LineHeight(FontId font) const;
 
  private:
   Display* m_display;
-  std::array<XftFont*, kFontIdCount> m_fonts{};
+  int m_nScreen;
+  int m_nPixelsPerInch;
+  FontconfigLoader* m_pLoader;
+  mutable std::array<XftFont*, kFontIdCount> m_fonts{};
+  mutable std::array<bool, kFontIdCount> m_bTried{};
 };
 
 // Text as the lines DrawText draws, in Unicode code points: 8-bit text read as

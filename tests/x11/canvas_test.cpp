@@ -39,6 +39,7 @@ class XftCanvasTest : public testing::Test {
   static void TearDownTestSuite() {
     delete fonts_;
     if (display_) XCloseDisplay(display_);
+    FcFini();
   }
 
   void SetUp() override {
@@ -134,6 +135,8 @@ TEST_F(XftCanvasTest, TextMeasuresAsItsWidestLine) {
     EXPECT_EQ(Measure(0, text), widest) << text;
   EXPECT_EQ(Measure(0, Wide(u"ab\r\nabcdef")), widest);
   EXPECT_EQ(Measure(0, ""), 0);
+  // Far wider than the 16 bits Xft gives an advance.
+  EXPECT_EQ(Measure(0, PackText(std::string(3000, 'W'))), 1000 * Measure(0, "WWW"));
   EXPECT_EQ(Measure(0, "\r\n\n"), 0);
   // No prefix processing: an ampersand is a character like any other.
   EXPECT_GT(Measure(0, "a&&b"), Measure(0, "a&b"));
@@ -169,6 +172,14 @@ TEST_F(XftCanvasTest, SurrogatesPairUpAndStrayOnesStandForOneCharacter) {
 
 // The 14 string fonts go down in size: the same text is never wider in a
 // smaller one, and a longer text narrows step by step.
+TEST(FontPoints, SessionSizes) {
+  EXPECT_EQ(FontPoints(0), 27);
+  EXPECT_EQ(FontPoints(kStringFontCount - 1), 14);
+  EXPECT_EQ(FontPoints(kLabelFont), 14);
+  EXPECT_EQ(FontPoints(kTitleFont), 10);
+  EXPECT_EQ(FontPoints(kCreditsFont), 14);
+}
+
 TEST_F(XftCanvasTest, SmallerStringFontsMeasureNarrower) {
   const PackText text = "the quick brown fox jumps over the lazy dog";
   for (int i = 0; i + 1 < kStringFontCount; ++i) EXPECT_GT(Measure(i, text), Measure(i + 1, text)) << i;
@@ -219,11 +230,7 @@ TEST_F(XftCanvasTest, LayoutTakesTheLargestSizeThatFits) {
 TEST_F(XftCanvasTest, LinesAreAFontsHeightApart) {
   for (const FontId font : {0, 7, kStringFontCount - 1, kLabelFont, kTitleFont, kCreditsFont}) {
     Canvas().FillBlack({0, 0, kWidth, kHeight});
-    const int points = font < kStringFontCount ? StringFontPoints(font)
-                       : font == kLabelFont    ? kLabelPoints
-                       : font == kTitleFont    ? kTitlePoints
-                                               : kCreditsPoints;
-    const int pixels = FontPixelHeight(points, kDpi);
+    const int pixels = FontPixelHeight(FontPoints(font), kDpi);
     const int line = fonts_->LineHeight(font);
     EXPECT_GE(line, pixels) << font;
     EXPECT_LE(line, pixels * 5 / 4 + 1) << font;

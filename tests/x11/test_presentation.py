@@ -18,12 +18,21 @@ def neutral(points):
 
 
 def runs_of(rows):
-    """The screen's bands of ink, each as its (x, y, colour) points."""
+    """The screen's bands of ink, each as its (x, y, colour) points. A band
+    too low for a line of text (the accents over a line) joins the next."""
+    bands = []
+    for first, last in ink_rows(rows):
+        if bands and bands[-1][1] - bands[-1][0] < 9:
+            first = bands.pop()[0]
+        bands.append((first, last))
     return [[(x, y, p) for y in range(first, last + 1) for x, p in enumerate(rows[y]) if p != (0, 0, 0)]
-            for first, last in ink_rows(rows)]
+            for first, last in bands]
 
 
 def kind(points):
+    _, top, _, bottom = bounds(points)
+    if bottom - top > 60:
+        return 'picture'  # taller than any line of text
     colour = dominant(points)
     if colour in STRING1_COLOURS and colour not in STRING2_COLOURS:
         return 'string1'
@@ -84,14 +93,14 @@ class SamplePack(unittest.TestCase):
                 return kinds if 'label' in kinds else None
             kinds = wait_for(first_string, 15, interval=0.3, what='the first string of a pair')
             self.display.screenshot('pair-first-string')
-            self.assertEqual([k for k in kinds if k != 'other'], ['string1', 'label'])
+            self.assertEqual([k for k in kinds if k != 'picture'], ['string1', 'label'])
 
             def both_strings():
                 kinds = [kind(points) for points in runs_of(self.display.pixels())]
                 return kinds if kinds.count('label') == 2 else None
             kinds = wait_for(both_strings, 10, interval=0.3, what='the second string of the pair')
             self.display.screenshot('pair-both-strings')
-            self.assertEqual([k for k in kinds if k != 'other'], ['string1', 'label', 'string2', 'label'])
+            self.assertEqual([k for k in kinds if k != 'picture'], ['string1', 'label', 'string2', 'label'])
             self.assertTrue(module.running())
         finally:
             status = module.end()

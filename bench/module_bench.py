@@ -1,0 +1,105 @@
+"""Measurements of the X11 module (build/native/tovik) on a virtual display
+of its own, each printed with its bound:
+  start-up  process start -> first title line on the screen, beside a minimal
+            Xlib program that maps a window and draws a line (ratio of medians);
+            for comparison, the same program drawing its line with Xft
+  running   CPU time of the module over 60 s of timed pairs after the title,
+            as a share of one core
+Run by scripts/bench.sh."""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'x11'))
+from module_harness import MODULE, VirtualDisplay, sample_folder  # noqa: E402
+from session_bench import cpu_seconds, make_pack, report, failures  # noqa: E402
+
+BASELINE = os.path.join(ROOT, 'build', 'native', 'bench', 'baseline_xlib')
+BASELINE_XFT = os.path.join(ROOT, 'build', 'native', 'bench', 'baseline_xft')
+ROUNDS = int(os.environ.get('BENCH_ROUNDS', '15'))
+CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+
+
+def first_line(display, command, cwd):
+    """Seconds from the start of the command to the first pixel of a line of
+    text (neither the white bare screen nor black) at the top-left corner.
+    Leaves the process running."""
+    display.screen.fill_root(WHITE)
+    start = time.monotonic()
+    process = subprocess.Popen(command, cwd=cwd, env=display.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    while True:
+        rows = display.pixels(0, 0, 240, 13)
+        if rows and any(p not in (WHITE, BLACK) for row in rows for p in row):
+            return process, time.monotonic() - start
+        if time.monotonic() - start > 30:
+            process.kill()
+            raise RuntimeError('no first line from %s' % command[0])
+        time.sleep(0.0005)
+
+
+def end(process):
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def start_up(display, folder, pack):
+    """Medians of the module, the Xlib baseline and the Xft one, run in turn."""
+    commands = ([MODULE, '-root', '-pack', pack], [BASELINE], [BASELINE_XFT])
+    times = [[] for _ in commands]
+    for _ in range(ROUNDS):
+        for command, seconds in zip(commands, times):
+            process, elapsed = first_line(display, command, folder)
+            seconds.append(elapsed)
+            end(process)
+    return [statistics.median(seconds) for seconds in times]
+
+
+def running_cost(display, folder, pack):
+    process, _ = first_line(display, [MODULE, '-root', '-pack', pack], folder)
+    time.sleep(9)  # the two title phases
+    before = cpu_seconds([process.pid])
+    time.sleep(CPU_SECONDS)
+    used = cpu_seconds([process.pid]) - before
+    alive = process.poll() is None
+    end(process)
+    if not alive:
+        raise RuntimeError('the module ended while it was measured')
+    return used / CPU_SECONDS * 100
+
+
+def main():
+    display = VirtualDisplay()
+    folder = sample_folder()
+    try:
+        pack = make_pack(folder, 200)
+        # One start of each first, so that neither pays for cold caches.
+        for command in ([BASELINE], [BASELINE_XFT], [MODULE, '-root', '-pack', pack]):
+            process, _ = first_line(display, command, folder)
+            end(process)
+        module, baseline, xft = start_up(display, folder, pack)
+        report('module start-up: first title line, tovik / minimal Xlib program', module / baseline, 1.3, 'x')
+        print('    (tovik %.1f ms, Xlib baseline %.1f ms, medians of %d runs; the baseline with its line in Xft'
+              ' %.1f ms, %.2fx the Xlib one, tovik %.2fx it)'
+              % (module * 1000, baseline * 1000, ROUNDS, xft * 1000, xft / baseline, module / xft))
+        report('module running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS,
+               running_cost(display, folder, pack), 0.5, '%')
+    finally:
+        display.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
