@@ -1,4 +1,4 @@
-"""Measurements of the X11 module (build/native/tovik) on a virtual display
+"""Measurements of the X11 module (build/bench/tovik, the benchmarks' Release tree) on a virtual display
 of its own, each printed with its bound:
   start-up  process start -> first title line on the screen, beside a minimal
             Xlib program that maps a window and draws a line (ratio of medians);
@@ -16,12 +16,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+# The module and its baselines from the benchmarks' own Release tree.
+os.environ.setdefault('TOVIK_BUILD_DIR', os.path.join(ROOT, 'build', 'bench'))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'x11'))
-from module_harness import MODULE, VirtualDisplay, sample_folder  # noqa: E402
+from module_harness import BUILD_DIR, MODULE, VirtualDisplay, sample_folder  # noqa: E402
 from session_bench import cpu_seconds, make_pack, report, failures  # noqa: E402
 
-BASELINE = os.path.join(ROOT, 'build', 'native', 'bench', 'baseline_xlib')
-BASELINE_XFT = os.path.join(ROOT, 'build', 'native', 'bench', 'baseline_xft')
+BASELINE = os.path.join(BUILD_DIR, 'bench', 'baseline_xlib')
+BASELINE_XFT = os.path.join(BUILD_DIR, 'bench', 'baseline_xft')
 ROUNDS = int(os.environ.get('BENCH_ROUNDS', '15'))
 CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
