@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a source folder includes a header of a folder above it.
 
-The folders depend one way: platform <- pack <- display, settings <- app.
+The folders depend one way: platform <- pack <- display, settings <- app,
+and the Linux module (x11) beside app, on the portable folders only.
 framework is a thin layer over Win32 that may use only the platform seams;
 res holds resource ids and may be included from anywhere but the core below
 it. Portable files (no _win suffix) include no Windows-only header
@@ -18,6 +19,8 @@ ALLOWED = {
     "display": {"display", "pack", "platform", "framework", "res"},
     "settings": {"settings", "pack", "platform", "framework", "res"},
     "app": {"app", "display", "settings", "pack", "platform", "framework", "res"},
+    # The Linux module: a second front end on the portable core, no Win32.
+    "x11": {"x11", "display", "settings", "pack", "platform"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(([^/"]+)/[^"]+)"', re.M)
 WINDOWS_ONLY = re.compile(r"_win\.(h|cpp)$")
