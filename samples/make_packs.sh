@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the sample packs and their pictures: every NAME.txt word list here
 # gives NAME.pac, made with the tovik-pack of the native build (make build),
-# and make_images.py draws the logo Tovik.bmp and the pair images.
+# and make_images.py draws the logo Tovik.bmp and the pair images. The Anki
+# export in anki-deck/ gives anki-french.pac, its pictures converted.
 #   samples/make_packs.sh [OUTPUT_FOLDER [TOVIK_PACK]]   (default: this folder)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,4 +20,6 @@ for list in "$here"/*.txt; do
   name=$(basename "$list" .txt)
   "$tool" create "$list" -o "$out/$name.pac" || status=2
 done
+"$tool" create "$here/anki-deck/French.txt" -o "$out/anki-french.pac" --media "$here/anki-deck/collection.media" \
+  --title "French, from an Anki deck" --label1 French --label2 English || status=2
 exit $status

@@ -98,6 +98,12 @@ class MaterialUnderWine(SessionCase):
         self.assertNotIn('Mot', [c[0] for c in self.drawn(run)])
         run.stop()
 
+    def test_a_pack_name_the_code_page_cannot_hold_says_what_to_do(self):
+        self.folder.write('words.txt', 'chat\tcat\n')
+        code, out, err = self.tool('create', 'words.txt', '-o', '\u0421\u043b\u043e\u0432\u0430.pac')
+        self.assertEqual((code, out), (2, b''))
+        self.assertIn(b"cannot hold; give the file, and the folders it is in, a name of Latin letters and digits", err)
+
     def test_a_word_list_dropped_on_the_tool_waits_for_enter(self):
         shutil.copy(os.path.join(SOURCE_DIR, 'samples', 'english-french.txt'), self.folder.file('Mots.txt'))
         # Explorer starts a console program for a dropped file in a console of its own.

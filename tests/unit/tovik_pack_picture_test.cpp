@@ -229,9 +229,12 @@ TEST(PackPictures, WithoutMediaAPictureBesideTheListIsFoundAndOneElsewhereSaysTo
   EXPECT_EQ(pictures.ForRow("chat.png", 1), "chat.bmp");
   EXPECT_EQ(pictures.ForRow("chien.jpg", 2), "");
   EXPECT_EQ(pictures.ForRow("chat.gif", 3, true), "chat.gif");  // a plain list's name stays
+  TempDir::Write(dir.File("nul.png"), [] { Bytes b = Png(8, 8, kRed, kBlue); return std::string(b.begin(), b.end()); }());
+  EXPECT_EQ(pictures.ForRow("nul.png", 4), "");  // NUL.bmp would name a device on Windows
   pictures.Convert();
   EXPECT_TRUE(std::filesystem::exists(dir.File("chat.bmp")));
-  ASSERT_EQ(pictures.warnings().size(), 2u);
+  ASSERT_EQ(pictures.warnings().size(), 3u);
+  EXPECT_NE(pictures.warnings()[2].what.find("a device's name"), std::string::npos) << pictures.warnings()[2].what;
   EXPECT_NE(pictures.warnings()[0].what.find("give --media"), std::string::npos) << pictures.warnings()[0].what;
   EXPECT_TRUE(pictures.warnings()[1].what.ends_with("; the pair names it, but shows no picture"))
       << pictures.warnings()[1].what;

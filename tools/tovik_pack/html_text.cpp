@@ -84,8 +84,10 @@ char32_t NumericCharacter(std::uint32_t value) {
 // The character of the reference that starts at html[i] ('&'), with its
 // length; nothing when it is not a complete reference (then '&' is text).
 bool DecodeReference(std::string_view html, std::size_t i, char32_t& character, std::size_t& length) {
-  std::size_t end = html.find(';', i + 1);
-  if (end == std::string_view::npos || end - i > 40) return false;
+  // References are short: look for the ';' within 40 bytes only.
+  std::size_t end = html.substr(i + 1, 40).find(';');
+  if (end == std::string_view::npos) return false;
+  end += i + 1;
   std::string_view body = html.substr(i + 1, end - i - 1);
   length = end - i + 1;
   if (body.size() >= 2 && body[0] == '#') {
@@ -116,9 +118,9 @@ bool DecodeReference(std::string_view html, std::size_t i, char32_t& character, 
 std::size_t TagEnd(std::string_view html, std::size_t i) {
   if (i + 1 >= html.size()) return std::string_view::npos;
   char next = html[i + 1];
-  if (html.substr(i, 4) == "<!--") {
+  if (html.substr(i, 4) == "<!--") {  // an unclosed comment runs to the end, as in a browser
     std::size_t close = html.find("-->", i + 4);
-    return close == std::string_view::npos ? close : close + 3;
+    return close == std::string_view::npos ? html.size() : close + 3;
   }
   if (!IsAsciiLetter(next) && next != '/' && next != '!' && next != '?') return std::string_view::npos;
   std::size_t close = html.find('>', i + 1);
@@ -246,13 +248,20 @@ bool HasKanaOrKanji(std::string_view text) {
 std::string WithFurigana(std::string_view text, Furigana mode) {
   std::string out;
   std::size_t i = 0;  // text[i..] not yet copied
+  // Furigana and what they read are short: each is looked for within
+  // kFuriganaReach bytes, so that no text takes more than a pass per bracket.
+  constexpr std::size_t kFuriganaReach = 256;
   for (std::size_t open = text.find('['); open != std::string_view::npos; open = text.find('[', open + 1)) {
-    std::size_t close = text.find(']', open + 1);
-    if (close == std::string_view::npos) break;
+    std::size_t close = text.substr(open + 1, kFuriganaReach).find(']');
+    if (close == std::string_view::npos) continue;
+    close += open + 1;
     std::size_t base = open;
-    while (base > i && text[base - 1] != ' ' && text[base - 1] != '>' && text[base - 1] != ']') --base;
+    const std::size_t least = std::max(i, open > kFuriganaReach ? open - kFuriganaReach : 0);
+    while (base > least && text[base - 1] != ' ' && text[base - 1] != '>' && text[base - 1] != ']') --base;
     if (base == open || close == open + 1) continue;
-    const std::size_t tagOpen = text.rfind('<', open), tagClose = text.rfind('>', open);
+    const std::size_t back = open > kFuriganaReach ? open - kFuriganaReach : 0;
+    const std::string_view before = text.substr(back, open - back);
+    const std::size_t tagOpen = before.rfind('<'), tagClose = before.rfind('>');
     if (tagOpen != std::string_view::npos && (tagClose == std::string_view::npos || tagClose < tagOpen))
       continue;  // inside a tag's attributes
     if (!HasKanaOrKanji(text.substr(base, open - base)) && !HasKanaOrKanji(text.substr(open + 1, close - open - 1)))
@@ -283,8 +292,10 @@ std::string WithRuby(std::string_view html, Furigana mode) {
     if (close == std::string_view::npos) break;
     out.append(html, i, open - i);
     std::string_view inner = html.substr(innerStart, close - innerStart);
-    // Base text up to each <rt>, the reading up to </rt>.
-    std::size_t k = 0;
+    // Base text up to each <rt>, the reading up to </rt>. The next </rt> is
+    // kept, so that a ruby of many <rt> and no </rt> takes one pass.
+    std::size_t k = 0, rtClose = 0;
+    bool rtCloseFound = false;
     while (k < inner.size()) {
       std::size_t rt = FindNoCase(inner, "<rt", k);
       while (rt != std::string_view::npos && rt + 3 < inner.size() && IsAsciiLetter(inner[rt + 3]))
@@ -294,7 +305,11 @@ std::string WithRuby(std::string_view html, Furigana mode) {
       if (rt != std::string_view::npos) {
         std::size_t readingStart = TagEnd(inner, rt);
         if (readingStart == std::string_view::npos) readingStart = inner.size();
-        std::size_t readingEnd = FindNoCase(inner, "</rt", readingStart);
+        if (!rtCloseFound || (rtClose != std::string_view::npos && rtClose < readingStart)) {
+          rtClose = FindNoCase(inner, "</rt", readingStart);
+          rtCloseFound = true;
+        }
+        std::size_t readingEnd = rtClose;
         std::size_t next = FindNoCase(inner, "<rt", readingStart);
         if (readingEnd == std::string_view::npos || (next != std::string_view::npos && next < readingEnd))
           readingEnd = next == std::string_view::npos ? inner.size() : next;
@@ -340,14 +355,15 @@ std::string WithRuby(std::string_view html, Furigana mode) {
 // The two sides of a text with cloze deletions {{c1::text::hint}}: the
 // question shows "[hint]" or "[…]" in each gap, the answer the text.
 // Nested deletions are taken apart the same way.
-void SplitClozes(std::string_view text, std::string& question, std::string& answer, bool& any) {
+void SplitClozes(std::string_view text, std::string& question, std::string& answer, bool& any, int depth = 0) {
+  constexpr int kDeepest = 8;  // deletions nested deeper are text
   std::size_t i = 0;
   for (;;) {
     std::size_t open = text.find("{{c", i);
     std::size_t digits = open == std::string_view::npos ? open : open + 3;
     std::size_t k = digits;
     while (k != std::string_view::npos && k < text.size() && IsAsciiDigit(text[k])) ++k;
-    if (open == std::string_view::npos) break;
+    if (open == std::string_view::npos || depth >= kDeepest) break;
     if (k == digits || text.compare(k, 2, "::") != 0) {
       question.append(text, i, digits - i);
       answer.append(text, i, digits - i);
@@ -356,19 +372,19 @@ void SplitClozes(std::string_view text, std::string& question, std::string& answ
     }
     // The matching "}}", with the first "::" at the same depth as the hint's start.
     const std::size_t contentStart = k + 2;
-    std::size_t depth = 0, hint = std::string_view::npos, end = std::string_view::npos;
+    std::size_t level = 0, hint = std::string_view::npos, end = std::string_view::npos;
     for (std::size_t m = contentStart; m + 1 < text.size(); ++m) {
       if (text.compare(m, 2, "{{") == 0) {
-        ++depth;
+        ++level;
         ++m;
       } else if (text.compare(m, 2, "}}") == 0) {
-        if (depth == 0) {
+        if (level == 0) {
           end = m;
           break;
         }
-        --depth;
+        --level;
         ++m;
-      } else if (depth == 0 && hint == std::string_view::npos && text.compare(m, 2, "::") == 0) {
+      } else if (level == 0 && hint == std::string_view::npos && text.compare(m, 2, "::") == 0) {
         hint = m;
         ++m;
       }
@@ -378,7 +394,7 @@ void SplitClozes(std::string_view text, std::string& question, std::string& answ
     answer.append(text, i, open - i);
     const std::size_t textEnd = hint == std::string_view::npos ? end : hint;
     std::string innerQuestion, innerAnswer;
-    SplitClozes(text.substr(contentStart, textEnd - contentStart), innerQuestion, innerAnswer, any);
+    SplitClozes(text.substr(contentStart, textEnd - contentStart), innerQuestion, innerAnswer, any, depth + 1);
     answer += innerAnswer;
     question += '[';
     if (hint != std::string_view::npos && hint + 2 < end) question.append(text, hint + 2, end - hint - 2);
@@ -410,6 +426,7 @@ std::string LaidOut(std::string_view html, std::string* image) {
     breaks = 0;
     append();
   };
+  const std::size_t lastClose = html.rfind('>');  // no tag closes after it
   std::size_t i = 0;
   while (i < html.size()) {
     const char c = html[i];
@@ -418,7 +435,7 @@ std::string LaidOut(std::string_view html, std::string* image) {
       ++i;
       continue;
     }
-    if (c == '<') {
+    if (c == '<' && lastClose != std::string_view::npos && i < lastClose) {
       std::size_t end = TagEnd(html, i);
       if (end != std::string_view::npos) {
         std::string_view tag = html.substr(i, end - i);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/file_replace.h"
+#include "pack/image_name.h"
+#include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/tool_files.h"
 
 // The decoder and the scaler, compiled here only. Pictures are decoded from
@@ -245,6 +247,13 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
   std::string target = bitmapName;
   for (int n = 2; targets_.count(Lower(target)) && targets_[Lower(target)] != source; ++n)
     target = bitmapName.substr(0, bitmapName.size() - 4) + "-" + std::to_string(n) + ".bmp";
+  // The session refuses names such as CON.bmp (a device): such a picture
+  // cannot be a pair's.
+  if (!ImageNameParts(NormaliseImageName(PackTextFromUtf8(target)))) {
+    Warn(line, "the picture \"" + named + "\" would become \"" + target + "\", which is not a name a pack's "
+               "picture can have (a device's name); rename it. The pair is made without it");
+    return result = "";
+  }
   targets_[Lower(target)] = source;
   jobs_.push_back({source, packDir_ + target, target, line});
   return result = target;

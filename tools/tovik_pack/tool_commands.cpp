@@ -122,7 +122,7 @@ class Commands {
       builder.Add({row.line, row.string1, row.string2, image});
     };
     const bool parsed = ParseWordList(text, command_.list, fromList, addRow, notes, problem);
-    Warnings(notes, pictures);
+    Warnings(notes, pictures, !parsed);
     if (!parsed)
       return Fail(command_.file + (problem.line ? std::string(":") + std::to_string(problem.line) : std::string()),
                   problem.what + "; no pack was written");
@@ -133,7 +133,7 @@ class Commands {
     PackSettings settings = KeptPreferences(output, fromList);
     settings.OverrideWith(fromList);
     pictures.Convert();
-    Warnings({}, pictures);
+    Warnings({}, pictures, true);
     builder.Finish(settings, command_.settings);
     if (int failed = WriteOutput(command_.output, output, doc.Write())) return failed;
     c_.out << "Wrote " << command_.output << ": " << pairs << (pairs == 1 ? " pair" : " pairs");
@@ -157,21 +157,22 @@ class Commands {
     return kept;
   }
 
-  // Warnings of create on standard error, a limited number of them.
-  void Warnings(const WordListNotes& notes, PackPictures& pictures) {
+  // create's warnings not shown yet on standard error, the first 20 of
+  // them; with last, how many more there were.
+  void Warnings(const WordListNotes& notes, const PackPictures& pictures, bool last) {
     constexpr std::size_t kMostShown = 20;
     const auto warn = [&](int line, const std::string& what) {
-      if (warned_++ < kMostShown)
-        c_.err << kTool << command_.file << (line ? std::string(":") + std::to_string(line) : std::string()) << ": warning: " << what << '\n';
+      if (warned_++ >= kMostShown) return;
+      c_.err << kTool << command_.file;
+      if (line) c_.err << ':' << line;
+      c_.err << ": warning: " << what << '\n';
     };
     for (const InputProblem& w : notes.warnings) warn(w.line, w.what);
     for (std::size_t k = picturesWarned_; k < pictures.warnings().size(); ++k)
       warn(pictures.warnings()[k].line, pictures.warnings()[k].what);
     picturesWarned_ = pictures.warnings().size();
-    if (notes.warnings.empty() && warned_ > kMostShown && !moreTold_) {
+    if (last && warned_ > kMostShown)
       c_.err << kTool << command_.file << ": " << warned_ - kMostShown << " more warnings not shown\n";
-      moreTold_ = true;
-    }
   }
 
   int Dump() {
@@ -309,8 +310,8 @@ class Commands {
   const ToolCommand& command_;
   ToolContext& c_;
   std::string kept_;  // create: the preferences kept from the pack it replaces
-  std::size_t warned_ = 0, picturesWarned_ = 0;
-  bool moreTold_ = false;
+  std::size_t warned_ = 0;          // create: warnings met so far
+  std::size_t picturesWarned_ = 0;  // how many of the pictures' warnings they include
 };
 
 int RunCommandLine(const std::vector<std::string>& args, ToolContext& context) {
