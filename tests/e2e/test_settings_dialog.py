@@ -296,7 +296,11 @@ class SettingsRun:
         # Ready to take the name once it has set its name field.
         initial = wait_until(lambda: self.other_texts(before), 10, what='the file dialog\'s name field')
         xdotool('windowfocus', '--sync', chooser, timeout=5)
-        xdotool('type', '--delay', '20', '--', win_path(path))
+        # A letter beyond the keyboard's map is typed through a key that
+        # xdotool maps to it for the moment: slowly, so the program reads
+        # the key while it is still mapped so.
+        for run in re.findall(r'[\x00-\x7f]+|[^\x00-\x7f]+', win_path(path)):
+            xdotool('type', '--delay', '20' if run.isascii() else '150', '--', run)
         xdotool('key', 'Return')
         wait_until(lambda: chooser not in find_windows('^Select a Tovik'), 10, what='the file dialog to close')
         return initial
