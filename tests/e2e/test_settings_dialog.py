@@ -159,7 +159,6 @@ class SettingsRun:
         self.test = test
         self.run = test.start(*args, debug='+msgbox,+edit')
         self.answered = 0
-        self._probes = 0
 
     # --- what the program shows ---
 
@@ -217,10 +216,11 @@ class SettingsRun:
             return False
         left, top, width, height = _geometry(windows[-1])
         x, y, w, h = PATH_FIELD
-        self._probes += 1
-        spot = 0.3 if self._probes % 2 else 0.7  # a new place each time, so the pointer moves
+        # Of two places in the field, the one farther from the pointer, so that it moves.
+        pointer = int(dict(item.split(':') for item in xdotool('getmouselocation'))['x'])
+        spots = [int(left + (x + w * spot) * width / DIALOG_UNITS[0]) for spot in (0.3, 0.7)]
         before = self._pointer_moves()
-        xdotool('mousemove', str(int(left + (x + w * spot) * width / DIALOG_UNITS[0])),
+        xdotool('mousemove', str(max(spots, key=lambda spot: abs(spot - pointer))),
                 str(int(top + (y + h / 2) * height / DIALOG_UNITS[1])))
         try:
             wait_until(lambda: self._pointer_moves() > before or not self.run.running(), timeout,
@@ -296,7 +296,11 @@ class SettingsRun:
         # Ready to take the name once it has set its name field.
         initial = wait_until(lambda: self.other_texts(before), 10, what='the file dialog\'s name field')
         xdotool('windowfocus', '--sync', chooser, timeout=5)
-        xdotool('type', '--delay', '20', '--', win_path(path))
+        # A letter beyond the keyboard's map is typed through a key that
+        # xdotool maps to it for the moment: slowly, so the program reads
+        # the key while it is still mapped so.
+        for run in re.findall(r'[\x00-\x7f]+|[^\x00-\x7f]+', win_path(path)):
+            xdotool('type', '--delay', '20' if run.isascii() else '150', '--', run)
         xdotool('key', 'Return')
         wait_until(lambda: chooser not in find_windows('^Select a Tovik'), 10, what='the file dialog to close')
         return initial
