@@ -69,12 +69,7 @@ PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, Message
   }
   values.m_strLabel1 = header->label1;
   values.m_strLabel2 = header->label2;
-  values.m_nMinTime1 = header->minTime1;
-  values.m_nMinTime2 = header->minTime2;
-  values.m_nIterationsA = header->iterationsA;
-  values.m_nIterationsB = header->iterationsB;
-  values.m_strImageDisplay = header->imageDisplay;
-  values.m_strImagePlacement = header->imagePlacement;
+  values.m_preferences = *header;
   if (header->pairCount <= 0) {
     messages.Show(PackHasNoPairs(values.m_strPackPath), MessageIcon::Stop);
     return PackFlowResult::stopped;
@@ -101,10 +96,8 @@ PackFlowResult SaveToPack(PackDialogValues& values, const ImageControls& control
     messages.Show(PackDefective(values.m_strPackPath), MessageIcon::Stop);
     return PackFlowResult::stopped;
   }
-  header->minTime1 = values.m_nMinTime1;
-  header->minTime2 = values.m_nMinTime2;
-  header->iterationsA = values.m_nIterationsA;
-  header->iterationsB = values.m_nIterationsB;
+  // The numbers from the values, the image words from the controls.
+  static_cast<PackPreferences&>(*header) = values.m_preferences;
   header->imageDisplay = controls.displayChecked ? "true" : "false";
   header->imagePlacement = PlacementWord(controls.placement);
   WriteOutcome written = rewriter.Rewrite(values.m_strPackPath, doc.Write());

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "pack/pack_records.h"
 #include "pack/pack_text.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
@@ -22,12 +23,8 @@ struct PackDialogValues {
   PackText m_strExample2;
   PackText m_strLabel1;
   PackText m_strLabel2;
-  std::int16_t m_nMinTime1 = 0;
-  std::int16_t m_nMinTime2 = 0;
-  std::int16_t m_nIterationsA = 0;
-  std::int16_t m_nIterationsB = 0;
-  PackText m_strImageDisplay = "true";
-  PackText m_strImagePlacement = "inRunA";
+  // The four numbers and the two image words, as last read from a pack.
+  PackPreferences m_preferences{0, 0, 0, 0, "true", "inRunA"};
 };
 
 // The image settings as the dialog's controls hold them on OK.

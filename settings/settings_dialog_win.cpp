@@ -68,10 +68,10 @@ void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Text(pDX, kExample2, m_strExample2);
   DDX_Text(pDX, kLabel1, m_strLabel1);
   DDX_Text(pDX, kLabel2, m_strLabel2);
-  DDX_Number(pDX, kMinTime1, m_nMinTime1, kLowest, kHighest);
-  DDX_Number(pDX, kMinTime2, m_nMinTime2, kLowest, kHighest);
-  DDX_Number(pDX, kIterationsA, m_nIterationsA, kLowest, kHighest);
-  DDX_Number(pDX, kIterationsB, m_nIterationsB, kLowest, kHighest);
+  DDX_Number(pDX, kMinTime1, m_preferences.minTime1, kLowest, kHighest);
+  DDX_Number(pDX, kMinTime2, m_preferences.minTime2, kLowest, kHighest);
+  DDX_Number(pDX, kIterationsA, m_preferences.iterationsA, kLowest, kHighest);
+  DDX_Number(pDX, kIterationsB, m_preferences.iterationsB, kLowest, kHighest);
 }
 
 BOOL CSettingsDlg::OnInitDialog() {
@@ -95,7 +95,7 @@ BOOL CSettingsDlg::OnInitDialog() {
 }
 
 void CSettingsDlg::ShowImageSettings() {
-  ImageControls controls = ImageControlsFor(m_strImageDisplay, m_strImagePlacement);
+  ImageControls controls = ImageControlsFor(m_preferences.imageDisplay, m_preferences.imagePlacement);
   CheckDlgButton(kImageDisplay, controls.displayChecked);
   int button = kAlwaysAtTop;
   if (controls.placement == ImagePlacementChoice::atTopInRunA) button = kAtTopInRunA;

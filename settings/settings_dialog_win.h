@@ -56,7 +56,7 @@ class CSettingsDlg : public CDialog, public PackDialogValues {
   void OnImageDisplay();
 
  private:
-  // Check box and radio buttons from m_strImageDisplay and
-  // m_strImagePlacement, and the radio buttons' enabling.
+  // Check box and radio buttons from m_preferences.imageDisplay and
+  // m_preferences.imagePlacement, and the radio buttons' enabling.
   void ShowImageSettings();
 };

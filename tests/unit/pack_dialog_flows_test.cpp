@@ -59,22 +59,23 @@ PackDialogValues Previous(const std::string& path) {
   v.m_strExample2 = "old example 2";
   v.m_strLabel1 = "old label 1";
   v.m_strLabel2 = "old label 2";
-  v.m_nMinTime1 = 11;
-  v.m_nMinTime2 = 12;
-  v.m_nIterationsA = 13;
-  v.m_nIterationsB = 14;
-  v.m_strImageDisplay = "old display";
-  v.m_strImagePlacement = "old placement";
+  v.m_preferences.minTime1 = 11;
+  v.m_preferences.minTime2 = 12;
+  v.m_preferences.iterationsA = 13;
+  v.m_preferences.iterationsB = 14;
+  v.m_preferences.imageDisplay = "old display";
+  v.m_preferences.imagePlacement = "old placement";
   return v;
 }
 
 // What the flows may change, compared at once.
 std::string Shown(const PackDialogValues& v) {
   auto text = [](const PackText& t) { return t.wide ? std::string("(wide)") : t.bytes; };
+  const PackPreferences& p = v.m_preferences;
   return v.m_strPackPath + " | " + text(v.m_strExample1) + " | " + text(v.m_strExample2) + " | " +
-         text(v.m_strLabel1) + " | " + text(v.m_strLabel2) + " | " + std::to_string(v.m_nMinTime1) + " " +
-         std::to_string(v.m_nMinTime2) + " " + std::to_string(v.m_nIterationsA) + " " +
-         std::to_string(v.m_nIterationsB) + " | " + text(v.m_strImageDisplay) + " | " + text(v.m_strImagePlacement);
+         text(v.m_strLabel1) + " | " + text(v.m_strLabel2) + " | " + std::to_string(p.minTime1) + " " +
+         std::to_string(p.minTime2) + " " + std::to_string(p.iterationsA) + " " + std::to_string(p.iterationsB) +
+         " | " + text(p.imageDisplay) + " | " + text(p.imagePlacement);
 }
 
 class DialogFlows : public testing::Test {
@@ -121,12 +122,12 @@ PackHeader PlainHeader(int pairCount) {
 void TakesHeader(PackDialogValues& v) {
   v.m_strLabel1 = "Deutsch";
   v.m_strLabel2 = "Dansk";
-  v.m_nMinTime1 = -5;
-  v.m_nMinTime2 = 1500;
-  v.m_nIterationsA = 0;
-  v.m_nIterationsB = 7;
-  v.m_strImageDisplay = "TRUE";
-  v.m_strImagePlacement = "sometimes";
+  v.m_preferences.minTime1 = -5;
+  v.m_preferences.minTime2 = 1500;
+  v.m_preferences.iterationsA = 0;
+  v.m_preferences.iterationsB = 7;
+  v.m_preferences.imageDisplay = "TRUE";
+  v.m_preferences.imagePlacement = "sometimes";
 }
 
 TEST_F(DialogFlows, LoadFromPackChecksThePackAndCopiesWhatItReached) {
@@ -228,12 +229,12 @@ TEST_F(DialogFlows, LoadFromPackKeepsWideLabelsAndExamplesWide) {
 PackDialogValues Confirmed(const std::string& path) {
   PackDialogValues v;
   v.m_strPackPath = path;
-  v.m_nMinTime1 = 7;
-  v.m_nMinTime2 = 0;
-  v.m_nIterationsA = 999;
-  v.m_nIterationsB = 4;
-  v.m_strImageDisplay = "not used by the save";
-  v.m_strImagePlacement = "not used either";
+  v.m_preferences.minTime1 = 7;
+  v.m_preferences.minTime2 = 0;
+  v.m_preferences.iterationsA = 999;
+  v.m_preferences.iterationsB = 4;
+  v.m_preferences.imageDisplay = "not used by the save";
+  v.m_preferences.imagePlacement = "not used either";
   return v;
 }
 

@@ -499,7 +499,7 @@ std::string DialogSave(const std::string& path, DialogChange change) {
   PackDialogValues values;
   values.m_strPackPath = path;
   LoadFromPack(values, RealFileSystem(), messages);
-  ImageControls controls = ImageControlsFor(values.m_strImageDisplay, values.m_strImagePlacement);
+  ImageControls controls = ImageControlsFor(values.m_preferences.imageDisplay, values.m_preferences.imagePlacement);
   change(values, controls);
   EXPECT_EQ(SaveToPack(values, controls, RealFileSystem(), RealFileRewriter(), messages), PackFlowResult::done);
   return TempDir::Read(path);
@@ -537,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(
     Set, Set,
     testing::Values(
         SetCase{"one_number", "#min-time1:3\n", {"--min-time1", "12"},
-                [](PackDialogValues& v, ImageControls&) { v.m_nMinTime1 = 12; }},
+                [](PackDialogValues& v, ImageControls&) { v.m_preferences.minTime1 = 12; }},
         SetCase{"images_off_leaves_a_shorter_header", "", {"--images", "off"},
                 [](PackDialogValues&, ImageControls& c) { c.displayChecked = false; }},
         SetCase{"images_on", "#images:off\n", {"--images=on"},
@@ -549,10 +549,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--min-time1", "0", "--min-time2", "999", "--iterations-a", "1", "--iterations-b", "2", "--images",
                  "off", "--placement", "inRunA"},
                 [](PackDialogValues& v, ImageControls& c) {
-                  v.m_nMinTime1 = 0;
-                  v.m_nMinTime2 = 999;
-                  v.m_nIterationsA = 1;
-                  v.m_nIterationsB = 2;
+                  v.m_preferences.minTime1 = 0;
+                  v.m_preferences.minTime2 = 999;
+                  v.m_preferences.iterationsA = 1;
+                  v.m_preferences.iterationsB = 2;
                   c.displayChecked = false;
                   c.placement = ImagePlacementChoice::atTopInRunA;
                 }}),

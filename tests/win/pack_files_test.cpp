@@ -176,10 +176,10 @@ TEST_F(PackFiles, ARewriteOfTwentyPairsGivesTheBytesOfTheTableOrder) {
 
   PackDialogValues values;
   values.m_strPackPath = path;
-  values.m_nMinTime1 = 9;
-  values.m_nMinTime2 = 8;
-  values.m_nIterationsA = 7;
-  values.m_nIterationsB = 6;
+  values.m_preferences.minTime1 = 9;
+  values.m_preferences.minTime2 = 8;
+  values.m_preferences.iterationsA = 7;
+  values.m_preferences.iterationsB = 6;
   ASSERT_EQ(SaveToPack(values, {true, ImagePlacementChoice::atTopInRunB}, RealFileSystem(), RealFileRewriter(),
                        messages),
             PackFlowResult::done);

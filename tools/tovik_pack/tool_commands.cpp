@@ -275,10 +275,10 @@ class Commands {
       const std::optional<int>& given;
       std::int16_t& value;
     };
-    Number numbers[] = {{"min-time1", given.minTime1, values.m_nMinTime1},
-                        {"min-time2", given.minTime2, values.m_nMinTime2},
-                        {"iterations-a", given.iterationsA, values.m_nIterationsA},
-                        {"iterations-b", given.iterationsB, values.m_nIterationsB}};
+    Number numbers[] = {{"min-time1", given.minTime1, values.m_preferences.minTime1},
+                        {"min-time2", given.minTime2, values.m_preferences.minTime2},
+                        {"iterations-a", given.iterationsA, values.m_preferences.iterationsA},
+                        {"iterations-b", given.iterationsB, values.m_preferences.iterationsB}};
     for (Number& n : numbers) {
       if (n.given) n.value = static_cast<std::int16_t>(*n.given);
       std::string shown = std::to_string(n.value);
@@ -288,7 +288,7 @@ class Commands {
                                        ", which the settings dialog does not take (\"" + take.failure +
                                        "\"); give --" + n.name + " 0 to 999. The pack is as it was");
     }
-    ImageControls controls = ImageControlsFor(values.m_strImageDisplay, values.m_strImagePlacement);
+    ImageControls controls = ImageControlsFor(values.m_preferences.imageDisplay, values.m_preferences.imagePlacement);
     if (given.images) controls.displayChecked = *given.images;
     if (given.placement) {
       controls.placement = *given.placement == "inRunB"   ? ImagePlacementChoice::atTopInRunB
