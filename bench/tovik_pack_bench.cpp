@@ -220,7 +220,7 @@ void BM_ConvertPhoto(benchmark::State& state) {
     Bytes bitmap;
     std::string problem;
     if (!ConvertPicture(photo, PictureBox{}, bitmap, problem)) state.SkipWithError(problem.c_str());
-    WriteNewFile(RealFileSystem(), f.scratch, bitmap);
+    WriteWholeFile(f.scratch, bitmap);
   }
   state.counters["photo_bytes"] = static_cast<double>(photo.size());
 }
