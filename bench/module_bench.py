@@ -20,7 +20,7 @@ ROOT = os.path.dirname(HERE)
 os.environ.setdefault('TOVIK_BUILD_DIR', os.path.join(ROOT, 'build', 'bench'))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'x11'))
 from module_harness import BUILD_DIR, MODULE, VirtualDisplay, sample_folder  # noqa: E402
-from session_bench import cpu_seconds, make_pack, report, failures  # noqa: E402
+from session_bench import TICK, make_pack, report, failures  # noqa: E402
 
 BASELINE = os.path.join(BUILD_DIR, 'bench', 'baseline_xlib')
 BASELINE_XFT = os.path.join(BUILD_DIR, 'bench', 'baseline_xft')
@@ -68,12 +68,19 @@ def start_up(display, folder, pack):
     return [statistics.median(seconds) for seconds in times]
 
 
+def cpu_seconds(pid):
+    """CPU seconds the process has used so far (user and system)."""
+    with open('/proc/%d/stat' % pid) as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK
+
+
 def running_cost(display, folder, pack):
     process, _ = first_line(display, [MODULE, '-root', '-pack', pack], folder)
     time.sleep(9)  # the two title phases
-    before = cpu_seconds([process.pid])
+    before = cpu_seconds(process.pid)
     time.sleep(CPU_SECONDS)
-    used = cpu_seconds([process.pid]) - before
+    used = cpu_seconds(process.pid) - before
     alive = process.poll() is None
     end(process)
     if not alive:
