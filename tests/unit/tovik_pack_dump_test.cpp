@@ -176,7 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "imageDisplay is \"yes\""},
         NoteCase{"other_placement", [](CPackDoc& d) { d.FindHeader()->imagePlacement = "top"; },
                  "imagePlacement is \"top\""},
-        NoteCase{"number_out_of_range", [](CPackDoc& d) { d.FindHeader()->minTime2 = -3; }, "min-time2 is -3"}),
+        NoteCase{"number_out_of_range", [](CPackDoc& d) { d.FindHeader()->minTime2 = -3; }, "min-time2 is -3"},
+        NoteCase{"many_nuls_read_as_utf16",
+                 [](CPackDoc& d) {
+                   for (std::int16_t key = 1; key <= 3; ++key)
+                     d.m_pairMap.Set(key, PackPair{"", PackText(std::string_view("a\0b\0c\0d\0", 8)),
+                                                   PackText(std::string_view("\0x\0y", 4))});
+                 },
+                 "so many NUL characters that the list reads back as UTF-16"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DumpPack, WithoutHeaderWritesEveryPairInKeyOrder) {

@@ -13,6 +13,7 @@
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_info.h"
 #include "tools/tovik_pack/pack_settings.h"
+#include "tools/tovik_pack/text_encoding.h"
 
 namespace {
 
@@ -304,5 +305,14 @@ std::string DumpPack(const CPackDoc& doc, std::vector<std::string>& notes) {
                     " pair(s) under keys outside 1 to pairCount are left out");
   if (header && header->pairCount <= 0) notes.push_back("the pack contains no pairs");
   dumper.Finish();
+  // 8-bit text may hold any byte: with many NULs the list would read back as
+  // UTF-16 without a byte order mark.
+  if (out.find('\0') != std::string::npos) {
+    DecodedText decoded;
+    DecodeText(out, decoded);
+    if (decoded.encoding != TextEncoding::utf8)
+      notes.push_back("the texts hold so many NUL characters that the list reads back as " + EncodingName(decoded) +
+                      ", not as this pack");
+  }
   return out;
 }
