@@ -58,11 +58,21 @@ def sample_names():
     return sorted(os.path.basename(p)[:-4] for p in glob.glob(os.path.join(SOURCE_DIR, 'samples', '*.txt')))
 
 
+def anki_sample_pictures():
+    """The bitmaps of the pictures the sample Anki export shows, as the pack
+    tool converts them: NAME.bmp for every <img src="NAME.ext">."""
+    with open(os.path.join(SOURCE_DIR, 'samples', 'anki-deck', 'French.txt'), encoding='utf-8-sig') as f:
+        sources = re.findall(r'<img src="+([^"]+)"', f.read())
+    return {os.path.splitext(source)[0] + '.bmp' for source in sources}
+
+
 def shipped_files():
     """What the zip holds and the installer installs: the program, its logo,
     the pack tool, a pack per sample word list with every picture the lists
-    name, the README and the licence."""
-    names = {'Tovik.scr', 'Tovik.bmp', 'tovik-pack.exe', 'README.txt', 'LICENSE.txt'}
+    name, the pack of the sample Anki export with its converted pictures, the
+    README and the licence."""
+    names = {'Tovik.scr', 'Tovik.bmp', 'tovik-pack.exe', 'README.txt', 'LICENSE.txt', 'anki-french.pac'}
+    names |= anki_sample_pictures()
     for name in sample_names():
         names.add(name + '.pac')
         for row in read_sample_list(name)[1]:
