@@ -43,7 +43,10 @@ def kind(points):
     return 'other'
 
 
-class SamplePack(unittest.TestCase):
+class SampleFolderCase(unittest.TestCase):
+    """Each test gets a virtual display of its own and a copy of the sample
+    folder, both gone after it."""
+
     def setUp(self):
         self.display = VirtualDisplay()
         self.folder = sample_folder()
@@ -51,6 +54,9 @@ class SamplePack(unittest.TestCase):
     def tearDown(self):
         self.display.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class SamplePack(SampleFolderCase):
 
     def test_title_then_logo_then_pairs(self):
         module = Module(self.display, ['-root', '-pack', 'english-french.pac'], cwd=self.folder)
@@ -107,20 +113,15 @@ class SamplePack(unittest.TestCase):
         self.assertEqual(status, 0, module.stderr() if status else '')
 
 
-class PairWithImage(unittest.TestCase):
+class PairWithImage(SampleFolderCase):
     """A pack of one pair with a picture: in Run A the picture stands above
     String #1, copied pixel for pixel, the string 12 pixels below it."""
 
     def setUp(self):
-        self.display = VirtualDisplay()
-        self.folder = sample_folder()
+        super().setUp()
         with open(os.path.join(self.folder, 'sun.pac'), 'wb') as f:
             f.write(packs.pack([('the sun', 'le soleil', 'Sun')], title='Sun', min_times=(2, 2),
                                iterations=(1, 1)))
-
-    def tearDown(self):
-        self.display.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def test_picture_above_the_first_string(self):
         picture = read_bmp(os.path.join(self.folder, 'sun.bmp'))
@@ -150,17 +151,9 @@ class PairWithImage(unittest.TestCase):
         self.assertEqual(status, 0, module.stderr() if status else '')
 
 
-class OwnWindow(unittest.TestCase):
+class OwnWindow(SampleFolderCase):
     """Without -root or a daemon's window, the module opens a window of its
     own named Tovik, shows the session there, and ends on q."""
-
-    def setUp(self):
-        self.display = VirtualDisplay()
-        self.folder = sample_folder()
-
-    def tearDown(self):
-        self.display.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def xdotool(self, *args):
         return subprocess.run(['xdotool', *args], capture_output=True, text=True, env=self.display.env(),
