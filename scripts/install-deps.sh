@@ -16,6 +16,7 @@ check_cmd x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 check_cmd x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
 check_cmd wine wine
 check_cmd Xvfb xvfb
+check_cmd Xephyr xserver-xephyr
 check_cmd xdotool xdotool
 check_cmd faketime faketime
 check_cmd xwininfo x11-utils
