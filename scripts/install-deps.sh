@@ -8,21 +8,13 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 check_cmd() { have_cmd "$1" || need="$need $2"; }
 check_pkg() { have_pkg "$1" || need="$need $1"; }
 
-check_cmd cmake cmake
-check_cmd g++ g++
-check_cmd make make
-check_cmd python3 python3
-check_cmd x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
-check_cmd x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
-check_cmd wine wine
-check_cmd Xvfb xvfb
-check_cmd Xephyr xserver-xephyr
-check_cmd xdotool xdotool
-check_cmd faketime faketime
-check_cmd xwininfo x11-utils
-check_cmd makensis nsis
-check_cmd zip zip
-check_cmd exiftool libimage-exiftool-perl
+# The programs, from their list.
+here=$(cd "$(dirname "$0")" && pwd)
+while read -r program package; do
+  case $program in ''|'#'*) continue ;; esac
+  check_cmd "$program" "$package"
+done <"$here/programs.txt"
+# The libraries and data files, by package.
 check_pkg mingw-w64-x86-64-dev
 check_pkg gcc-mingw-w64-x86-64-posix
 check_pkg wine64
@@ -36,13 +28,11 @@ check_pkg fonts-liberation
 check_pkg imagemagick
 check_pkg libstb-dev
 # The X11 module: its libraries, and the real daemon its tests run it under.
-check_cmd pkg-config pkg-config
 check_pkg libx11-dev
 check_pkg libxft-dev
 check_pkg libxrender-dev
 check_pkg libfontconfig-dev
 check_pkg xscreensaver
-check_cmd useradd passwd
 
 # apt-get, waiting while another package manager holds its lock (an install
 # in another terminal, the system's updater), for up to ten minutes.
