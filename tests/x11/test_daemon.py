@@ -13,12 +13,12 @@ import tempfile
 import time
 import unittest
 
-from module_harness import MODULE, TITLE_COLOUR, VirtualDisplay, dominant, ink_rows, lit, sample_folder, wait_for
+from module_harness import MODULE, SHARE, TITLE_COLOUR, VirtualDisplay, dominant, ink_rows, lit, sample_folder, wait_for
 
 DAEMON = shutil.which('xscreensaver')
 
 
-def module_pids(uid):
+def module_pids(uid, module):
     """The running tovik processes of a user."""
     pids = []
     for entry in os.listdir('/proc'):
@@ -31,7 +31,7 @@ def module_pids(uid):
                 argv = f.read().split(b'\0')
         except OSError:
             continue
-        if argv and os.path.realpath(argv[0].decode(errors='replace')) == os.path.realpath(MODULE):
+        if argv and os.path.realpath(argv[0].decode(errors='replace')) == os.path.realpath(module):
             pids.append(int(entry))
     return pids
 
@@ -50,13 +50,20 @@ class UnderTheDaemon(unittest.TestCase):
 
         self.folder = sample_folder()
         self.addCleanup(shutil.rmtree, self.folder, True)
+        # The build tree may lie where the test user cannot reach (a clone
+        # under /root): the user runs a copy of the module and its data.
+        programs = tempfile.mkdtemp(prefix='tovik-xss-bin-')
+        self.addCleanup(shutil.rmtree, programs, True)
+        os.chmod(programs, 0o755)
+        self.module = shutil.copy(MODULE, os.path.join(programs, 'tovik'))
+        shutil.copytree(SHARE, os.path.join(programs, 'share', 'tovik'))
         self.display = VirtualDisplay()
         self.addCleanup(self.display.close)
         with open(os.path.join(self.home, '.xscreensaver'), 'w') as f:
             f.write('timeout:\t0:30:00\nlock:\tFalse\nfade:\tFalse\nunfade:\tFalse\nsplash:\tFalse\n'
                     'mode:\tone\nselected:\t0\n'
                     'programs:\t"Tovik" %s -root -pack %s \\n\n'
-                    % (MODULE, os.path.join(self.folder, 'english-french.pac')))
+                    % (self.module, os.path.join(self.folder, 'english-french.pac')))
         os.chown(os.path.join(self.home, '.xscreensaver'), entry.pw_uid, entry.pw_gid)
 
     def as_user(self, *command, **kwargs):
@@ -84,9 +91,9 @@ class UnderTheDaemon(unittest.TestCase):
         self.addCleanup(stop_daemon)
 
         wait_for(lambda: self.command('-version').returncode == 0, 30, interval=0.3, what='the daemon')
-        self.assertFalse(module_pids(self.uid))
+        self.assertFalse(module_pids(self.uid, self.module))
         self.assertEqual(self.command('-activate').returncode, 0)
-        pid = wait_for(lambda: module_pids(self.uid), 20, what='the daemon to start tovik')[0]
+        pid = wait_for(lambda: module_pids(self.uid, self.module), 20, what='the daemon to start tovik')[0]
         with open('/proc/%d/environ' % pid, 'rb') as f:
             self.assertIn(b'XSCREENSAVER_WINDOW=', f.read())
 
@@ -96,10 +103,10 @@ class UnderTheDaemon(unittest.TestCase):
         self.assertEqual(dominant(lit(title)), TITLE_COLOUR)
         self.display.screenshot('daemon-title')
         time.sleep(1)
-        self.assertIn(pid, module_pids(self.uid))
+        self.assertIn(pid, module_pids(self.uid, self.module))
 
         self.assertEqual(self.command('-deactivate').returncode, 0)
-        wait_for(lambda: pid not in module_pids(self.uid), 15, what='tovik to end on deactivation')
+        wait_for(lambda: pid not in module_pids(self.uid, self.module), 15, what='tovik to end on deactivation')
         with open(log.name) as f:
             text = f.read()
         self.assertIn('killing pid %d' % pid, text)
