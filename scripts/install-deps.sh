@@ -5,8 +5,9 @@ set -eu
 need=""
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-check_cmd() { have_cmd "$1" || need="$need $2"; }
-check_pkg() { have_pkg "$1" || need="$need $1"; }
+add_need() { case " $need " in *" $1 "*) ;; *) need="$need $1" ;; esac; }
+check_cmd() { have_cmd "$1" || add_need "$2"; }
+check_pkg() { have_pkg "$1" || add_need "$1"; }
 
 # The programs, from their list.
 here=$(cd "$(dirname "$0")" && pwd)
