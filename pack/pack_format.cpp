@@ -272,8 +272,10 @@ void CopyText(const TextSpan& span, PackText& text) {
   for (std::size_t i = 0; i < length; ++i) text.units[i] = static_cast<char16_t>(Little16(span.body + 2 * i));
 }
 
+// Flattened: the field reads are small, and a pack reads three to ten of them
+// for every record.
 template <class Record>
-bool PackReader::ReadRecord(Record& record) {
+[[gnu::flatten]] bool PackReader::ReadRecord(Record& record) {
   return ForEachPackField(record, [this](auto& field) {
     using Field = std::remove_cvref_t<decltype(field)>;
     if constexpr (kIsNumber<Field>) return ReadInt16(field);
