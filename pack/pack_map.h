@@ -5,9 +5,9 @@
 // order a file writes the entries in (a hash table of 17 buckets, each
 // bucket's most recent entry first) is worked out only when writing.
 //
-// A map read from a file keeps the file's bytes and decodes a record when it
-// is first looked up (a map being built may keep its records that way too,
-// SetEncoded): reading checks every field but builds no text, so a
+// A map read from a file keeps the file's bytes (a map built with
+// SetEncoded, bytes of its own) and decodes a record when it is first looked
+// up: reading checks every field but builds no text, so a
 // session's start costs little more than reading the file. Records that were
 // never looked up are written back straight from those bytes. Look-ups fill
 // the decoded records in place, so a map is for one thread at a time.
