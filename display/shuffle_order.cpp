@@ -5,7 +5,7 @@
 namespace {
 
 int DrawPairNumber(int pairCount, int* pSeed) {
-  return static_cast<int>(RandomFraction(pSeed) * pairCount + 1);
+  return NumberFromFraction(RandomFraction(pSeed), pairCount);
 }
 
 }  // namespace

@@ -33,16 +33,21 @@ void CDataExchange::Fail() {
   if (m_bEditLastControl) SendMessageW(m_hWndLastControl, EM_SETSEL, 0, -1);
 }
 
-void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
-  if (pDX->m_bFailed) return;
+std::optional<std::wstring> ExchangeText(CDataExchange* pDX, int id, const std::wstring& shown) {
+  if (pDX->m_bFailed) return std::nullopt;
   HWND control = pDX->PrepareEditCtrl(id);
-  std::wstring shown = AnsiToWide(value);
   if (!pDX->m_bSaveAndValidate) {
     SetWindowTextW(control, shown.c_str());
-    return;
+    return std::nullopt;
   }
   std::wstring text = GetWindowTextWide(control);
-  if (text != shown) value = WideToAnsi(text);
+  if (text == shown) return std::nullopt;
+  return text;
+}
+
+void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
+  if (pDX->m_bFailed) return;
+  if (std::optional<std::wstring> text = ExchangeText(pDX, id, AnsiToWide(value))) value = WideToAnsi(*text);
 }
 
 // --- The dialog ---

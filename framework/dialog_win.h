@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,10 +42,16 @@ class CDataExchange {
   bool m_bEditLastControl = false;
 };
 
-// Text members. Taking text back leaves a member alone while its control
-// still shows exactly the member's text, so no conversion can alter it.
-// Further exchanges (pack text, numbers) are built on PrepareEditCtrl, Fail
-// and GetWindowTextWide where the program defines its own member types.
+// The exchange of a text field, whatever the member's type: shows `shown`
+// (what the member looks like in the control); taking back, returns the
+// control's text only when it differs from `shown`, so that a member whose
+// control still shows exactly its text is left alone and no conversion can
+// alter it. Returns nothing after a failed field. The program's own member
+// types (pack text) build on it, and numbers on PrepareEditCtrl, Fail and
+// GetWindowTextWide.
+std::optional<std::wstring> ExchangeText(CDataExchange* pDX, int id, const std::wstring& shown);
+
+// Text members in the ANSI code page.
 void DDX_Text(CDataExchange* pDX, int id, std::string& value);
 
 class CDialog : public CWnd {
@@ -118,7 +125,5 @@ class CWaitCursor {
   HCURSOR m_hPrevious;
 };
 
-// Text between the ANSI code page and the controls' UTF-16. Characters the
-// code page lacks become its default character, never a look-alike.
 // A window's whole text.
 std::wstring GetWindowTextWide(HWND window);

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PackMap<PackHeader> headersBack;
   PackMap<PackPair> pairsBack;
   if (!ReadPackMaps(written, headersBack, pairsBack)) std::abort();
-  if (!SameMaps(headers, headersBack, &PackWriter::WriteHeader)) std::abort();
-  if (!SameMaps(pairs, pairsBack, &PackWriter::WritePair)) std::abort();
+  if (!SameMaps(headers, headersBack, &PackWriter::WriteRecord<PackHeader>)) std::abort();
+  if (!SameMaps(pairs, pairsBack, &PackWriter::WriteRecord<PackPair>)) std::abort();
   // Written counts and lengths are the shortest forms: never longer than read.
   if (written.size() > size) std::abort();
   return 0;

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes the pack reader's seed corpus: the format's worked examples and a
 few packs as a pack maker writes them. Run from anywhere; it writes next to
-itself in corpus/pack_reader/."""
+itself in corpus/pack_reader/.
+
+Its encoder is its own, kept apart from pack/pack_format.cpp on purpose: the
+tests check the reader and writer against it."""
 import os
 import struct
 

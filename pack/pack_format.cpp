@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -15,20 +16,8 @@ std::uint32_t Little32(const unsigned char* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// The fields of the two records, in file order.
-enum class Field { text, int16 };
-constexpr Field kHeaderFields[] = {Field::text,  Field::text,  Field::text, Field::int16, Field::int16,
-                                   Field::int16, Field::int16, Field::text, Field::text,  Field::int16};
-constexpr Field kPairFields[] = {Field::text, Field::text, Field::text};
-
-bool SkipFields(PackReader& reader, std::span<const Field> fields) {
-  for (Field field : fields) {
-    TextSpan text;
-    std::int16_t value;
-    if (field == Field::text ? !reader.ReadTextSpan(text) : !reader.ReadInt16(value)) return false;
-  }
-  return true;
-}
+template <class Field>
+constexpr bool kIsNumber = std::is_same_v<std::remove_cvref_t<Field>, std::int16_t>;
 
 // Bytes of the shortest length prefix for a text, the wide marker included.
 std::size_t ShortestPrefix(const TextSpan& text) {
@@ -38,85 +27,121 @@ std::size_t ShortestPrefix(const TextSpan& text) {
 
 std::uint64_t BodyBytes(const TextSpan& text) { return text.wide ? text.length * 2 : text.length; }
 
+// A text's length as a span of it (without a body when wide: the units are
+// written one by one, little-endian).
+TextSpan LengthOf(const PackText& text) {
+  if (text.wide) return {true, text.units.size(), nullptr};
+  return {false, text.bytes.size(), reinterpret_cast<const unsigned char*>(text.bytes.data())};
+}
+
+// The bytes a field takes when written.
+template <class Field>
+std::size_t WrittenSize(const Field& field) {
+  if constexpr (kIsNumber<Field>) {
+    return 2;
+  } else if constexpr (std::is_same_v<Field, TextSpan>) {
+    return ShortestPrefix(field) + static_cast<std::size_t>(BodyBytes(field));
+  } else {
+    const TextSpan span = LengthOf(field);
+    return ShortestPrefix(span) + static_cast<std::size_t>(BodyBytes(span));
+  }
+}
+
+template <class Record>
+std::size_t WrittenRecordSize(const Record& record) {
+  std::size_t size = 0;
+  ForEachPackField(record, [&](const auto& field) {
+    size += WrittenSize(field);
+    return true;
+  });
+  return size;
+}
+
+// The smallest number of bytes an entry can take (its key and the record
+// with every text empty), which bounds how many entries the bytes left can
+// hold.
+template <class Record>
+constexpr std::size_t SmallestEntry() {
+  std::size_t bytes = 2;
+  SpansOf<Record> empty{};
+  ForEachPackField(empty, [&](const auto& field) {
+    bytes += kIsNumber<decltype(field)> ? 2 : 1;
+    return true;
+  });
+  return bytes;
+}
+static_assert(SmallestEntry<PackHeader>() == 2 + 5 * 1 + 5 * 2);
+static_assert(SmallestEntry<PackPair>() == 2 + 3 * 1);
+
 // The size of a record whose every text has a one-byte prefix (the shortest
 // there is for it), or 0 for any other.
-std::size_t SizeWithShortPrefixes(std::span<const unsigned char> bytes, std::span<const Field> fields) {
+template <class Record>
+std::size_t SizeWithShortPrefixes(std::span<const unsigned char> bytes) {
   std::size_t at = 0;
-  for (Field field : fields) {
-    if (field == Field::int16) {
+  SpansOf<Record> kinds;  // only the kinds of its fields are used
+  const bool short_ = ForEachPackField(kinds, [&](const auto& field) {
+    if constexpr (kIsNumber<decltype(field)>) {
       at += 2;
+      return true;
     } else {
-      if (at >= bytes.size() || bytes[at] == 0xFF) return 0;
+      if (at >= bytes.size() || bytes[at] == 0xFF) return false;
       at += 1 + bytes[at];
+      return true;
     }
-  }
-  return at <= bytes.size() ? at : 0;
+  });
+  return short_ && at <= bytes.size() ? at : 0;
 }
 
 // An entry whose record lies in bytes that were checked to hold it whole:
 // in one piece when its prefixes are the shortest already, as most are,
 // otherwise field by field.
-void CopyEntry(std::int16_t key, std::span<const unsigned char> record, PackWriter& to, std::span<const Field> fields) {
-  if (std::size_t size = SizeWithShortPrefixes(record, fields)) {
+template <class Record>
+void CopyEntry(std::int16_t key, std::span<const unsigned char> record, PackWriter& to) {
+  if (std::size_t size = SizeWithShortPrefixes<Record>(record)) {
     to.WriteEntry(key, record.first(size));
     return;
   }
-  PackReader probe(record);
-  bool shortest = true;
-  for (Field field : fields) {
-    std::size_t start = probe.offset();
-    TextSpan text;
-    std::int16_t value = 0;
-    if (field == Field::text ? !probe.ReadTextSpan(text) : !probe.ReadInt16(value)) std::abort();
-    if (field == Field::text) shortest = shortest && probe.offset() - start == ShortestPrefix(text) + BodyBytes(text);
-  }
-  if (shortest) {
-    to.WriteEntry(key, record.first(probe.offset()));
+  PackReader from(record);
+  SpansOf<Record> spans;
+  if (!from.ReadRecord(spans)) std::abort();
+  if (from.offset() == WrittenRecordSize(spans)) {
+    to.WriteEntry(key, record.first(from.offset()));
     return;
   }
   to.WriteInt16(key);
-  PackReader from(record);
-  for (Field field : fields) {
-    TextSpan text;
-    std::int16_t value = 0;
-    if (field == Field::text ? !from.ReadTextSpan(text) : !from.ReadInt16(value)) std::abort();
-    if (field == Field::text)
-      to.WriteTextSpan(text);
-    else
-      to.WriteInt16(value);
-  }
+  to.WriteRecord(spans);
 }
 
 // Checks a map's entries and records where each lies. The declared count is
 // trusted only as far as the bytes left could hold that many entries.
 template <class Record>
-bool ReadMap(PackReader& reader, PackMap<Record>& map, std::size_t smallestEntry, bool (PackReader::*skip)()) {
+bool ReadMap(PackReader& reader, PackMap<Record>& map) {
   std::uint32_t count = 0;
   if (!reader.ReadCount(count)) return false;
-  map.reserve(std::min<std::size_t>(count, reader.remaining() / smallestEntry));
+  map.reserve(std::min<std::size_t>(count, reader.remaining() / SmallestEntry<Record>()));
   for (std::uint32_t i = 0; i < count; ++i) {
     std::int16_t key = 0;
     if (!reader.ReadInt16(key)) return false;
     std::size_t at = reader.offset();
-    if (!(reader.*skip)()) return false;
+    if (!reader.SkipRecord<Record>()) return false;
     map.SetFromSource(key, at);
   }
   return true;
 }
 
 // Records that were never decoded are copied from the bytes they lie in.
-template <class Record, class WriteRecord>
-void WriteMap(PackWriter& writer, const PackMap<Record>& map, std::span<const Field> fields, WriteRecord writeRecord) {
+template <class Record>
+void WriteMap(PackWriter& writer, const PackMap<Record>& map) {
   writer.WriteCount(static_cast<std::uint32_t>(map.size()));
   const std::span<const unsigned char> source = map.source();
   for (std::size_t index : map.WriteOrder()) {
     const auto& entry = map.entries()[index];
     if (entry.record >= 0) {
       writer.WriteInt16(entry.key);
-      writeRecord(writer, map.RecordAt(index));
+      writer.WriteRecord(map.RecordAt(index));
       continue;
     }
-    CopyEntry(entry.key, source.subspan(entry.offset), writer, fields);
+    CopyEntry<Record>(entry.key, source.subspan(entry.offset), writer);
   }
 }
 
@@ -135,6 +160,31 @@ unsigned char* PutPrefix(unsigned char* at, const TextSpan& text) {
   } else {
     *at++ = 0xFF, *at++ = 0xFF, *at++ = 0xFF;
     for (int shift = 0; shift < 32; shift += 8) *at++ = static_cast<unsigned char>(length >> shift);
+  }
+  return at;
+}
+
+// One field written at `at`, where WrittenSize(field) bytes are free.
+// Returns the end.
+template <class Field>
+unsigned char* PutField(unsigned char* at, const Field& field) {
+  if constexpr (kIsNumber<Field>) {
+    const auto v = static_cast<std::uint16_t>(field);
+    *at++ = static_cast<unsigned char>(v & 0xFF);
+    *at++ = static_cast<unsigned char>(v >> 8);
+  } else if constexpr (std::is_same_v<Field, TextSpan>) {
+    const auto body = static_cast<std::size_t>(BodyBytes(field));
+    at = PutPrefix(at, field);
+    if (body != 0) std::memcpy(at, field.body, body);
+    at += body;
+  } else if (!field.wide) {
+    at = PutField(at, LengthOf(field));
+  } else {
+    at = PutPrefix(at, LengthOf(field));
+    for (char16_t unit : field.units) {
+      *at++ = static_cast<unsigned char>(unit & 0xFF);
+      *at++ = static_cast<unsigned char>(unit >> 8);
+    }
   }
   return at;
 }
@@ -205,41 +255,36 @@ bool PackReader::ReadTextSpan(TextSpan& text) {
 bool PackReader::ReadText(PackText& text) {
   TextSpan span;
   if (!ReadTextSpan(span)) return false;
+  CopyText(span, text);
+  return true;
+}
+
+void CopyText(const TextSpan& span, PackText& text) {
   auto length = static_cast<std::size_t>(span.length);
   text.wide = span.wide;
   if (!span.wide) {
     text.units.clear();
     text.bytes.assign(reinterpret_cast<const char*>(span.body), length);
-    return true;
+    return;
   }
   text.bytes.clear();
   text.units.resize(length);
   for (std::size_t i = 0; i < length; ++i) text.units[i] = static_cast<char16_t>(Little16(span.body + 2 * i));
-  return true;
 }
 
-bool PackReader::ReadHeader(PackHeader& h) {
-  return ReadText(h.titleLine) && ReadText(h.label1) && ReadText(h.label2) && ReadInt16(h.minTime1) &&
-         ReadInt16(h.minTime2) && ReadInt16(h.iterationsA) && ReadInt16(h.iterationsB) &&
-         ReadText(h.imageDisplay) && ReadText(h.imagePlacement) && ReadInt16(h.pairCount);
+// Flattened: the field reads are small, and a pack reads three to ten of them
+// for every record.
+template <class Record>
+[[gnu::flatten]] bool PackReader::ReadRecord(Record& record) {
+  return ForEachPackField(record, [this](auto& field) {
+    using Field = std::remove_cvref_t<decltype(field)>;
+    if constexpr (kIsNumber<Field>) return ReadInt16(field);
+    else if constexpr (std::is_same_v<Field, TextSpan>) return ReadTextSpan(field);
+    else return ReadText(field);
+  });
 }
 
-bool PackReader::ReadPair(PackPair& pair) {
-  return ReadText(pair.imageName) && ReadText(pair.string1) && ReadText(pair.string2);
-}
-
-bool PackReader::ReadPairSpans(PairSpans& pair) {
-  return ReadTextSpan(pair.imageName) && ReadTextSpan(pair.string1) && ReadTextSpan(pair.string2);
-}
-
-bool PackReader::SkipHeader() { return SkipFields(*this, kHeaderFields); }
-bool PackReader::SkipPair() { return SkipFields(*this, kPairFields); }
-
-void PackWriter::WriteInt16(std::int16_t value) {
-  auto v = static_cast<std::uint16_t>(value);
-  out_.push_back(static_cast<unsigned char>(v & 0xFF));
-  out_.push_back(static_cast<unsigned char>(v >> 8));
-}
+void PackWriter::WriteInt16(std::int16_t value) { PutField(Grow(2), value); }
 
 void PackWriter::WriteCount(std::uint32_t count) {
   if (count < 0xFFFF) {
@@ -263,61 +308,41 @@ void PackWriter::WriteEntry(std::int16_t key, std::span<const unsigned char> rec
   out_.insert(out_.end(), record.begin(), record.end());
 }
 
-void PackWriter::WriteTextSpan(const TextSpan& text) { WriteTextSpans({text}); }
+void PackWriter::WriteText(const PackText& text) { PutField(Grow(WrittenSize(text)), text); }
 
-void PackWriter::WriteTextSpans(std::initializer_list<TextSpan> texts) {
-  std::size_t size = 0;
-  for (const TextSpan& text : texts) size += ShortestPrefix(text) + static_cast<std::size_t>(BodyBytes(text));
-  unsigned char* at = Grow(size);
-  for (const TextSpan& text : texts) {
-    const auto body = static_cast<std::size_t>(BodyBytes(text));
-    at = PutPrefix(at, text);
-    if (body != 0) std::memcpy(at, text.body, body);
-    at += body;
-  }
+// The size first, so that a record grows the bytes once.
+template <class Record>
+void PackWriter::WriteRecord(const Record& record) {
+  unsigned char* at = Grow(WrittenRecordSize(record));
+  ForEachPackField(record, [&at](const auto& field) {
+    at = PutField(at, field);
+    return true;
+  });
 }
 
-void PackWriter::WriteText(const PackText& text) {
-  if (!text.wide) {
-    WriteTextSpan({false, text.bytes.size(), reinterpret_cast<const unsigned char*>(text.bytes.data())});
-    return;
-  }
-  const TextSpan span{true, text.units.size(), nullptr};
-  unsigned char* at = PutPrefix(Grow(ShortestPrefix(span) + 2 * text.units.size()), span);
-  for (char16_t unit : text.units) {
-    *at++ = static_cast<unsigned char>(unit & 0xFF);
-    *at++ = static_cast<unsigned char>(unit >> 8);
-  }
-}
-
-void PackWriter::WriteHeader(const PackHeader& h) {
-  WriteText(h.titleLine);
-  WriteText(h.label1);
-  WriteText(h.label2);
-  WriteInt16(h.minTime1);
-  WriteInt16(h.minTime2);
-  WriteInt16(h.iterationsA);
-  WriteInt16(h.iterationsB);
-  WriteText(h.imageDisplay);
-  WriteText(h.imagePlacement);
-  WriteInt16(h.pairCount);
-}
-
-void PackWriter::WritePair(const PackPair& pair) {
-  WriteText(pair.imageName);
-  WriteText(pair.string1);
-  WriteText(pair.string2);
-}
-
-void DecodePackRecord(std::span<const unsigned char> bytes, PackHeader& header) {
+template <class Record>
+void DecodePackRecord(std::span<const unsigned char> bytes, Record& record) {
   PackReader reader(bytes);
-  if (!reader.ReadHeader(header)) std::abort();  // checked whole when it was read
+  if (!reader.ReadRecord(record)) std::abort();  // checked whole when it was read
 }
 
-void DecodePackRecord(std::span<const unsigned char> bytes, PackPair& pair) {
-  PackReader reader(bytes);
-  if (!reader.ReadPair(pair)) std::abort();  // checked whole when it was read
+template <class Spans>
+void EncodePackRecord(const Spans& record, std::vector<unsigned char>& out) {
+  PackWriter(out).WriteRecord(record);
 }
+
+template bool PackReader::ReadRecord(PackHeader&);
+template bool PackReader::ReadRecord(PackPair&);
+template bool PackReader::ReadRecord(HeaderSpans&);
+template bool PackReader::ReadRecord(PairSpans&);
+template void PackWriter::WriteRecord(const PackHeader&);
+template void PackWriter::WriteRecord(const PackPair&);
+template void PackWriter::WriteRecord(const HeaderSpans&);
+template void PackWriter::WriteRecord(const PairSpans&);
+template void DecodePackRecord(std::span<const unsigned char>, PackHeader&);
+template void DecodePackRecord(std::span<const unsigned char>, PackPair&);
+template void EncodePackRecord(const HeaderSpans&, std::vector<unsigned char>&);
+template void EncodePackRecord(const PairSpans&, std::vector<unsigned char>&);
 
 bool ReadPackMaps(std::shared_ptr<const Bytes> file, PackMap<PackHeader>& headers, PackMap<PackPair>& pairs) {
   PackReader reader(*file);
@@ -325,8 +350,8 @@ bool ReadPackMaps(std::shared_ptr<const Bytes> file, PackMap<PackHeader>& header
   PackMap<PackPair> readPairs;
   readHeaders.SetSource(file);
   readPairs.SetSource(file);
-  if (!ReadMap(reader, readHeaders, kSmallestHeaderEntry, &PackReader::SkipHeader)) return false;
-  if (!ReadMap(reader, readPairs, kSmallestPairEntry, &PackReader::SkipPair)) return false;
+  if (!ReadMap(reader, readHeaders)) return false;
+  if (!ReadMap(reader, readPairs)) return false;
   headers = std::move(readHeaders);
   pairs = std::move(readPairs);
   return true;
@@ -339,12 +364,12 @@ bool ReadPackMaps(std::span<const unsigned char> bytes, PackMap<PackHeader>& hea
 Bytes WritePackMaps(const PackMap<PackHeader>& headers, const PackMap<PackPair>& pairs) {
   Bytes out;
   PackWriter writer(out);
-  WriteMap(writer, headers, kHeaderFields, [](PackWriter& w, const PackHeader& h) { w.WriteHeader(h); });
+  WriteMap(writer, headers);
   // Records that lie in bytes write back in no more than those bytes: a read
   // file's bytes hold both maps whole, other bytes the pair records alone.
   const std::span<const unsigned char> source = pairs.source();
   const bool wholeFile = !source.empty() && source.data() == headers.source().data();
   out.reserve(wholeFile ? source.size() : out.size() + 6 + 2 * pairs.size() + source.size());
-  WriteMap(writer, pairs, kPairFields, [](PackWriter& w, const PackPair& p) { w.WritePair(p); });
+  WriteMap(writer, pairs);
   return out;
 }

@@ -12,27 +12,12 @@
 // left (checked before anything is allocated) and a wide marker followed by a
 // second one.
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <span>
 
 #include "pack/pack_map.h"
 #include "pack/pack_records.h"
 #include "platform/files.h"
-
-// Where a string's characters lie in the file.
-struct TextSpan {
-  bool wide = false;
-  std::uint64_t length = 0;            // bytes, or UTF-16 units when wide
-  const unsigned char* body = nullptr; // length bytes, or 2 * length when wide
-};
-
-// A pair's three texts where they lie in the file.
-struct PairSpans {
-  TextSpan imageName;
-  TextSpan string1;
-  TextSpan string2;
-};
 
 // Reads fields from the front of a byte buffer. Every read returns false when
 // the bytes left cannot complete the field.
@@ -44,13 +29,17 @@ class PackReader {
   bool ReadCount(std::uint32_t& count);
   bool ReadText(PackText& text);
   bool ReadTextSpan(TextSpan& text);
-  bool ReadHeader(PackHeader& header);
-  bool ReadPair(PackPair& pair);
-  // A pair's texts without copying them out of the bytes.
-  bool ReadPairSpans(PairSpans& pair);
+  // A whole record, its fields in the order PackFields lists: PackHeader,
+  // PackPair, or their spans (HeaderSpans, PairSpans), which leave the texts
+  // where they lie in the bytes.
+  template <class Record>
+  bool ReadRecord(Record& record);
   // Steps over a whole record, checking that every field is complete.
-  bool SkipHeader();
-  bool SkipPair();
+  template <class Record>
+  bool SkipRecord() {
+    SpansOf<Record> spans;
+    return ReadRecord(spans);
+  }
 
   std::size_t remaining() const { return bytes_.size() - offset_; }
   std::size_t offset() const { return offset_; }
@@ -63,6 +52,9 @@ class PackReader {
   std::size_t offset_ = 0;
 };
 
+// The text a span holds, copied out of the bytes it lies in.
+void CopyText(const TextSpan& span, PackText& text);
+
 // Appends fields to a byte buffer.
 class PackWriter {
  public:
@@ -71,11 +63,10 @@ class PackWriter {
   void WriteInt16(std::int16_t value);
   void WriteCount(std::uint32_t count);
   void WriteText(const PackText& text);
-  void WriteTextSpan(const TextSpan& text);
-  // Texts one after another, each as WriteTextSpan writes it.
-  void WriteTextSpans(std::initializer_list<TextSpan> texts);
-  void WriteHeader(const PackHeader& header);
-  void WritePair(const PackPair& pair);
+  // A whole record, its fields in the order PackFields lists, each text with
+  // its shortest prefix: PackHeader, PackPair, HeaderSpans or PairSpans.
+  template <class Record>
+  void WriteRecord(const Record& record);
   // A key and its record, which is in the form it is written in already.
   void WriteEntry(std::int16_t key, std::span<const unsigned char> record);
 
@@ -83,11 +74,6 @@ class PackWriter {
   unsigned char* Grow(std::size_t n);  // n more bytes at the end, to be written
   Bytes& out_;
 };
-
-// The smallest number of bytes an entry can take (key and the shortest
-// record), which bounds how many entries the bytes left can hold.
-inline constexpr std::size_t kSmallestHeaderEntry = 2 + 3 + 4 * 2 + 2 + 2;
-inline constexpr std::size_t kSmallestPairEntry = 2 + 3;
 
 // Reads both maps from the file's bytes, which the maps keep. On the
 // end-of-file error returns false and leaves the maps as they were.

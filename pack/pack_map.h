@@ -5,8 +5,9 @@
 // order a file writes the entries in (a hash table of 17 buckets, each
 // bucket's most recent entry first) is worked out only when writing.
 //
-// A map read from a file keeps the file's bytes and decodes a record when it
-// is first looked up: reading checks every field but builds no text, so a
+// A map read from a file keeps the file's bytes (a map built with
+// SetEncoded, bytes of its own) and decodes a record when it is first looked
+// up: reading checks every field but builds no text, so a
 // session's start costs little more than reading the file. Records that were
 // never looked up are written back straight from those bytes. Look-ups fill
 // the decoded records in place, so a map is for one thread at a time.
@@ -25,10 +26,12 @@ inline std::uint32_t PackBucketOf(std::int16_t key) {
   return (static_cast<std::uint32_t>(static_cast<std::int32_t>(key)) >> 4) % 17u;
 }
 
-// Decode one record from the start of bytes that were checked to hold it
-// whole (pack_format.cpp).
-void DecodePackRecord(std::span<const unsigned char> bytes, PackHeader& header);
-void DecodePackRecord(std::span<const unsigned char> bytes, PackPair& pair);
+// Decodes one record from the start of bytes that were checked to hold it
+// whole; encodes one given as spans at the end of out (pack_format.cpp).
+template <class Record>
+void DecodePackRecord(std::span<const unsigned char> bytes, Record& record);
+template <class Spans>
+void EncodePackRecord(const Spans& record, std::vector<unsigned char>& out);
 
 template <class Record>
 class PackMap {
@@ -56,8 +59,10 @@ class PackMap {
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  // Room for n entries, so that reading a map does not grow it step by step.
-  void reserve(std::size_t n) {
+  // Room for n entries, so that reading a map does not grow it step by step,
+  // and for encodedBytes of records stored by SetEncoded.
+  void reserve(std::size_t n, std::size_t encodedBytes = 0) {
+    if (encodedBytes != 0) OwnSource().reserve(encodedBytes);
     entries_.reserve(n);
     std::size_t slots = 16;
     while (slots < n * 2) slots *= 2;
@@ -90,6 +95,16 @@ class PackMap {
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     entry.record = -1;
     entry.offset = offset;
+  }
+
+  // Building: stores under the key a record given as its texts where they
+  // lie, encoded at once into bytes the map keeps, so that it is kept as a
+  // read file's record is, and written by copying those bytes.
+  void SetEncoded(std::int16_t key, const SpansOf<Record>& record) {
+    std::vector<unsigned char>& bytes = OwnSource();
+    const std::size_t offset = bytes.size();
+    EncodePackRecord(record, bytes);
+    SetFromSource(key, offset);
   }
 
   // Positions in entries() in the order a pack file writes them: buckets
@@ -131,6 +146,17 @@ class PackMap {
     return index;
   }
 
+  // Bytes that SetEncoded may add to: the source, copied first unless the
+  // map made it itself (offsets into it stay valid either way).
+  std::vector<unsigned char>& OwnSource() {
+    if (!encoded_ || encoded_ != source_) {
+      encoded_ = source_ ? std::make_shared<std::vector<unsigned char>>(*source_)
+                         : std::make_shared<std::vector<unsigned char>>();
+      source_ = encoded_;
+    }
+    return *encoded_;
+  }
+
   void Rehash(std::size_t slots) {
     slots_.assign(slots, -1);
     for (std::size_t i = 0; i < entries_.size(); ++i) slots_[SlotOf(entries_[i].key)] = static_cast<std::int32_t>(i);
@@ -139,5 +165,6 @@ class PackMap {
   mutable std::vector<Entry> entries_;
   std::vector<std::int32_t> slots_;  // index into entries_, -1 when empty; size a power of two
   std::shared_ptr<const std::vector<unsigned char>> source_;
+  std::shared_ptr<std::vector<unsigned char>> encoded_;  // source_ once SetEncoded has added to it
   mutable std::deque<Record> records_;  // decoded and stored records; a deque keeps their addresses
 };

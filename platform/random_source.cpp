@@ -6,7 +6,6 @@ constexpr int kRingSize = 55;
 constexpr int kSpread = 21;
 constexpr int kFirstLag = 31;
 constexpr int kWarmUpRounds = 4;
-constexpr double kScale = 1e-9;
 
 // Subtracts modulo the modulus, for operands in 0 .. modulus - 1.
 std::int32_t SubtractMod(std::int32_t a, std::int32_t b) {
@@ -60,7 +59,7 @@ std::int32_t SubtractiveGenerator::Draw(int* pSeed) {
 double RandomFraction(int* pSeed) {
   // One state for the whole process, shared by every caller.
   static SubtractiveGenerator generator;
-  return generator.Draw(pSeed) * kScale;
+  return generator.Draw(pSeed) * kFractionScale;
 }
 
 int SeedFromMinute(const Clock& clock) { return ~clock.LocalMinute(); }

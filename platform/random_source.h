@@ -36,9 +36,16 @@ class SubtractiveGenerator {
 };
 
 // The next fraction of the process-wide sequence: the drawn integer times
-// 1e-9, from 0 to 0.999999999. Callers take integers by multiplying and
-// truncating toward zero.
+// kFractionScale, from 0 to kLargestFraction. Callers take integers by
+// multiplying and truncating toward zero.
 double RandomFraction(int* pSeed);
+
+inline constexpr double kFractionScale = 1e-9;
+inline constexpr double kLargestFraction = (SubtractiveGenerator::kModulus - 1) * kFractionScale;
+
+// A number from 1 to n taken from a fraction: trunc(r * n + 1). As r stays
+// below 1, even the largest fraction names n at most.
+inline int NumberFromFraction(double r, int n) { return static_cast<int>(r * n + 1); }
 
 // The seed a caller starts with: the bitwise complement of the local minute,
 // -1 at minute 0 down to -60 at minute 59.

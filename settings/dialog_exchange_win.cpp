@@ -1,5 +1,6 @@
 #include "settings/dialog_exchange_win.h"
 
+#include <optional>
 #include <string>
 
 #include "framework/message_box_win.h"
@@ -21,18 +22,12 @@ std::wstring Shown(const PackText& text) {
 
 void DDX_Text(CDataExchange* pDX, int id, PackText& value) {
   if (pDX->m_bFailed) return;
-  HWND control = pDX->PrepareEditCtrl(id);
-  std::wstring shown = Shown(value);
-  if (!pDX->m_bSaveAndValidate) {
-    SetWindowTextW(control, shown.c_str());
-    return;
-  }
-  std::wstring text = GetWindowTextWide(control);
-  if (text == shown) return;
+  std::optional<std::wstring> text = ExchangeText(pDX, id, Shown(value));
+  if (!text) return;
   if (value.wide)
-    value.units.assign(text.begin(), text.end());
+    value.units.assign(text->begin(), text->end());
   else
-    value.bytes = WideToAnsi(text);
+    value.bytes = WideToAnsi(*text);
 }
 
 void DDX_Number(CDataExchange* pDX, int id, std::int16_t& value, std::int16_t low, std::int16_t high) {

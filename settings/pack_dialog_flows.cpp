@@ -76,7 +76,7 @@ PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, Message
   }
   RandomFraction(&values.m_nSeed);  // the first draw is discarded
   double u = RandomFraction(&values.m_nSeed);
-  auto key = static_cast<std::int16_t>(u * header->pairCount + 1);
+  auto key = static_cast<std::int16_t>(NumberFromFraction(u, header->pairCount));
   const PackPair* pair = doc.FindPair(key);
   if (!pair) {
     messages.Show(PackDefective(values.m_strPackPath), MessageIcon::Stop);

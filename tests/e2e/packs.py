@@ -3,6 +3,9 @@ small writer of the pack layout (a header map, then a pair map; 16-bit
 little-endian keys and numbers; strings with a 1-, 3- or 7-byte length
 prefix, or the FF FE FF marker and UTF-16 text).
 
+This writer is the tests' own, kept apart from pack/pack_format.cpp on
+purpose: the tests check the program against it.
+
 As a program it turns a tab-separated word list (String #1, String #2 and an
 optional image name per line, after "#key:value" header lines) into a pack:
     python3 packs.py LIST.txt OUT.pac

@@ -1,6 +1,9 @@
 #pragma once
 // Pack bytes for tests, written as text: hex bytes and 'quoted' characters,
 // separated by blanks ("03 'cat'"), and the 72-byte two-pair example pack.
+// PackBytes is the tests' own encoding, kept apart from pack/pack_format.cpp
+// on purpose: the reader and writer are checked against it. (BuildPack, for
+// tests that need a pack rather than check one, uses the product's writer.)
 #include <cctype>
 #include <string>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,17 +15,9 @@
 
 namespace {
 
-// The draws RandomFraction gives for a seed, from a generator of our own.
-class Draws {
- public:
-  explicit Draws(int seed) : seed_(seed) {}
-  double Next() { return generator_.Draw(&seed_) * 1e-9; }
-
- private:
-  SubtractiveGenerator generator_;
-  int seed_;
-};
-
+// The seed of every layout here. Its draws are 0.298227348, 0.715119168,
+// 0.033021107, 0.874393600, ...: the first puts the block at x 305 of 1024,
+// the second at y trunc(0.715119168 * client height).
 constexpr int kSeed = -1;
 
 struct Window {
@@ -106,9 +99,7 @@ TEST(LayoutPair, PicksTheLargestFittingFontAndKeepsTheBlockOnScreen) {
     Window w;
     const PackText s1(c.string1), s2(c.string2), image;
     int seed = kSeed;
-    Draws draws(kSeed);
-    const int randomX = static_cast<int>(draws.Next() * 1024);
-    ASSERT_EQ(randomX, 305);  // a block of up to 719 pixels keeps it
+    const int randomX = 305;  // a block of up to 719 pixels keeps it
     LayoutPair(w.layout, {s1, s2, image, c.imageWidth, c.imageHeight}, w.canvas, &seed);
 
     EXPECT_EQ(w.layout.m_nFontIndex, c.fontIndex);
@@ -245,9 +236,8 @@ TEST(LayoutPair, LowersTheBlockByItsHeightButNotAboveTheTop) {
     const char* name;
     CanvasRect client;
     int imageHeight;
-    int expectedY;  // -1: the random y
+    int expectedY;  // -1: the random y, 549 on 768 lines (143 on 200)
   };
-  // y = trunc(r * height) of the second draw: 549 on 768 lines, 143 on 200.
   const Case cases[] = {
       {"a 248-pixel block fits below the random y only when lowered", {0, 0, 1024, 768}, 100, 768 - 248},
       {"a 148-pixel block fits at the random y", {0, 0, 1024, 768}, 0, -1},
@@ -258,11 +248,8 @@ TEST(LayoutPair, LowersTheBlockByItsHeightButNotAboveTheTop) {
     Window w(c.client);
     const PackText s1("cat"), s2("chat"), image("cat.bmp");
     int seed = kSeed;
-    Draws draws(kSeed);
-    draws.Next();
-    const int randomY = static_cast<int>(draws.Next() * (c.client.bottom - c.client.top));
     LayoutPair(w.layout, {s1, s2, image, 10, c.imageHeight}, w.canvas, &seed);
-    const int y = c.expectedY < 0 ? randomY : c.expectedY;
+    const int y = c.expectedY < 0 ? 549 : c.expectedY;
     EXPECT_EQ(w.layout.m_nBlockY, y);
     EXPECT_EQ(w.layout.m_rcText, (CanvasRect{w.layout.m_nBlockX, y, c.client.right, c.client.bottom}));
   }
@@ -276,10 +263,7 @@ TEST(LayoutPair, ClearsTheWindowAfterMeasuringAndTakesTwoDraws) {
   EXPECT_EQ(w.canvas.fills, std::vector<CanvasRect>{(CanvasRect{0, 0, 1024, 768})});
   EXPECT_EQ(w.canvas.order, (std::vector<std::string>{"measure", "measure", "fill"}));
   EXPECT_TRUE(w.canvas.texts.empty());
-  Draws draws(kSeed);
-  draws.Next();
-  draws.Next();
-  EXPECT_DOUBLE_EQ(RandomFraction(&seed), draws.Next()) << "the next draw is the third of the seed";
+  EXPECT_DOUBLE_EQ(RandomFraction(&seed), 0.033021107) << "the next draw is the third of the seed";
 }
 
 // ---- DrawString -----------------------------------------------------------
@@ -378,17 +362,15 @@ TEST(DrawString, FontsColoursAndTextsAsGiven) {
   const PackText s1("Fish & chips"), s2("poisson\nfrites"), empty;
   const PairView pair{s1, s2, empty, 0, 0};
   int seed = kSeed;
-  Draws draws(kSeed);
   LayoutPair(w.layout, pair, w.canvas, &seed);
-  draws.Next();
-  draws.Next();
   const StringContext context{w.header, true, false, ""};
   DrawString(1, w.layout, pair, context, w.canvas, &seed);
   DrawString(2, w.layout, pair, context, w.canvas, &seed);
   DrawString(3, w.layout, pair, context, w.canvas, &seed);  // draws nothing
 
-  const Rgb colour1 = g_paletteEntries[g_string1Colors[static_cast<int>(draws.Next() * 26)]];
-  const Rgb colour2 = g_paletteEntries[g_string2Colors[static_cast<int>(draws.Next() * 41)]];
+  // The third and fourth draws: slot 0 of String #1's colours, slot 35 of
+  // String #2's.
+  const Rgb colour1{212, 31, 0}, colour2{0, 159, 255};
   const Rgb grey{160, 160, 164};
   ASSERT_EQ(w.canvas.texts.size(), 4u);
   const int y = w.layout.m_nBlockY;
@@ -490,29 +472,27 @@ TEST(DrawString, AStringOfSeveralLinesTakesTheRoomOfAllOfThem) {
 
 TEST(LayoutPair, TheBlockHeightCountsEveryLine) {
   // Strings of 1, 2 and 3 lines over a 100-pixel image: the block is 248
-  // pixels for single lines and 41 more for each further line; y is lowered
-  // so that it ends on screen, but not above the top.
+  // pixels for single lines and 41 more for each further line; y (the random
+  // y is 549 on 768 lines, 400 on 560, 214 on 300) is lowered so that the
+  // block ends on screen, but not above the top.
+  const std::pair<const char*, const char*> strings[] = {{"cat", "chat"}, {"cat\nkitten", "chat"}, {"a\nb\nc", "x\ny"}};
   struct Case {
-    const char* string1;
-    const char* string2;
-    int height;
+    int clientHeight;
+    int y[3];  // for each of the strings
   };
-  const Case cases[] = {{"cat", "chat", 248}, {"cat\nkitten", "chat", 289}, {"a\nb\nc", "x\ny", 371}};
-  for (int clientHeight : {768, 560, 300}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.string1) + " / " + c.string2 + " on " + std::to_string(clientHeight));
-      Window w({0, 0, 1024, clientHeight});
-      const PackText s1(c.string1), s2(c.string2), image("cat.bmp");
+  const Case cases[] = {{768, {520, 479, 397}}, {560, {312, 271, 189}}, {300, {52, 11, 0}}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) {
+      const auto& [string1, string2] = strings[i];
+      SCOPED_TRACE(std::string(string1) + " / " + string2 + " on " + std::to_string(c.clientHeight));
+      Window w({0, 0, 1024, c.clientHeight});
+      const PackText s1(string1), s2(string2), image("cat.bmp");
       int seed = kSeed;
-      Draws draws(kSeed);
-      draws.Next();
-      const int randomY = static_cast<int>(draws.Next() * clientHeight);
       LayoutPair(w.layout, {s1, s2, image, 10, 100}, w.canvas, &seed);
-      EXPECT_EQ(w.layout.m_nBlockY, std::max(0, std::min(randomY, clientHeight - c.height)));
+      EXPECT_EQ(w.layout.m_nBlockY, c.y[i]);
     }
   }
 }
-
 
 TEST(DrawString, GapsFollowTheDisplaysResolution) {
   // A string's label one string height and 4 pixels below it; the next

@@ -4,11 +4,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "platform/random_source.h"
 #include "pack/code_page.h"
 #include "pack/pack_doc.h"
+#include "support/failing_read.h"
 #include "support/pack_bytes.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -39,15 +42,6 @@ class FailingOpen final : public FileSystem {
 
  private:
   FileCause cause_;
-};
-
-class FailingRead final : public FileSystem {
- public:
-  FileCause ReadAll(const std::string&, Bytes&, bool* openFailed) override {
-    if (openFailed) *openFailed = false;
-    return FileCause::hardIO;
-  }
-  WriteOutcome CreateAndWrite(const std::string&, const Bytes&) override { return {}; }
 };
 
 // Values as a previous pack left them, to see what a flow changes.
@@ -88,12 +82,6 @@ class DialogFlows : public testing::Test {
   RecordingMessages messages;
   FakeRewriter rewriter;
 };
-
-// The key the example draw lands on from a seed: the second of two draws.
-int ExampleKey(int seed, int pairCount) {
-  RandomFraction(&seed);
-  return static_cast<int>(RandomFraction(&seed) * pairCount + 1);
-}
 
 // --- LoadFromPack ---
 
@@ -194,15 +182,11 @@ TEST_F(DialogFlows, LoadFromPackReportsAReadErrorAsTheEndOfFile) {
 TEST_F(DialogFlows, LoadFromPackDrawsTheExampleWithTheSecondOfTwoDraws) {
   constexpr int kPairs = 1000;
   WritePack(BuildPack({{{1, HeaderWithPairs(kPairs)}}, NumberedPairs(1, kPairs)}));
-  // Seeds whose first and second draws land on different pairs, so taking
+  // Known answers: the pair the second draw of each seed names (trunc(u *
+  // 1000 + 1)); the first draw would name another (299, 464, 393), so taking
   // the wrong draw shows.
-  for (int seed : {-1, -30, -60}) {
-    int second = ExampleKey(seed, kPairs);
-    int first = [&] {
-      int s = seed;
-      return static_cast<int>(RandomFraction(&s) * kPairs + 1);
-    }();
-    ASSERT_NE(first, second) << seed;
+  const std::pair<int, int> cases[] = {{-1, 716}, {-30, 87}, {-60, 850}};
+  for (const auto& [seed, second] : cases) {
     PackDialogValues values;
     values.m_strPackPath = path;
     values.m_nSeed = seed;

@@ -13,12 +13,7 @@ namespace {
 template <class Record>
 Bytes Encoded(const Record& record) {
   Bytes out;
-  PackWriter writer(out);
-  if constexpr (std::is_same_v<Record, PackHeader>) {
-    writer.WriteHeader(record);
-  } else {
-    writer.WritePair(record);
-  }
+  PackWriter(out).WriteRecord(record);
   return out;
 }
 
@@ -452,6 +447,28 @@ TEST(PackMap, ACopyOutlivesTheMapItWasReadInto) {
   }
   ASSERT_NE(copy.Find(2), nullptr);
   EXPECT_EQ(copy.Find(2)->string2, PackText("chien"));
+}
+
+// A record given as spans is encoded into bytes of the map's own, beside the
+// bytes a map was read from; the map it was copied from is left as it was.
+TEST(PackMap, RecordsSetAsSpansJoinTheRecordsReadFromAFile) {
+  const auto span = [](const char* text) {
+    return TextSpan{false, std::char_traits<char>::length(text), reinterpret_cast<const unsigned char*>(text)};
+  };
+  PackMap<PackHeader> headers;
+  PackMap<PackPair> pairs;
+  ASSERT_TRUE(ReadPackMaps(PackBytes(kTwoPairPack), headers, pairs));
+  const PackMap<PackPair> before = pairs;
+  pairs.SetEncoded(1, PairSpans{span(""), span("kitten"), span("chaton")});
+  pairs.SetEncoded(20, PairSpans{span(""), span("new"), span("nouveau")});
+  EXPECT_EQ(WritePackMaps(headers, pairs),
+            PackBytes("01 00  01 00  00  07 'English'  06 'French'  03 00  05 00  02 00  00 00  04 'true'  06 'inRunA'"
+                      "  02 00  03 00  02 00 03 'dog' 03 'dog' 05 'chien'  01 00 00 06 'kitten' 06 'chaton'"
+                      "  14 00 00 03 'new' 07 'nouveau'"));
+  ASSERT_NE(pairs.Find(2), nullptr);
+  EXPECT_EQ(pairs.Find(2)->string2, PackText("chien"));
+  EXPECT_EQ(before.size(), 2u);
+  EXPECT_EQ(before.Find(1)->string1, PackText("cat"));
 }
 
 

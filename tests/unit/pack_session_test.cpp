@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failing_read.h"
 #include "support/pack_bytes.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -19,17 +20,6 @@
 namespace {
 
 const std::string kHint = kEnterHint;
-
-// A file system whose read fails after the file was opened.
-class FailingRead final : public FileSystem {
- public:
-  FileCause ReadAll(const std::string&, Bytes& out, bool* openFailed) override {
-    out = PackBytes("01 00");
-    if (openFailed) *openFailed = false;
-    return FileCause::hardIO;
-  }
-  WriteOutcome CreateAndWrite(const std::string&, const Bytes&) override { return {}; }
-};
 
 class FakeMeasurer final : public ImageMeasurer {
  public:
@@ -144,7 +134,7 @@ TEST_F(Session, LoadPackTakesPacksOfMoreThanAThousandPairs) {
 }
 
 TEST_F(Session, LoadPackReportsAReadErrorAsADefectivePack) {
-  FailingRead files;
+  FailingRead files(PackBytes("01 00"));
   EXPECT_FALSE(session.LoadPack(files, messages));
   EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{session.m_strPackPath + "\nis defective!" + kHint,
                                                          MessageIcon::Stop}}));

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -115,23 +117,31 @@ TEST(SubtractiveGenerator, StaysInRangeForEverySeed) {
   }
 }
 
-TEST(RandomFraction, IsTheIntegerTimesTenToTheMinusNine) {
+TEST(RandomFraction, IsTheIntegerTimesTenToTheMinusNineAndBelowOne) {
+  // Known answers of seed -1 at draws 1, 55, 56 (the ring wraps) and 100000.
+  const std::pair<int, double> known[] = {
+      {0, 0.298227348}, {54, 0.492852909}, {55, 0.777229147}, {99999, 0.456299566}};
   int seed = -1;
-  SubtractiveGenerator reference;
-  int referenceSeed = -1;
+  std::size_t next = 0;
   for (int i = 0; i < 100000; ++i) {
     double r = RandomFraction(&seed);
-    ASSERT_EQ(r, reference.Draw(&referenceSeed) * 1e-9) << "draw " << i;
+    if (next < std::size(known) && known[next].first == i) {
+      EXPECT_DOUBLE_EQ(r, known[next].second) << "draw " << i;
+      ++next;
+    }
     ASSERT_GE(r, 0.0);
     ASSERT_LT(r, 1.0);
   }
+  EXPECT_EQ(next, std::size(known));
 }
 
-TEST(RandomFraction, TheLargestFractionTruncatesBelowTheCount) {
-  // 999999999 drawn: trunc(r * n + 1) still names pair n at most.
-  double largest = 999999999 * 1e-9;
-  EXPECT_LT(largest, 1.0);
-  for (int n : {1, 26, 41, 1000, 32767}) EXPECT_EQ(static_cast<int>(largest * n + 1), n) << n;
+TEST(NumberFromFraction, TheLargestFractionStillNamesAtMostTheCount) {
+  EXPECT_LT(kLargestFraction, 1.0);
+  for (int n : {1, 26, 41, 1000, 32767}) {
+    EXPECT_EQ(NumberFromFraction(kLargestFraction, n), n) << n;
+    EXPECT_EQ(NumberFromFraction(0.0, n), 1) << n;
+  }
+  EXPECT_EQ(NumberFromFraction(0.715119168, 1000), 716);
 }
 
 TEST(SeedFromMinute, IsTheComplementOfTheMinute) {

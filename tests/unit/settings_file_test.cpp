@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failing_read.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -29,16 +30,6 @@ class FailingWrites final : public FileSystem {
 
  private:
   WriteOutcome outcome_;
-};
-
-// A file system whose read fails after the file was opened.
-class FailingRead final : public FileSystem {
- public:
-  FileCause ReadAll(const std::string&, Bytes&, bool* openFailed) override {
-    if (openFailed) *openFailed = false;
-    return FileCause::hardIO;
-  }
-  WriteOutcome CreateAndWrite(const std::string&, const Bytes&) override { return {}; }
 };
 
 TEST(ProgramFiles, TakeTheProgramFilesBaseName) {

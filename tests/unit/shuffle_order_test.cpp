@@ -43,10 +43,7 @@ TEST(ShuffleOrder, FivePairsAtMinuteZero) {
 
   // Seven draws were taken (4, 1, 5, 3, 4, 5, 2): the next is the ninth of
   // the sequence, counting the discarded one.
-  SubtractiveGenerator reference;
-  int referenceSeed = -1;
-  for (int i = 0; i < 8; ++i) reference.Draw(&referenceSeed);
-  EXPECT_EQ(RandomFraction(&seed), reference.Draw(&referenceSeed) * 1e-9);
+  EXPECT_DOUBLE_EQ(RandomFraction(&seed), 0.931635120);
 }
 
 TEST(ShuffleOrder, AFivePairSessionAtMinuteZeroCyclesThroughTheOrder) {
@@ -99,10 +96,7 @@ TEST(ShuffleOrder, NoPairsLeavesOnlyPositionZeroAndDrawsNothing) {
     std::vector<int> order{7, 7, 7};
     ShuffleOrder(order, n, &seed);
     EXPECT_EQ(order, std::vector<int>{0}) << n;
-    SubtractiveGenerator reference;
-    int referenceSeed = -1;
-    reference.Draw(&referenceSeed);  // the discarded draw
-    EXPECT_EQ(RandomFraction(&seed), reference.Draw(&referenceSeed) * 1e-9) << n;
+    EXPECT_DOUBLE_EQ(RandomFraction(&seed), 0.715119168) << n << ": the second draw, after the discarded one";
   }
 }
 

@@ -64,29 +64,34 @@ struct CornerCase {
   const char* name;
   int clientWidth, clientHeight, logoWidth, logoHeight;
   CanvasPoint centred;
+  CanvasPoint random[2];  // the first two random corners of seed -1
 };
 
 TEST(LogoCorner, CentredAndRandom) {
+  // Seed -1 draws 0.298227348, 0.715119168, 0.033021107, 0.874393600: x and
+  // y are those times the room left, truncated toward zero.
   const CornerCase cases[] = {
-      {"200 x 100 on 1024 x 768", 1024, 768, 200, 100, {412, 334}},
-      {"wider than the window", 640, 480, 700, 100, {-30, 190}},
-      {"odd differences truncate toward zero", 640, 480, 701, 99, {-30, 190}},
-      {"as large as the window", 800, 600, 800, 600, {0, 0}},
+      {"200 x 100 on 1024 x 768", 1024, 768, 200, 100, {412, 334}, {{245, 477}, {27, 584}}},
+      {"wider than the window", 640, 480, 700, 100, {-30, 190}, {{-17, 271}, {-1, 332}}},
+      {"odd differences truncate toward zero", 640, 480, 701, 99, {-30, 190}, {{-18, 272}, {-2, 333}}},
+      {"as large as the window", 800, 600, 800, 600, {0, 0}, {{0, 0}, {0, 0}}},
   };
   for (const CornerCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CentredLogoCorner(c.clientWidth, c.clientHeight, c.logoWidth, c.logoHeight), c.centred);
+    int seed = -1;
+    for (const CanvasPoint& expected : c.random)
+      EXPECT_EQ(RandomLogoCorner(c.clientWidth, c.clientHeight, c.logoWidth, c.logoHeight, &seed), expected);
     for (int seed0 : {-1, -33}) {
-      SubtractiveGenerator mirror;
-      int mirrorSeed = seed0, seed = seed0;
+      seed = seed0;
       for (int i = 0; i < 50; ++i) {
-        const double rx = mirror.Draw(&mirrorSeed) * 1e-9, ry = mirror.Draw(&mirrorSeed) * 1e-9;
         const CanvasPoint p = RandomLogoCorner(c.clientWidth, c.clientHeight, c.logoWidth, c.logoHeight, &seed);
         const int dx = c.clientWidth - c.logoWidth, dy = c.clientHeight - c.logoHeight;
-        ASSERT_EQ(p, (CanvasPoint{static_cast<int>(rx * dx), static_cast<int>(ry * dy)}));
         // Inside the room the window leaves, on either side of 0.
         EXPECT_LE(std::abs(p.x), std::abs(dx) == 0 ? 0 : std::abs(dx) - 1);
         EXPECT_TRUE(dx >= 0 ? p.x >= 0 : p.x <= 0);
+        EXPECT_LE(std::abs(p.y), std::abs(dy) == 0 ? 0 : std::abs(dy) - 1);
+        EXPECT_TRUE(dy >= 0 ? p.y >= 0 : p.y <= 0);
       }
     }
   }
@@ -143,11 +148,8 @@ TEST(ShowLogo, AnInterludePlacesItAtRandomAndKeepsTheMeasuredWidth) {
   TitleScreen screen = ScreenAt96(200, 100);
   screen.m_nCreditsWidth = 999;
   int seed = -5;
-  SubtractiveGenerator mirror;
-  int mirrorSeed = -5;
-  const double rx = mirror.Draw(&mirrorSeed) * 1e-9, ry = mirror.Draw(&mirrorSeed) * 1e-9;
   ShowLogo(false, screen, 1024, 768, client, canvas, &seed);
-  const CanvasPoint logo{static_cast<int>(rx * 824), static_cast<int>(ry * 668)};
+  const CanvasPoint logo{292, 189};  // seed -5 draws 0.355441340 and 0.283560628, times 824 and 668
   EXPECT_EQ(canvas.logos, std::vector<CanvasPoint>{logo});
   EXPECT_EQ(screen.m_nCreditsWidth, 999);
   EXPECT_EQ(std::count(canvas.order.begin(), canvas.order.end(), "measure"), 0);

@@ -141,19 +141,14 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
   return header;
 }
 
-PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs)
-    : doc_(doc), records_(std::make_shared<Bytes>()) {
+PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs) : doc_(doc) {
   const std::size_t pairs = std::min(expectedPairs, kMaxPairs);
-  doc_.m_pairMap.reserve(pairs);
-  records_->reserve(pairs * 32);  // about what a short pair takes
-  doc_.m_pairMap.SetSource(records_);
+  doc_.m_pairMap.reserve(pairs, pairs * 32);  // about what a short pair takes
 }
 
 void PackBuilder::Add(const WordRowView& row) {
-  const std::size_t offset = records_->size();
-  PackWriter(*records_).WriteTextSpans({EncodeUtf8(row.imageName, buffers_[0]), EncodeUtf8(row.string1, buffers_[1]),
-                                        EncodeUtf8(row.string2, buffers_[2])});
-  doc_.m_pairMap.SetFromSource(++key_, offset);
+  doc_.m_pairMap.SetEncoded(++key_, PairSpans{EncodeUtf8(row.imageName, buffers_[0]), EncodeUtf8(row.string1, buffers_[1]),
+                                              EncodeUtf8(row.string2, buffers_[2])});
 }
 
 void PackBuilder::Finish(const PackSettings& fromList, const PackSettings& overrides) {

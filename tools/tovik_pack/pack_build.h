@@ -3,7 +3,6 @@
 // header lines, then the command line's values over them, then the defaults),
 // pairs numbered 1 to N in the list's order, pairCount N. Each text that
 // Windows-1252 can hold becomes an 8-bit pack string, any other a wide one.
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,8 +43,7 @@ class PackBuilder {
 
  private:
   CPackDoc& doc_;
-  std::shared_ptr<Bytes> records_;  // the pair map's bytes, which grow as pairs come
-  std::string buffers_[3];          // a row's texts that are not ASCII, converted
+  std::string buffers_[3];  // a row's texts that are not ASCII, converted
   std::int16_t key_ = 0;
 };
 

@@ -293,7 +293,7 @@ std::string DumpPack(const CPackDoc& doc, std::vector<std::string>& notes) {
     } else {
       PackReader reader(pairs.source().subspan(entry.offset));
       PairSpans pair;
-      if (!reader.ReadPairSpans(pair)) std::abort();  // checked whole when it was read
+      if (!reader.ReadRecord(pair)) std::abort();  // checked whole when it was read
       dumper.Pair(entry.key, RowText(pair.imageName), RowText(pair.string1), RowText(pair.string2), out);
     }
     ++written;

@@ -23,8 +23,8 @@ void CheckNumber(PackReport& report, const char* name, std::int16_t value) {
 }
 
 // The image name of the pair at entries()[index] into `name`, read from the
-// file's bytes when the record was never decoded (the name is the pair's
-// first field), so that a pack of pairs without images makes no copies.
+// file's bytes when the record was never decoded, so that a pack of pairs
+// without images makes no copies.
 void ImageNameAt(const CPackDoc& doc, std::size_t index, PackText& name) {
   const auto& entry = doc.m_pairMap.entries()[index];
   if (entry.record >= 0) {
@@ -32,7 +32,9 @@ void ImageNameAt(const CPackDoc& doc, std::size_t index, PackText& name) {
     return;
   }
   PackReader reader(doc.m_pairMap.source().subspan(entry.offset));
-  if (!reader.ReadText(name)) std::abort();  // checked whole when it was read
+  PairSpans spans;
+  if (!reader.ReadRecord(spans)) std::abort();  // checked whole when it was read
+  CopyText(spans.imageName, name);
 }
 
 void ImageProblems(const CPackDoc& doc, const std::vector<std::int32_t>& byKey, const std::string& packDir,
