@@ -20,6 +20,7 @@ check_cmd Xephyr xserver-xephyr
 check_cmd xdotool xdotool
 check_cmd faketime faketime
 check_cmd xwininfo x11-utils
+check_cmd xrefresh x11-xserver-utils
 check_cmd makensis nsis
 check_cmd zip zip
 check_cmd exiftool libimage-exiftool-perl
