@@ -323,11 +323,14 @@ class SessionMessages(SessionCase):
         text = run.wait_message(timeout=30)
         self.assertEqual(text, win_path(self.folder.file('words.pac')) + '\nis defective!' + ENTER_HINT)
         self.assert_box_above_session(run, 'session-message-missing-pair')
-        drawn_before = len(self.drawn(run))
-        time.sleep(1.5)
-        self.assertEqual(len(self.drawn(run)), drawn_before, 'nothing is drawn while the box is up')
+
+        def pair_texts():
+            return [c for c in self.drawn(run) if c[0] in ('one', 'un', 'three', 'trois', 'English', 'French')]
+        drawn_before = pair_texts()
         self.assertTrue(run.running())
         self.answer_and_end(run)
+        # The whole time from the box's text to the end of the process.
+        self.assertEqual(pair_texts(), drawn_before, 'nothing is drawn while the box is up, nor after it')
         self.assertEqual(len(run.messages()), 1)
 
     def test_a_pack_path_without_a_folder_ends_without_a_message(self):
