@@ -4,6 +4,7 @@ outside: pixels read straight from the X server, screenshots with
 ImageMagick, the messages it writes to stderr. Every process a test starts
 is ended by the test, by its id."""
 import collections
+import glob
 import os
 import shutil
 import signal
@@ -27,6 +28,8 @@ import packs  # noqa: E402  pack files of any shape
 import xscreen  # noqa: E402  pixels from the server
 
 BLACK = (0, 0, 0)
+# Debian's faketime package (scripts/install-deps.sh installs it).
+FAKETIME_LIBRARY = (glob.glob('/usr/lib/*/faketime/libfaketime.so.1') or ['libfaketime.so.1'])[0]
 
 
 def _text_colours():
@@ -94,10 +97,18 @@ class VirtualDisplay:
 class Module:
     """One run of tovik with the given arguments on a display."""
 
-    def __init__(self, display, args, cwd=None, env=None):
+    def __init__(self, display, args, cwd=None, env=None, fast_title=False):
+        """fast_title: the calendar clock runs ten times as fast (faketime;
+        the monotonic clock, and with it the timers, keeps its pace), so
+        that the title's 8 s take about one, for tests of what follows it."""
         self.log = tempfile.NamedTemporaryFile(prefix='tovik-x11-', suffix='.log', delete=False)
-        self.process = subprocess.Popen([MODULE, *args], cwd=cwd, env=env or display.env(),
-                                        stdout=subprocess.DEVNULL, stderr=self.log)
+        env = dict(env or display.env())
+        if fast_title:
+            # Preloaded rather than through the faketime program, so that
+            # SIGTERM reaches the module itself.
+            env.update(LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME='+0 x10', FAKETIME_DONT_FAKE_MONOTONIC='1')
+        self.process = subprocess.Popen([MODULE, *args], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.log)
         self.started = time.monotonic()
         self.output = None  # what it wrote to stderr, once it has ended
 

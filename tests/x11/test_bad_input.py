@@ -65,8 +65,9 @@ class BadInput(unittest.TestCase):
         self.assertTrue(module.running(), module.stderr())
         self.assertEqual(self.display.pixels(), rows, 'nothing else is drawn')
 
-    def start(self, args):
-        return Module(self.display, args, cwd=self.folder, env=self.display.env(TOVIK_TRACE_TICKS='1'))
+    def start(self, args, fast_title=False):
+        return Module(self.display, args, cwd=self.folder, env=self.display.env(TOVIK_TRACE_TICKS='1'),
+                      fast_title=fast_title)
 
     def run_case(self, name, args, message):
         with self.subTest(name):
@@ -94,7 +95,7 @@ class BadInput(unittest.TestCase):
         self.run_case('logo', ['-root', '-pack', self.sample, '-logo', logo], 'tovik could not load %s.' % logo)
 
     def test_a_pair_gone_missing_during_the_session(self):
-        module = self.start(['-root', '-pack', self.gap])
+        module = self.start(['-root', '-pack', self.gap], fast_title=True)  # the pairs come after the title
         try:
             self.assert_message_shown(module, self.gap + '\nis defective!' + ENTER_HINT, 'pair-missing')
         finally:

@@ -126,7 +126,8 @@ class PairWithImage(SampleFolderCase):
     def test_picture_above_the_first_string(self):
         picture = read_bmp(os.path.join(self.folder, 'sun.bmp'))
         width, height = len(picture[0]), len(picture)
-        module = Module(self.display, ['-root', '-pack', os.path.join(self.folder, 'sun.pac')], cwd='/')
+        module = Module(self.display, ['-root', '-pack', os.path.join(self.folder, 'sun.pac')], cwd='/',
+                        fast_title=True)
         try:
             def picture_corner():
                 rows = self.display.pixels()
