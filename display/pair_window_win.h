@@ -22,6 +22,10 @@
 #include "framework/window_win.h"
 
 class CPairWnd : public CWnd, private FrontEnd {
+  // First, as m_pack refers into the presenter.
+  BitmapFileMeasurer m_measurer;
+  Presenter m_presenter;
+
  public:
   // bAutoDelete: delete the object once its window has been destroyed.
   explicit CPairWnd(BOOL bAutoDelete);
@@ -52,13 +56,7 @@ class CPairWnd : public CWnd, private FrontEnd {
   void ShowLogo(bool bCentred) { m_presenter.ShowLogo(bCentred); }
 
   std::string m_strLogoPath;  // Tovik.bmp beside the program
-
- private:
-  BitmapFileMeasurer m_measurer;
-  Presenter m_presenter;
-
- public:
-  PackSession& m_pack;  // the presenter's pack: its path and folder are set by the session's start
+  PackSession& m_pack;        // the presenter's pack: the session's start sets its path and folder
 
  protected:
   int OnCreate(CREATESTRUCTA* create) override;

@@ -106,8 +106,6 @@ class Presenter final : public Presentation {
 
   // A message was shown: the presenter draws nothing more.
   bool Stopped() const { return m_bStopped; }
-  bool RunA() const { return m_scheduler.RunA(); }
-  bool RunB() const { return m_scheduler.RunB(); }
   const PairScheduler& Scheduler() const { return m_scheduler; }
   const PairLayout& Layout() const { return m_layout; }
   const TitleScreen& Title() const { return m_title; }

@@ -166,7 +166,7 @@ TEST_F(PresenterTest, AWholeSessionTitleRunsInterludeAndRepaint) {
       Two(1), "", "clear " + One(2), Two(2), "clear " + Two(3), "", One(3),
   };
   for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(Tick(kSecondTimer), ticks[i]) << "tick " << i + 2;
-  EXPECT_TRUE(presenter.RunA());
+  EXPECT_TRUE(presenter.Scheduler().RunA());
   EXPECT_EQ(Tick(kFastTimer), "") << "timer 2 drives only the fast mode";
 
   // After kLogoInterval pairs the logo alone at a random place, for
