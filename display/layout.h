@@ -9,8 +9,8 @@
 // and a string too wide even then is broken into lines that fit. A string
 // with several lines takes the room of all of them.
 //
-// The window holds a PairLayout and calls these with a canvas taken for the
-// one drawing; the random draws come from RandomFraction on the window's seed.
+// The presenter holds a PairLayout and calls these with a canvas taken for
+// the one drawing; the random draws come from RandomFraction on its seed.
 #include <array>
 #include <string>
 

@@ -1,13 +1,9 @@
 #include "display/pair_window_win.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "display/display_settings.h"
 #include "display/palette.h"
-#include "platform/random_source.h"
-#include "display/shuffle_order.h"
 #include "framework/message_box_win.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -20,15 +16,6 @@ constexpr const char* kTitleFace = "Arial";
 constexpr int kPitchAndFamily = 4;
 constexpr const char* kLogoFailed = "Tovik.scr could not load Tovik.bmp.";
 constexpr UINT_PTR kWakeTimer = 3;  // one-shot: the end of a title phase
-
-// Milliseconds since the epoch of the calendar clock (time()'s).
-std::int64_t CalendarMilliseconds() {
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  const std::int64_t ticks = (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  constexpr std::int64_t kEpochTicks = 116444736000000000;  // 1601 to 1970 in 100 ns
-  return (ticks - kEpochTicks) / 10000;
-}
 
 HFONT MakeFont(int points, int pixelsPerInch, int weight, const char* face) {
   return CreateFontA(-FontPixelHeight(points, pixelsPerInch), 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
@@ -47,16 +34,11 @@ std::uint64_t LogoColourCount(HBITMAP logo) {
 }  // namespace
 
 CPairWnd::CPairWnd(BOOL bAutoDelete)
-    : m_bAutoDelete(bAutoDelete), m_nSeed(SeedFromMinute(SystemClock())), m_scheduler(*this, SystemClock()) {}
+    : m_presenter(*this, SystemClock(), RealFileSystem(), m_measurer),
+      m_pack(m_presenter.m_pack),
+      m_bAutoDelete(bAutoDelete) {}
 
 CPairWnd::~CPairWnd() = default;
-
-template <class Draw>
-void CPairWnd::WithCanvas(Draw draw) {
-  CClientDC dc(m_hWnd);
-  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle(), PresentationArea());
-  draw(canvas, dc);
-}
 
 BOOL CPairWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hParent, UINT, void*) {
   static const char* className = nullptr;
@@ -80,50 +62,51 @@ int CPairWnd::OnCreate(CREATESTRUCTA* create) {
   return 0;
 }
 
-BOOL CPairWnd::LoadPack() { return m_pack.LoadPack(RealFileSystem(), m_messages); }
-
 int CPairWnd::InitDisplay() {
-  if (!LoadPack()) return -1;
-  RandomFraction(&m_nSeed);  // seeds the random source from the minute
-  ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, &m_nSeed);
-  m_pack.m_nPairPos = 0;
+  m_presenter.m_strLogoPath = m_strLogoPath;
+  return m_presenter.InitDisplay() ? 0 : -1;
+}
 
-  // No palette and no logo yet: the canvas only measures the labels.
-  WithCanvas([&](GdiCanvas& canvas, CClientDC& dc) {
-    const CanvasRect client = canvas.ClientRect();
-    m_nLabelPoints = kLabelPoints;
-    dc.SetMapMode(MM_TEXT);
-    const int pixelsPerInch = dc.GetDeviceCaps(LOGPIXELSY);
-    m_fontLabel.Attach(MakeFont(kLabelPoints, pixelsPerInch, FW_NORMAL, kStringFace));
-    m_fontHandles[kLabelFont] = m_fontLabel.GetSafeHandle();
-    SetUpLayout(m_layout, client, pixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
-    for (int i = 0; i < kStringFontCount; ++i) {
-      m_fontString[i].Attach(MakeFont(StringFontPoints(i), dc.GetDeviceCaps(LOGPIXELSY), FW_NORMAL, kStringFace));
-      m_fontHandles[i] = m_fontString[i].GetSafeHandle();
-    }
-  });
+void CPairWnd::Draw(const std::function<void(Canvas&)>& draw) {
+  CClientDC dc(m_hWnd);
+  GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle(), PresentationArea());
+  draw(canvas);
+}
 
-  m_nLogoInterval = kLogoInterval;
-  m_nLogoSeconds = kLogoSeconds;
-  m_scheduler.Init(m_pack.m_header, m_nLogoInterval, m_nLogoSeconds);
+int CPairWnd::PixelsPerInch() {
+  CClientDC dc(m_hWnd);
+  dc.SetMapMode(MM_TEXT);
+  return dc.GetDeviceCaps(LOGPIXELSY);
+}
 
-  m_bmpLogo.Attach(LoadBitmapFile(PackText(std::string_view(m_strLogoPath))));
-  BITMAP logo{};
-  if (!m_bmpLogo || !GetObjectA(m_bmpLogo.GetSafeHandle(), sizeof logo, &logo)) {
-    m_messages.Show(kLogoFailed, MessageIcon::Stop);
-    return -1;
+void CPairWnd::MakeStringFonts(int pixelsPerInch) {
+  m_fontLabel.Attach(MakeFont(kLabelPoints, pixelsPerInch, FW_NORMAL, kStringFace));
+  m_fontHandles[kLabelFont] = m_fontLabel.GetSafeHandle();
+  CClientDC dc(m_hWnd);
+  for (int i = 0; i < kStringFontCount; ++i) {
+    m_fontString[i].Attach(MakeFont(StringFontPoints(i), dc.GetDeviceCaps(LOGPIXELSY), FW_NORMAL, kStringFace));
+    m_fontHandles[i] = m_fontString[i].GetSafeHandle();
   }
-  m_title.m_nLogoWidth = logo.bmWidth;
-  m_title.m_nLogoHeight = logo.bmHeight;
+}
 
+void CPairWnd::MakeTitleFonts(int pixelsPerInch) {
+  if (!m_fontCredits) m_fontCredits.Attach(MakeFont(kCreditsPoints, pixelsPerInch, FW_NORMAL, kTitleFace));
+  if (!m_fontTitle) m_fontTitle.Attach(MakeFont(kTitlePoints, pixelsPerInch, FW_BOLD, kTitleFace));
+  m_fontHandles[kCreditsFont] = m_fontCredits.GetSafeHandle();
+  m_fontHandles[kTitleFont] = m_fontTitle.GetSafeHandle();
+}
+
+// The logo, and with it the palette on palette displays.
+std::optional<CanvasPoint> CPairWnd::LoadLogo(const std::string& path) {
+  m_bmpLogo.Attach(LoadBitmapFile(PackText(std::string_view(path))));
+  BITMAP logo{};
+  if (!m_bmpLogo || !GetObjectA(m_bmpLogo.GetSafeHandle(), sizeof logo, &logo)) return std::nullopt;
   CClientDC dc(m_hWnd);
   if (dc.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) CreateWindowPalette(dc);
-
-  m_title.m_bStandardCredits = kStandardCredits;
-  m_title.m_strCustomiser = kCustomiserName;
-
-  return 0;
+  return CanvasPoint{logo.bmWidth, logo.bmHeight};
 }
+
+std::string CPairWnd::LogoFailedText(const std::string&) const { return kLogoFailed; }
 
 // The colour table for logos of up to 256 colours, the halftone palette for
 // logos of more.
@@ -141,51 +124,6 @@ void CPairWnd::CreateWindowPalette(CDC& dc) {
   }
 }
 
-void CPairWnd::MakeTitleFonts(int pixelsPerInch) {
-  if (!m_fontCredits) m_fontCredits.Attach(MakeFont(kCreditsPoints, pixelsPerInch, FW_NORMAL, kTitleFace));
-  if (!m_fontTitle) m_fontTitle.Attach(MakeFont(kTitlePoints, pixelsPerInch, FW_BOLD, kTitleFace));
-  m_fontHandles[kCreditsFont] = m_fontCredits.GetSafeHandle();
-  m_fontHandles[kTitleFont] = m_fontTitle.GetSafeHandle();
-  m_title.m_nCreditsHeight = FontPixelHeight(kCreditsPoints, pixelsPerInch);
-  m_title.m_nTitleHeight = FontPixelHeight(kTitlePoints, pixelsPerInch);
-}
-
-PairView CPairWnd::CurrentPair() const {
-  return {m_pack.m_strString1, m_pack.m_strString2, m_pack.m_strImage, m_pack.m_nImageWidth,
-          m_pack.m_nImageHeight};
-}
-
-bool CPairWnd::NextPair() {
-  BitmapFileMeasurer measurer;
-  return m_pack.NextPair(m_messages, measurer);
-}
-
-void CPairWnd::LayoutPair() {
-  WithCanvas([&](GdiCanvas& canvas, CClientDC&) { ::LayoutPair(m_layout, CurrentPair(), canvas, &m_nSeed); });
-}
-
-void CPairWnd::DrawString(int nWhich) {
-  const StringContext context{m_pack.m_header, m_scheduler.RunA(), m_scheduler.RunB(), m_pack.m_strPackDir};
-  WithCanvas([&](GdiCanvas& canvas, CClientDC&) {
-    ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
-  });
-}
-
-void CPairWnd::ShowTitleText() {
-  WithCanvas([&](GdiCanvas& canvas, CClientDC& dc) {
-    dc.SetMapMode(MM_TEXT);
-    MakeTitleFonts(dc.GetDeviceCaps(LOGPIXELSY));
-    ::ShowTitleText(m_title, m_pack.m_header.titleLine, m_layout.m_rcClient, canvas);
-  });
-}
-
-void CPairWnd::ShowLogo(bool bCentred) {
-  WithCanvas([&](GdiCanvas& canvas, CClientDC&) {
-    ::ShowLogo(bCentred, m_title, m_layout.m_nClientWidth, m_layout.m_nClientHeight, m_layout.m_rcClient, canvas,
-               &m_nSeed);
-  });
-}
-
 // Blackens what needs repainting, on every monitor the window covers.
 void CPairWnd::OnPaint() {
   CPaintDC dc(m_hWnd);
@@ -194,43 +132,38 @@ void CPairWnd::OnPaint() {
     whole.FillBlack(whole.ClientRect());  // only the part to repaint changes
   }
   GdiCanvas canvas(dc, m_hWnd, m_fontHandles, GetPalette(), m_bmpLogo.GetSafeHandle(), PresentationArea());
-  m_layout.m_rcClient = canvas.ClientRect();
-  m_scheduler.OnPaint();
+  m_presenter.OnPaint(canvas.ClientRect());
 }
 
-// The scheduler wants to know when the clock shows this second: a one-shot
-// timer for the rest of the time (the scheduler asks again if it comes early).
-void CPairWnd::WakeAt(std::int64_t calendarSecond) {
-  const std::int64_t wait = calendarSecond * 1000 - CalendarMilliseconds();
-  SetTimer(kWakeTimer, static_cast<UINT>(std::clamp<std::int64_t>(wait, USER_TIMER_MINIMUM, 10000)));
-}
+// A one-shot timer for the wake-up the presenter asked for.
+void CPairWnd::WakeAfter(int milliseconds) { SetTimer(kWakeTimer, static_cast<UINT>(milliseconds)); }
 
 void CPairWnd::OnTimer(UINT_PTR nIDEvent) {
-  if (nIDEvent == kWakeTimer) KillTimer(kWakeTimer);
-  if (m_bMessageUp || m_bEnding) return;
   if (nIDEvent == kWakeTimer) {
-    m_scheduler.OnWake();
+    KillTimer(kWakeTimer);
+    m_presenter.OnWake();
     return;
   }
-  if (!m_scheduler.OnTimer(static_cast<unsigned>(nIDEvent))) Default();
+  if (!m_presenter.OnTimer(static_cast<unsigned>(nIDEvent))) Default();
 }
 
-void CPairWnd::ShowSessionMessage(const std::string& text, MessageIcon icon) {
+void CPairWnd::ShowMessage(const std::string& text, MessageIcon icon) {
   // Every message of a session ends it; nothing more is drawn meanwhile.
   m_bMessageUp = true;
-  KillTimer(kSecondTimer);
-  KillTimer(kFastTimer);
-  KillTimer(kWakeTimer);
+  StopTimers();
   MessageBoxSink(MB_TOPMOST | MB_SETFOREGROUND).Show(text, icon);
   m_bMessageUp = false;
-  m_bEnding = true;
   PostMessage(WM_CLOSE);
 }
 
-void CPairWnd::OnDestroy() {
+void CPairWnd::StopTimers() {
   KillTimer(kSecondTimer);
   KillTimer(kFastTimer);
   KillTimer(kWakeTimer);
+}
+
+void CPairWnd::OnDestroy() {
+  StopTimers();
   CWnd::OnDestroy();
 }
 

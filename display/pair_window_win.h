@@ -1,9 +1,9 @@
 #pragma once
-// CPairWnd: the display window of a screen-saving session. It holds the
-// session's pack, the fonts, the logo and the palette, forwards its paints
-// and its two timers to the pair scheduler, and draws what the scheduler asks
-// through a GDI canvas taken for each drawing. CSessionWnd adds the input
-// rules that end a session.
+// CPairWnd: the display window of a screen-saving session, a front end of the
+// session's presenter. It makes the GDI canvas, the fonts, the logo, the
+// palette and the timers, forwards its paints and its timers to the
+// presenter, and closes itself when a message has ended the session.
+// CSessionWnd adds the input rules that end a session.
 //
 // Messages shown while the window exists (a pack that cannot be used, a
 // missing logo, a pair that has gone missing) end the session: the box stands
@@ -13,21 +13,19 @@
 #include <windows.h>
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "display/gdi_canvas_win.h"
-#include "display/layout.h"
-#include "display/presentation.h"
-#include "display/scheduler.h"
-#include "display/title_logo.h"
+#include "display/presenter.h"
 #include "framework/dc_win.h"
 #include "framework/window_win.h"
-#include "pack/pack_session.h"
-#include "platform/messages.h"
 
-class CPairWnd : public CWnd, public Presentation {
+class CPairWnd : public CWnd, private FrontEnd {
+  // First, as m_pack refers into the presenter.
+  BitmapFileMeasurer m_measurer;
+  Presenter m_presenter;
+
  public:
   // bAutoDelete: delete the object once its window has been destroyed.
   explicit CPairWnd(BOOL bAutoDelete);
@@ -44,24 +42,21 @@ class CPairWnd : public CWnd, public Presentation {
   // Paints blacken the whole window either way.
   void SetPresentationArea(const CanvasRect& area) { m_presentation = area; }
 
-  // The session's set-up: the pack, the order, the fonts, the logo, the
-  // palette, the timers. 0 when the session can run; -1 after a message.
+  // The session's set-up (the presenter's): the pack, the order, the fonts,
+  // the logo, the palette. 0 when the session can run; -1 after a message.
   int InitDisplay();
   // The window's palette, or none on displays without palettes.
   HPALETTE GetPalette() const { return m_palette.GetSafeHandle(); }
-  // Reads and checks the pack (m_pack.m_strPackPath); false after a message.
-  BOOL LoadPack();
 
-  // What the scheduler asks for.
-  bool NextPair() override;
-  void LayoutPair() override;
-  void DrawString(int nWhich) override;
-  void ShowTitleText() override;
-  void ShowLogo(bool bCentred) override;
-  void WakeAt(std::int64_t calendarSecond) override;
+  // The presenter's steps under the window's names.
+  BOOL LoadPack() { return m_presenter.LoadPack(); }
+  bool NextPair() { return m_presenter.NextPair(); }
+  void LayoutPair() { m_presenter.LayoutPair(); }
+  void DrawString(int nWhich) { m_presenter.DrawString(nWhich); }
+  void ShowLogo(bool bCentred) { m_presenter.ShowLogo(bCentred); }
 
   std::string m_strLogoPath;  // Tovik.bmp beside the program
-  PackSession m_pack;         // the pack, its order and the current pair
+  PackSession& m_pack;        // the presenter's pack: the session's start sets its path and folder
 
  protected:
   int OnCreate(CREATESTRUCTA* create) override;
@@ -76,35 +71,21 @@ class CPairWnd : public CWnd, public Presentation {
   BOOL m_bAutoDelete;
 
  private:
-  // Shows a message of the session above the window; once it is dismissed
-  // the window closes.
-  class SessionMessages final : public MessageSink {
-   public:
-    explicit SessionMessages(CPairWnd& window) : m_window(window) {}
-    void Show(const std::string& text, MessageIcon icon) override { m_window.ShowSessionMessage(text, icon); }
+  // What the presenter asks of the window.
+  void Draw(const std::function<void(Canvas&)>& draw) override;
+  int PixelsPerInch() override;
+  void MakeStringFonts(int pixelsPerInch) override;
+  void MakeTitleFonts(int pixelsPerInch) override;
+  std::optional<CanvasPoint> LoadLogo(const std::string& path) override;
+  std::string LogoFailedText(const std::string& path) const override;
+  void ShowMessage(const std::string& text, MessageIcon icon) override;
+  void WakeAfter(int milliseconds) override;
 
-   private:
-    CPairWnd& m_window;
-  };
-  void ShowSessionMessage(const std::string& text, MessageIcon icon);
-
-  // Runs draw(canvas, dc) on a canvas over the presentation area of a
-  // device context on the client area, taken for this one drawing.
-  template <class Draw>
-  void WithCanvas(Draw draw);
   const CanvasRect* PresentationArea() const { return m_presentation ? &*m_presentation : nullptr; }
-
-  void MakeTitleFonts(int pixelsPerInch);
   void CreateWindowPalette(CDC& dc);
-  PairView CurrentPair() const;
+  void StopTimers();
 
-  int m_nSeed;
   std::optional<CanvasRect> m_presentation;
-  PairLayout m_layout;  // client size, font heights, label width, the block
-  TitleScreen m_title;  // title and logo heights, widths and credits
-  short m_nLabelPoints = kLabelPoints;
-  int m_nLogoInterval = 1;
-  int m_nLogoSeconds = 1;
 
   CFont m_fontTitle;
   CFont m_fontCredits;
@@ -114,8 +95,5 @@ class CPairWnd : public CWnd, public Presentation {
   CBitmap m_bmpLogo;
   CPalette m_palette;
 
-  PairScheduler m_scheduler;
-  SessionMessages m_messages{*this};
   bool m_bMessageUp = false;
-  bool m_bEnding = false;  // a message was shown: the window is closing
 };

@@ -1,6 +1,7 @@
 #pragma once
-// Presentation: what the pair scheduler asks of the window it runs on. The
-// session window implements it with real drawing; tests record the calls.
+// Presentation: what the pair scheduler asks of the session it runs in. The
+// presenter implements it with real drawing on its front end's canvas;
+// tests record the calls.
 // Every call returns at once; nothing here waits.
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
-// PairScheduler: what the session window shows and when. The window holds one,
-// forwards its paints and its two timers' ticks to it, and implements the
-// Presentation it draws through. It counts ticks, not elapsed time.
+// PairScheduler: what the session window shows and when. The presenter holds
+// one, forwards the window's paints and its two timers' ticks to it, and
+// implements the Presentation it draws through. It counts ticks, not elapsed time.
 //
 // Timer 1 ticks every second and drives the timed and single-step modes and
 // their logo interludes; timer 2 ticks every 350 ms and drives the fast mode

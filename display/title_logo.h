@@ -6,7 +6,7 @@
 // five built-in lines are written over the logo from its top-left corner,
 // yellow with a black shadow 2 pixels down and right.
 //
-// The window calls these with a canvas taken for the one drawing; when the
+// The presenter calls these with a canvas taken for the one drawing; when the
 // title's phases come is the scheduler's business.
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A session's side of the pack: LoadPack reads and checks the selected pack
 // once, NextPair fetches the pair due and measures its image. The members are
-// the session state the display window works with; the window holds one of
+// the session state the presenter works with; the presenter holds one of
 // these and gives it its file system, message sink and image measurer.
 #include <cstdint>
 #include <memory>

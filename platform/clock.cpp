@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -17,6 +18,16 @@ class RealClock final : public Clock {
     return local.tm_min;
   }
   std::int64_t CalendarSeconds() const override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  std::int64_t CalendarMilliseconds() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  std::int64_t MonotonicMilliseconds() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 }  // namespace

@@ -62,4 +62,7 @@ double RandomFraction(int* pSeed) {
   return generator.Draw(pSeed) * kFractionScale;
 }
 
-int SeedFromMinute(const Clock& clock) { return ~clock.LocalMinute(); }
+int SeedFromMinute(const Clock& clock, unsigned instance) {
+  const int mixed = static_cast<int>(instance % kSeedInstances) * 60;
+  return ~(clock.LocalMinute() + mixed);
+}

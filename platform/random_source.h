@@ -48,5 +48,9 @@ inline constexpr double kLargestFraction = (SubtractiveGenerator::kModulus - 1) 
 inline int NumberFromFraction(double r, int n) { return static_cast<int>(r * n + 1); }
 
 // The seed a caller starts with: the bitwise complement of the local minute,
-// -1 at minute 0 down to -60 at minute 59.
-int SeedFromMinute(const Clock& clock);
+// -1 at minute 0 down to -60 at minute 59. An instance number other than 0
+// (a process id) is mixed in, so that instances started in the same minute
+// draw apart: the complement of minute + 60 * (instance mod
+// kSeedInstances), which stays below kSeedConstant in magnitude.
+inline constexpr unsigned kSeedInstances = 2000000;
+int SeedFromMinute(const Clock& clock, unsigned instance = 0);

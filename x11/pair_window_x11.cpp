@@ -3,17 +3,16 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
-#include "display/display_settings.h"
-#include "display/shuffle_order.h"
 #include "display/text_colors.h"
 #include "pack/code_page.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/random_source.h"
 
 namespace {
 
@@ -34,8 +33,14 @@ PackText MessageText(const std::string& text) {
 
 }  // namespace
 
+// Each instance its own order: a daemon starts one module per monitor in the
+// same minute. A partner string is never drawn alone on a title's logo.
 X11PairWindow::X11PairWindow(Display* display, FontconfigLoader& fontconfig)
-    : m_display(display), m_fontconfig(fontconfig), m_nSeed(SeedFromMinute(SystemClock())), m_scheduler(*this, SystemClock()) {}
+    : m_display(display),
+      m_fontconfig(fontconfig),
+      m_presenter(*this, SystemClock(), RealFileSystem(), m_measurer,
+                  {.seedInstance = static_cast<unsigned>(::getpid()), .bPartnerAfterTitle = false}),
+      m_bTraceTicks(std::getenv("TOVIK_TRACE_TICKS") != nullptr) {}
 
 X11PairWindow::~X11PairWindow() {
   g_watchedDrawable = 0;
@@ -110,92 +115,38 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   return true;
 }
 
-XftCanvas X11PairWindow::MakeCanvas() { return XftCanvas(m_surface, m_gc, m_draw, *m_fonts, m_client, m_logo ? &*m_logo : nullptr);
+XftCanvas X11PairWindow::MakeCanvas() {
+  return XftCanvas(m_surface, m_gc, m_draw, *m_fonts, m_client, m_logo ? &*m_logo : nullptr);
 }
 
-void X11PairWindow::CompleteSetUp() {
-  if (m_bComplete) return;
-  m_bComplete = true;
-  {
-    XftCanvas canvas = MakeCanvas();
-    SetUpLayout(m_layout, m_client, m_nPixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
-  }
-  std::optional<DecodedBitmap> logo = LoadBitmapFile(PackText(std::string_view(m_strLogoPath)));
-  if (!logo) {
-    ShowSessionMessage("tovik could not load " + m_strLogoPath + ".");
-    return;
-  }
+void X11PairWindow::Draw(const std::function<void(Canvas&)>& draw) {
+  XftCanvas canvas = MakeCanvas();
+  draw(canvas);
+}
+
+std::optional<CanvasPoint> X11PairWindow::LoadLogo(const std::string& path) {
+  std::optional<DecodedBitmap> logo = LoadBitmapFile(PackText(std::string_view(path)));
+  if (!logo) return std::nullopt;
   m_logo.emplace(m_surface, m_gc, *logo);
-  m_title.m_nLogoWidth = m_logo->width();
-  m_title.m_nLogoHeight = m_logo->height();
+  return CanvasPoint{m_logo->width(), m_logo->height()};
+}
+
+std::string X11PairWindow::LogoFailedText(const std::string& path) const {
+  return "tovik could not load " + path + ".";
 }
 
 void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
-  m_pack.m_strPackPath = packPath;
+  m_presenter.m_pack.m_strPackPath = packPath;
   const std::size_t slash = packPath.find_last_of('/');
-  m_pack.m_strPackDir = slash == std::string::npos ? "" : packPath.substr(0, slash + 1);
-  if (!m_pack.LoadPack(RealFileSystem(), m_messages)) return;
-  RandomFraction(&m_nSeed);  // seeds the random source from the minute
-  ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, &m_nSeed);
-  m_pack.m_nPairPos = 0;
-
-  m_scheduler.Init(m_pack.m_header, kLogoInterval, kLogoSeconds);
-  m_title.m_nTitleHeight = FontPixelHeight(kTitlePoints, m_nPixelsPerInch);
-  m_title.m_nCreditsHeight = FontPixelHeight(kCreditsPoints, m_nPixelsPerInch);
-  m_title.m_bStandardCredits = kStandardCredits;
-  m_title.m_strCustomiser = kCustomiserName;
-  m_strLogoPath = logoPath;
-  m_bSetUp = true;
-}
-
-PairView X11PairWindow::CurrentPair() const {
-  return {m_pack.m_strString1, m_pack.m_strString2, m_pack.m_strImage, m_pack.m_nImageWidth,
-          m_pack.m_nImageHeight};
-}
-
-bool X11PairWindow::NextPair() {
-  BitmapFileMeasurer measurer;
-  return m_pack.NextPair(m_messages, measurer);
-}
-
-void X11PairWindow::LayoutPair() {
-  CompleteSetUp();
-  if (!m_bSetUp) return;
-  XftCanvas canvas = MakeCanvas();
-  ::LayoutPair(m_layout, CurrentPair(), canvas, &m_nSeed);
-}
-
-void X11PairWindow::DrawString(int nWhich) {
-  CompleteSetUp();
-  if (!m_bSetUp) return;
-  XftCanvas canvas = MakeCanvas();
-  const StringContext context{m_pack.m_header, m_scheduler.RunA(), m_scheduler.RunB(), m_pack.m_strPackDir};
-  ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
-}
-
-void X11PairWindow::ShowTitleText() {
-  {
-    XftCanvas canvas = MakeCanvas();
-    ::ShowTitleText(m_title, m_pack.m_header.titleLine, m_layout.m_rcClient, canvas);
-  }
-  if (m_bComplete) return;
-  XFlush(m_display);  // the title shows while the rest is set up  // the title shows while the rest is set up
-  CompleteSetUp();
-}
-
-void X11PairWindow::ShowLogo(bool bCentred) {
-  CompleteSetUp();
-  if (!m_bSetUp) return;
-  XftCanvas canvas = MakeCanvas();
-  ::ShowLogo(bCentred, m_title, m_layout.m_nClientWidth, m_layout.m_nClientHeight, m_layout.m_rcClient, canvas,
-             &m_nSeed);
+  m_presenter.m_pack.m_strPackDir = slash == std::string::npos ? "" : packPath.substr(0, slash + 1);
+  m_presenter.m_strLogoPath = logoPath;
+  m_presenter.Begin();
 }
 
 // Every message stops the session's drawing; the text stays on the window,
 // drawn again whenever the window is painted.
-void X11PairWindow::ShowSessionMessage(const std::string& text) {
+void X11PairWindow::ShowMessage(const std::string& text, MessageIcon) {
   m_strMessage = text;
-  m_bSetUp = false;
   std::fprintf(stderr, "tovik: %s\n", text.c_str());
   DrawMessage();
 }
@@ -224,14 +175,9 @@ void X11PairWindow::OnPaint(const CanvasRect& rect, bool bLast) {
     canvas.FillBlack(rect);
   }
   if (!bLast) return;
-  m_layout.m_rcClient = m_client;
-  if (!m_strMessage.empty()) {
-    DrawMessage();
-    return;
-  }
-  if (!m_bSetUp) return;
-  m_scheduler.OnPaint();
-  if (!m_timers.Started()) m_timers.Start(MonotonicMs());
+  if (!m_timers.Started()) m_timers.Start(SystemClock().MonotonicMilliseconds());
+  m_presenter.OnPaint(m_client);
+  if (!m_strMessage.empty()) DrawMessage();
 }
 
 // The daemon's window or the own one changed size: the layout is set up
@@ -239,21 +185,16 @@ void X11PairWindow::OnPaint(const CanvasRect& rect, bool bLast) {
 void X11PairWindow::OnResize(int width, int height) {
   if (width == m_client.right && height == m_client.bottom) return;
   m_client = {0, 0, width, height};
-  if (!m_bSetUp || !m_bComplete) return;
-  XftCanvas canvas = MakeCanvas();
-  SetUpLayout(m_layout, m_client, m_nPixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
+  m_presenter.OnResize(m_client);
 }
 
 void X11PairWindow::OnTimer(unsigned nIDEvent) {
-  if (!m_bSetUp) return;
-  m_scheduler.OnTimer(nIDEvent);
+  if (m_bTraceTicks) std::fprintf(stderr, "tovik: tick %u\n", nIDEvent);
+  m_presenter.OnTimer(nIDEvent);
 }
 
-// The scheduler wants to know when the clock shows this second: a one-shot
-// wake-up for the rest of the time (the scheduler asks again if it comes early).
-void X11PairWindow::WakeAt(std::int64_t calendarSecond) {
-  const std::int64_t wait = std::clamp<std::int64_t>(calendarSecond * 1000 - CalendarMs(), 10, 10000);
-  m_timers.WakeAt(MonotonicMs() + wait);
+void X11PairWindow::WakeAfter(int milliseconds) {
+  m_timers.WakeAt(SystemClock().MonotonicMilliseconds() + milliseconds);
 }
 
 void X11PairWindow::HandleEvent(XEvent& event) {
@@ -295,10 +236,11 @@ int X11PairWindow::Run(const volatile std::sig_atomic_t* stop, const sigset_t* w
       HandleEvent(event);
     }
     if (m_bClosed || g_bWatchedGone) break;
-    for (unsigned id : m_timers.TakeDue(MonotonicMs())) OnTimer(id);
-    if (m_timers.TakeWake(MonotonicMs()) && m_bSetUp) m_scheduler.OnWake();
+    const Clock& clock = SystemClock();
+    for (unsigned id : m_timers.TakeDue(clock.MonotonicMilliseconds())) OnTimer(id);
+    if (m_timers.TakeWake(clock.MonotonicMilliseconds())) m_presenter.OnWake();
     if (XPending(m_display)) continue;  // flushes the drawing; events that came meanwhile first
-    const int timeout = m_timers.TimeoutMs(MonotonicMs());
+    const int timeout = m_timers.TimeoutMs(clock.MonotonicMilliseconds());
     if (timeout == 0) continue;
     pollfd connectionFd{connection, POLLIN, 0};
     timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};

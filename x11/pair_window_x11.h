@@ -1,9 +1,13 @@
 #pragma once
 // X11PairWindow: the session on an X window, the module's counterpart of the
-// Windows display window. It holds the pack, the fonts, the logo and the
-// layout, drives the pair scheduler from a poll loop on the X connection with
-// the scheduler's two timers, and draws what the scheduler asks through an
-// Xft canvas made for each drawing.
+// Windows display window and like it a front end of the session's presenter.
+// It makes the Xft canvas for each drawing, the fonts and the logo, runs a
+// poll loop on the X connection with the presenter's two timers and its
+// wake-up, and forwards the window's exposures, size changes and ticks.
+//
+// With TOVIK_TRACE_TICKS set in the environment it writes "tovik: tick N"
+// to stderr for every tick of timer N it forwards, for tests that wait for
+// the ticks that prove nothing more is drawn.
 //
 // A module has no message boxes: a message of the session (a pack that cannot
 // be used, a missing logo, a pair gone missing) is written on the window,
@@ -18,17 +22,12 @@
 #include <optional>
 #include <string>
 
-#include "display/layout.h"
-#include "display/presentation.h"
-#include "display/scheduler.h"
-#include "display/title_logo.h"
-#include "pack/pack_session.h"
-#include "platform/messages.h"
+#include "display/presenter.h"
 #include "x11/module_options.h"
 #include "x11/tick_timers.h"
 #include "x11/x11_canvas.h"
 
-class X11PairWindow final : public Presentation {
+class X11PairWindow final : private FrontEnd {
  public:
   // fontconfig: the configuration being loaded, which the fonts wait for.
   X11PairWindow(Display* display, FontconfigLoader& fontconfig);
@@ -40,40 +39,29 @@ class X11PairWindow final : public Presentation {
   // its own, mapped). False, with the reason on stderr, when it cannot.
   bool Attach(const ModuleOptions& options);
   // The session's set-up: the pack, the order, the scheduler; the layout and
-  // the logo follow once the first title lines are drawn, so that the title
-  // comes as soon as the pack has been read. A failure's message is written
-  // on the window.
+  // the logo follow once the first title lines are drawn (the presenter does
+  // that), so that the title comes as soon as the pack has been read. A
+  // failure's message is written on the window.
   void InitDisplay(const std::string& packPath, const std::string& logoPath);
   // Handles events and ticks until *stop is set (by a signal, which ppoll
   // lets through with waitMask) or the window goes. The exit status.
   int Run(const volatile std::sig_atomic_t* stop, const sigset_t* waitMask);
 
-  // What the scheduler asks for.
-  bool NextPair() override;
-  void LayoutPair() override;
-  void DrawString(int nWhich) override;
-  void ShowTitleText() override;
-  void ShowLogo(bool bCentred) override;
-  void WakeAt(std::int64_t calendarSecond) override;
-
   // The message written on the window, empty when none.
   const std::string& Message() const { return m_strMessage; }
 
  private:
-  class SessionMessages final : public MessageSink {
-   public:
-    explicit SessionMessages(X11PairWindow& window) : m_window(window) {}
-    void Show(const std::string& text, MessageIcon) override { m_window.ShowSessionMessage(text); }
+  // What the presenter asks of the window.
+  void Draw(const std::function<void(Canvas&)>& draw) override;
+  int PixelsPerInch() override { return m_nPixelsPerInch; }
+  std::optional<CanvasPoint> LoadLogo(const std::string& path) override;
+  std::string LogoFailedText(const std::string& path) const override;
+  void ShowMessage(const std::string& text, MessageIcon icon) override;
+  void Flush() override { XFlush(m_display); }
+  void WakeAfter(int milliseconds) override;
 
-   private:
-    X11PairWindow& m_window;
-  };
-  void ShowSessionMessage(const std::string& text);
   void DrawMessage();
-
-  void CompleteSetUp();  // the layout and the logo, once
   XftCanvas MakeCanvas();
-  PairView CurrentPair() const;
   void HandleEvent(XEvent& event);
   void OnPaint(const CanvasRect& rect, bool bLast);
   void OnResize(int width, int height);
@@ -94,15 +82,9 @@ class X11PairWindow final : public Presentation {
   CanvasRect m_client;
   int m_nPixelsPerInch = 96;
 
-  PackSession m_pack;
-  int m_nSeed;
-  PairLayout m_layout;
-  TitleScreen m_title;
-  PairScheduler m_scheduler;
+  BitmapFileMeasurer m_measurer;
+  Presenter m_presenter;
   TickTimers m_timers;
-  bool m_bSetUp = false;     // the scheduler may run
-  bool m_bComplete = false;  // the layout and the logo are set up
-  std::string m_strLogoPath;
-  SessionMessages m_messages{*this};
+  bool m_bTraceTicks = false;
   std::string m_strMessage;
 };

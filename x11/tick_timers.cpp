@@ -1,7 +1,5 @@
 #include "x11/tick_timers.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -38,16 +36,4 @@ bool TickTimers::TakeWake(std::int64_t now) {
   if (m_wakeDue < 0 || m_wakeDue > now) return false;
   m_wakeDue = -1;
   return true;
-}
-
-std::int64_t CalendarMs() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-std::int64_t MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }

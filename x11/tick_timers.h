@@ -14,7 +14,7 @@
 
 class TickTimers {
  public:
-  // Times in milliseconds of a monotonic clock.
+  // Times in milliseconds of a monotonic clock (Clock::MonotonicMilliseconds).
   void Start(std::int64_t now);
   bool Started() const { return m_bStarted; }
   // Milliseconds until the next tick (0 when one is due), -1 before Start.
@@ -39,7 +39,3 @@ class TickTimers {
   std::int64_t m_wakeDue = -1;  // none
 };
 
-// The monotonic clock, in milliseconds.
-std::int64_t MonotonicMs();
-// The calendar clock (time()'s), in milliseconds since the epoch.
-std::int64_t CalendarMs();

@@ -13,7 +13,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import types
 import unittest
 import zipfile
@@ -352,23 +351,39 @@ class Installer(DistTestCase):
                                      stderr=err, env=dict(os.environ, WINEDEBUG='+text'))
         drawn_count = 0
 
-        def wait_page(heading):
+        def wait_page(heading, last):
+            """The page's heading and the last of its texts that Wine traces."""
             nonlocal drawn_count
 
             def shown():
                 with open(log, errors='replace') as f:
                     texts = [t for t, _, _ in harness.drawn_texts(f.read())]
-                return heading in texts[drawn_count:] and texts
+                return heading in texts[drawn_count:] and last in texts[drawn_count:] and texts
             texts = harness.wait_until(shown, timeout=30, what='the page %r' % heading)
             drawn_count = len(texts)
 
+        def screenshot_settled(name):
+            """A screenshot once two in a row show the same: the controls
+            drawn without a trace (the welcome page's text) are in."""
+            previous = []
+
+            def settled():
+                shot = harness.screenshot(name)
+                counts = harness.colours(shot, 0, 0, 1024, 768)
+                same = previous and previous[-1] == counts
+                previous.append(counts)
+                return same
+            harness.wait_until(settled, timeout=10, interval=0.2, what='the page %s to settle' % name)
+
         try:
-            pages = [('Tovik %s' % VERSION, 'welcome'), ('License Agreement', 'licence'),
-                     ('Choose Install Location', 'folder'), ('Completing %s' % SETUP_TITLE, 'finish')]
-            for heading, name in pages:
-                wait_page(heading)
-                time.sleep(0.5)  # the page's last controls paint after its heading
-                harness.screenshot('setup-' + name)
+            pages = [('Tovik %s' % VERSION, 'Tovik %s' % VERSION, 'welcome'),
+                     ('License Agreement', 'If you accept the terms of the agreement, click I Agree to continue. '
+                      'You must accept the agreement to install Tovik %s.' % VERSION, 'licence'),
+                     ('Choose Install Location', 'Destination Folder', 'folder'),
+                     ('Completing %s' % SETUP_TITLE, 'Show the README', 'finish')]
+            for heading, last, name in pages:
+                wait_page(heading, last)
+                screenshot_settled('setup-' + name)
                 window = harness.find_windows('^%s' % re.escape(SETUP_TITLE))[-1]
                 harness.xdotool('windowfocus', '--sync', window, timeout=5)
                 harness.xdotool('key', 'Return')

@@ -3,6 +3,7 @@ outside: message box texts from WINEDEBUG=+msgbox, drawn text from
 WINEDEBUG=+text, windows and keys with xdotool, screenshots with ImageMagick.
 The prefix and the display come from scripts/with-wine-env; every process a
 test starts is ended by the test."""
+import glob
 import os
 import re
 import shutil
@@ -18,6 +19,8 @@ PROGRAM = os.path.join(BUILD_DIR, 'Tovik.scr')
 TOOL = os.path.join(BUILD_DIR, 'tovik-pack.exe')
 TEST_TOOLS = os.path.join(BUILD_DIR, 'test-tools')
 SCREENSHOTS = os.environ.get('TOVIK_SCREENSHOTS', os.path.join(BUILD_DIR, 'screenshots'))
+# Debian's faketime package (scripts/install-deps.sh installs it).
+FAKETIME_LIBRARY = (glob.glob('/usr/lib/*/faketime/libfaketime.so.1') or ['libfaketime.so.1'])[0]
 
 
 def win_path(path):
@@ -120,12 +123,17 @@ class Folder:
 class Run:
     """One start of the program with its arguments; stderr keeps Wine's traces."""
 
-    def __init__(self, folder, *args, debug='+msgbox', faketime=None, caption=None):
+    def __init__(self, folder, *args, debug='+msgbox', faketime=None, caption=None, fast_title=False):
+        """fast_title: the calendar clock runs ten times as fast (faketime;
+        the monotonic clock, and with it the window timers, keeps its pace),
+        so that the title's 8 s take about one, for tests of what follows it."""
         self.folder = folder
         self.caption = caption or os.path.splitext(os.path.basename(folder.program))[0]
         fd, self.log_path = tempfile.mkstemp(prefix='tovik-wine-', suffix='.log')
         self._log = os.fdopen(fd, 'w')
         env = dict(os.environ, WINEDEBUG=debug)
+        if fast_title:
+            env.update(LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME='+0 x10', FAKETIME_DONT_FAKE_MONOTONIC='1')
         command = ['wine', folder.program, *args]
         if faketime:
             command = ['faketime', faketime, *command]

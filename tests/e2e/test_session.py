@@ -60,10 +60,10 @@ class SessionCase(WineTestCase):
         path = ini_path if ini_path is not None else win_path(self.folder.file('words.pac'))
         self.folder.write('Tovik.ini', path.encode('cp1252') + b'\r\n')
 
-    def start_session(self, debug=TRACE):
+    def start_session(self, debug=TRACE, fast_title=False):
         # The pointer rests away from where the tests click and move.
         xdotool('mousemove', '700', '600')
-        return self.start('/s', debug=debug)
+        return self.start('/s', debug=debug, fast_title=fast_title)
 
     @staticmethod
     def drawn(run):
@@ -318,16 +318,19 @@ class SessionMessages(SessionCase):
         pack = packs.pack({1: ('one', 'un'), 3: ('three', 'trois')}, pair_count=3, min_times=(0, 0),
                           title='Gap')
         self.install(pack)
-        run = self.start_session()
+        run = self.start_session(fast_title=True)  # what is shown after the title
         self.wait_title(run, 'Gap')
         text = run.wait_message(timeout=30)
         self.assertEqual(text, win_path(self.folder.file('words.pac')) + '\nis defective!' + ENTER_HINT)
         self.assert_box_above_session(run, 'session-message-missing-pair')
-        drawn_before = len(self.drawn(run))
-        time.sleep(1.5)
-        self.assertEqual(len(self.drawn(run)), drawn_before, 'nothing is drawn while the box is up')
+
+        def pair_texts():
+            return [c for c in self.drawn(run) if c[0] in ('one', 'un', 'three', 'trois', 'English', 'French')]
+        drawn_before = pair_texts()
         self.assertTrue(run.running())
         self.answer_and_end(run)
+        # The whole time from the box's text to the end of the process.
+        self.assertEqual(pair_texts(), drawn_before, 'nothing is drawn while the box is up, nor after it')
         self.assertEqual(len(run.messages()), 1)
 
     def test_a_pack_path_without_a_folder_ends_without_a_message(self):

@@ -8,9 +8,9 @@ starts it for a file dropped on it, in a console of its own."""
 import os
 import shutil
 import subprocess
-import time
 
-from harness import SOURCE_DIR, TOOL, drawn_texts, main_colour, run_tool, screenshot, wait_until, win_path, xdotool
+from harness import (SOURCE_DIR, TOOL, colours, drawn_texts, main_colour, run_tool, screenshot, wait_until, win_path,
+                     x_windows, xdotool)
 from test_session import SessionCase
 
 DECK = os.path.join(SOURCE_DIR, 'samples', 'anki-deck')
@@ -75,12 +75,19 @@ class MaterialUnderWine(SessionCase):
         left = set(PICTURES)
         while left:
             text, (x, top, _, _), _ = self.wait_string1(run, left, 90)
-            time.sleep(0.3)
-            shot = screenshot('tovik-pack-anki-' + text.split()[-1].replace('\u00a0', '-'))
             colour, (width, height) = PICTURES[text]
             image_top = top - height - 12
-            middle = main_colour(shot, x + width // 2 - 10, image_top + height // 2 - 10, 20, 20)
-            self.assertTrue(near(middle, colour), 'the middle of %s is %r, not near %r' % (text, middle, colour))
+            seen = []
+
+            def picture_shown():
+                # The picture is drawn just before its string: on the screen once that has come through.
+                shot = screenshot('tovik-pack-anki-' + text.split()[-1].replace('\u00a0', '-'))
+                seen.append(main_colour(shot, x + width // 2 - 10, image_top + height // 2 - 10, 20, 20))
+                return near(seen[-1], colour)
+            try:
+                wait_until(picture_shown, 5, interval=0.2, what='the picture of %s' % text)
+            except AssertionError:
+                self.fail('the middle of %s is %r, not near %r' % (text, seen[-1], colour))
             left.discard(text)
         drawn = [c[0] for c in self.drawn(run)]
         for junk in ('[sound:', '{{c1', '<div', '<img', '&nbsp;'):
@@ -113,8 +120,16 @@ class MaterialUnderWine(SessionCase):
         try:
             wait_until(lambda: self.folder.exists('Mots.pac'), 30, what='Mots.pac')
             window = wait_until(lambda: xdotool('search', '--name', 'tovik-pack'), 30, what='the console window')[-1]
-            time.sleep(1)
-            screenshot('tovik-pack-dropped')
+
+            def prompt_shown():
+                # The tool's lines, its prompt the last, drawn light on the console's dark.
+                geometry = [w[3] for w in x_windows() if w[0] == int(window)]
+                if not geometry:
+                    return False
+                x, y, width, height = geometry[0]
+                counts = colours(screenshot('tovik-pack-dropped'), x, y, width, height)
+                return sum(n for c, n in counts.items() if min(c) >= 150) > 200
+            wait_until(prompt_shown, 30, interval=0.3, what='the console to show its prompt')
             self.assertTrue(any(p for p in self.tool_processes()), 'the console closed before Enter')
             xdotool('windowfocus', '--sync', window, timeout=5)
             xdotool('key', 'Return')

@@ -4,8 +4,8 @@ outside: pixels read straight from the X server, screenshots with
 ImageMagick, the messages it writes to stderr. Every process a test starts
 is ended by the test, by its id."""
 import collections
+import glob
 import os
-import re
 import shutil
 import signal
 import struct
@@ -24,27 +24,31 @@ WIDTH, HEIGHT = 1024, 768
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'bench'))
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'tests', 'e2e'))
-sys.path.insert(0, os.path.join(SOURCE_DIR, 'samples'))
-import make_images  # noqa: E402  the session's colour table
 import packs  # noqa: E402  pack files of any shape
 import xscreen  # noqa: E402  pixels from the server
 
 BLACK = (0, 0, 0)
-PALETTE = make_images.PALETTE
+# Debian's faketime package (scripts/install-deps.sh installs it).
+FAKETIME_LIBRARY = (glob.glob('/usr/lib/*/faketime/libfaketime.so.1') or ['libfaketime.so.1'])[0]
 
 
-def _table(name):
-    """A colour table of display/text_colors.cpp, as colours."""
-    with open(os.path.join(SOURCE_DIR, 'display', 'text_colors.cpp')) as f:
-        source = f.read()
-    entries = re.search(name + r'\s*=\s*\{([^}]*)\}', source).group(1)
-    return {PALETTE[int(e)] for e in entries.replace('\n', ' ').split(',') if e.strip()}
+def _text_colours():
+    """The session's text colours as the core holds them, printed by the
+    build's test-tools/text_colors: a set of colours for each name."""
+    out = subprocess.run([os.path.join(BUILD_DIR, 'test-tools', 'text_colors')], capture_output=True, text=True,
+                         check=True, timeout=30).stdout
+    table = collections.defaultdict(set)
+    for line in out.splitlines():
+        name, r, g, b = line.split()
+        table[name].add((int(r), int(g), int(b)))
+    return table
 
 
-STRING1_COLOURS = _table('g_string1Colors')
-STRING2_COLOURS = _table('g_string2Colors')
-LABEL_COLOUR = PALETTE[247]
-TITLE_COLOUR = PALETTE[210]
+_COLOURS = _text_colours()
+STRING1_COLOURS = _COLOURS['string1']
+STRING2_COLOURS = _COLOURS['string2']
+LABEL_COLOUR, = _COLOURS['label']
+TITLE_COLOUR, = _COLOURS['title']
 
 
 class VirtualDisplay:
@@ -93,10 +97,18 @@ class VirtualDisplay:
 class Module:
     """One run of tovik with the given arguments on a display."""
 
-    def __init__(self, display, args, cwd=None, env=None):
+    def __init__(self, display, args, cwd=None, env=None, fast_title=False):
+        """fast_title: the calendar clock runs ten times as fast (faketime;
+        the monotonic clock, and with it the timers, keeps its pace), so
+        that the title's 8 s take about one, for tests of what follows it."""
         self.log = tempfile.NamedTemporaryFile(prefix='tovik-x11-', suffix='.log', delete=False)
-        self.process = subprocess.Popen([MODULE, *args], cwd=cwd, env=env or display.env(),
-                                        stdout=subprocess.DEVNULL, stderr=self.log)
+        env = dict(env or display.env())
+        if fast_title:
+            # Preloaded rather than through the faketime program, so that
+            # SIGTERM reaches the module itself.
+            env.update(LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME='+0 x10', FAKETIME_DONT_FAKE_MONOTONIC='1')
+        self.process = subprocess.Popen([MODULE, *args], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.log)
         self.started = time.monotonic()
         self.output = None  # what it wrote to stderr, once it has ended
 

@@ -2,10 +2,10 @@
 missing, cut short, incomplete or without pairs, a logo that does not load,
 and a pair gone missing during the session each write their message on the
 screen (a module has no message box), and the module keeps running without
-drawing pairs until SIGTERM ends it."""
+drawing pairs until SIGTERM ends it: ticks of both timers come and go
+(the module reports each with TOVIK_TRACE_TICKS) and nothing more is drawn."""
 import os
 import shutil
-import time
 import unittest
 
 from module_harness import (HEIGHT, TITLE_COLOUR, WIDTH, Module, VirtualDisplay, bounds, dominant, ink_rows, lit,
@@ -57,13 +57,21 @@ class BadInput(unittest.TestCase):
         left, top, right, bottom = bounds(points)
         self.assertLessEqual(abs((left + right) / 2 - WIDTH / 2), 8)
         self.assertLessEqual(abs((top + bottom) / 2 - HEIGHT / 2), 20)
-        time.sleep(1.5)
+
+        def ticks_since_message():
+            after = module.stderr().split(expected, 1)[1]
+            return after.count('tovik: tick 1\n') >= 1 and after.count('tovik: tick 2\n') >= 2
+        wait_for(lambda: ticks_since_message() or not module.running(), 10, what='ticks after the message')
         self.assertTrue(module.running(), module.stderr())
         self.assertEqual(self.display.pixels(), rows, 'nothing else is drawn')
 
+    def start(self, args, fast_title=False):
+        return Module(self.display, args, cwd=self.folder, env=self.display.env(TOVIK_TRACE_TICKS='1'),
+                      fast_title=fast_title)
+
     def run_case(self, name, args, message):
         with self.subTest(name):
-            module = Module(self.display, args, cwd=self.folder)
+            module = self.start(args)
             try:
                 self.assert_message_shown(module, message, name)
             finally:
@@ -87,7 +95,7 @@ class BadInput(unittest.TestCase):
         self.run_case('logo', ['-root', '-pack', self.sample, '-logo', logo], 'tovik could not load %s.' % logo)
 
     def test_a_pair_gone_missing_during_the_session(self):
-        module = Module(self.display, ['-root', '-pack', self.gap], cwd=self.folder)
+        module = self.start(['-root', '-pack', self.gap], fast_title=True)  # the pairs come after the title
         try:
             self.assert_message_shown(module, self.gap + '\nis defective!' + ENTER_HINT, 'pair-missing')
         finally:

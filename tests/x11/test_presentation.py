@@ -126,7 +126,8 @@ class PairWithImage(SampleFolderCase):
     def test_picture_above_the_first_string(self):
         picture = read_bmp(os.path.join(self.folder, 'sun.bmp'))
         width, height = len(picture[0]), len(picture)
-        module = Module(self.display, ['-root', '-pack', os.path.join(self.folder, 'sun.pac')], cwd='/')
+        module = Module(self.display, ['-root', '-pack', os.path.join(self.folder, 'sun.pac')], cwd='/',
+                        fast_title=True)
         try:
             def picture_corner():
                 rows = self.display.pixels()
@@ -146,6 +147,52 @@ class PairWithImage(SampleFolderCase):
             self.assertGreaterEqual(bx0, left)
             self.assertLessEqual(bx0, left + 4)
             self.assertFalse([p for p in lit(rows) if p[1] < top], 'nothing above the picture')
+        finally:
+            status = module.end()
+        self.assertEqual(status, 0, module.stderr() if status else '')
+
+
+class RepaintDuringAPair(SampleFolderCase):
+    """An exposure of the whole screen (xrefresh) while a pair's first string
+    stands: the title runs again and ends on the centred logo, and nothing
+    of that pair is drawn over the logo; the next pair clears it."""
+
+    def test_the_logo_after_a_repaint_stays_clear(self):
+        pack = os.path.join(self.folder, 'words.pac')
+        with open(pack, 'wb') as f:
+            f.write(packs.pack([('the sun', 'le soleil'), ('the moon', 'la lune'), ('an apple', 'une pomme')],
+                               title='Words', min_times=(3, 5), iterations=(1, 1)))
+        logo = read_bmp(os.path.join(self.folder, 'Tovik.bmp'))
+        width, height = len(logo[0]), len(logo)
+        x, y = (WIDTH - width) // 2, (HEIGHT - height) // 2
+        lower = int(height * 0.6)
+
+        def logo_stands():
+            return self.display.pixels(x, y + lower, width, 1)[0] == logo[lower]
+
+        def kinds():
+            return [kind(points) for points in runs_of(self.display.pixels())]
+        module = Module(self.display, ['-root', '-pack', pack], cwd=self.folder)
+        try:
+            wait_for(lambda: not logo_stands() and kinds() == ['string1', 'label'], 20, interval=0.2,
+                     what='the first string of a pair')
+            subprocess.run(['xrefresh'], env=self.display.env(), check=True, timeout=20)
+            wait_for(lambda: len(ink_rows(self.display.pixels())) == 3, 5, what='the title lines again')
+            wait_for(lambda: logo_stands() and not lit(self.display.pixels(0, 0, 100, 40)), 8,
+                     what='the centred logo')
+
+            def settled():
+                first = self.display.pixels()
+                return first if self.display.pixels() == first else None
+            shown = wait_for(settled, 5, what='the logo screen')
+            self.display.screenshot('repaint-logo')
+            # Until the next pair clears the window, the logo screen stays as it is.
+            changed = wait_for(lambda: (lambda rows: rows if rows != shown else None)(self.display.pixels()), 20,
+                               interval=0.1, what='the next pair')
+            self.assertFalse(logo_stands(), 'something was drawn over the logo')
+            self.assertNotEqual(changed[y + lower][x:x + width], logo[lower])
+            self.display.screenshot('repaint-next-pair')
+            self.assertTrue(module.running())
         finally:
             status = module.end()
         self.assertEqual(status, 0, module.stderr() if status else '')

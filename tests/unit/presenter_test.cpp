@@ -1,0 +1,337 @@
+#include "display/presenter.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "display/display_settings.h"
+#include "pack/pack_messages.h"
+#include "platform/random_source.h"
+#include "support/fake_canvas.h"
+#include "support/pack_bytes.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A calendar clock the test moves by hand.
+class HandClock final : public Clock {
+ public:
+  int LocalMinute() const override { return minute; }
+  std::int64_t CalendarSeconds() const override { return milliseconds / 1000; }
+  std::int64_t CalendarMilliseconds() const override { return milliseconds; }
+  int minute = 0;
+  std::int64_t milliseconds = 1'000'000'300;  // 300 ms into a second
+};
+
+class NoImages final : public ImageMeasurer {
+ public:
+  bool Measure(const PlatformPath&, int&, int&) override { return false; }
+};
+
+// A front end on one fake canvas that keeps what the presenter asked of it.
+class FakeFrontEnd final : public FrontEnd {
+ public:
+  void Draw(const std::function<void(Canvas&)>& draw) override { draw(canvas); }
+  int PixelsPerInch() override { return 96; }
+  void MakeStringFonts(int) override { calls.push_back("string fonts"); }
+  void MakeTitleFonts(int) override { calls.push_back("title fonts"); }
+  std::optional<CanvasPoint> LoadLogo(const std::string& path) override {
+    calls.push_back("logo " + path);
+    if (!logoLoads) return std::nullopt;
+    return CanvasPoint{200, 100};
+  }
+  std::string LogoFailedText(const std::string& path) const override { return "no logo " + path; }
+  void ShowMessage(const std::string& text, MessageIcon icon) override { messages.push_back({text, icon}); }
+  void Flush() override { calls.push_back("flush (" + std::to_string(canvas.texts.size()) + " texts)"); }
+  void WakeAfter(int milliseconds) override { wakes.push_back(milliseconds); }
+
+  // What was drawn since the last call, one word each: "clear" (the whole
+  // window blackened), "logo", "title" (a title line), and each string of a
+  // pair with '_' for its blanks. Labels and logo lines are left out.
+  std::string Drawn() {
+    std::string out;
+    auto add = [&](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
+    for (; order_ < canvas.order.size(); ++order_) {
+      const std::string& kind = canvas.order[order_];
+      if (kind == "fill") {
+        if (canvas.fills[fills_++] == canvas.ClientRect()) add("clear");
+      } else if (kind == "logo") {
+        ++logos_;
+        add("logo");
+      } else if (kind == "text") {
+        const DrawnText& text = canvas.texts[texts_++];
+        if (text.font == kTitleFont) add("title");
+        if (text.font < kStringFontCount) {
+          std::string word = text.text;
+          for (char& c : word) c = c == ' ' ? '_' : c;
+          add(word);
+        }
+      }
+    }
+    return out;
+  }
+
+  FakeCanvas canvas;
+  bool logoLoads = true;
+  std::vector<std::string> calls;
+  std::vector<std::pair<std::string, MessageIcon>> messages;
+  std::vector<int> wakes;
+
+ private:
+  std::size_t order_ = 0, fills_ = 0, texts_ = 0, logos_ = 0;
+};
+
+const CanvasRect kClient{0, 0, 1024, 768};
+
+class PresenterTest : public testing::Test {
+ protected:
+  // Pairs 1..count ("one k" / "two k"); a gap leaves that pair out.
+  void WritePack(int count, std::int16_t minTime1, std::int16_t minTime2, int gap = 0) {
+    PackHeader header = HeaderWithPairs(count);
+    header.minTime1 = minTime1;
+    header.minTime2 = minTime2;
+    header.iterationsA = 2;
+    header.iterationsB = 1;
+    header.imageDisplay = "false";
+    std::vector<std::pair<int, PackPair>> pairs;
+    for (auto& pair : NumberedPairs(1, count))
+      if (pair.first != gap) pairs.push_back(pair);
+    TempDir::Write(presenter.m_pack.m_strPackPath, AsString(BuildPack({{{1, header}}, pairs})));
+  }
+
+  void SetUp() override {
+    presenter.m_pack.m_strPackPath = dir.File("words.pac");
+    presenter.m_pack.m_strPackDir = dir.path().string() + "/";
+    presenter.m_strLogoPath = dir.File("Tovik.bmp");
+  }
+
+  // The strings of the pair at position pos of the order.
+  std::string One(int pos) { return "one_" + std::to_string(presenter.m_pack.m_order[pos]); }
+  std::string Two(int pos) { return "two_" + std::to_string(presenter.m_pack.m_order[pos]); }
+
+  std::string Tick(unsigned id) {
+    EXPECT_TRUE(presenter.OnTimer(id));
+    return frontEnd.Drawn();
+  }
+  // The title after a paint, started by a tick of timer 2 and ended by the
+  // wake-ups it asks for; what its end drew (the ticks it held).
+  std::string RunTitle() {
+    presenter.OnPaint(kClient);
+    EXPECT_EQ(frontEnd.Drawn(), "") << "a paint draws nothing of its own";
+    EXPECT_EQ(Tick(kFastTimer), "title title title");
+    clock.milliseconds += frontEnd.wakes.back();
+    presenter.OnWake();
+    EXPECT_EQ(frontEnd.Drawn(), "clear logo");
+    clock.milliseconds += frontEnd.wakes.back();
+    presenter.OnWake();
+    EXPECT_EQ(presenter.Scheduler().Title(), TitlePhase::none);
+    return frontEnd.Drawn();
+  }
+
+  TempDir dir;
+  HandClock clock;
+  NoImages measurer;
+  FakeFrontEnd frontEnd;
+  PresenterSettings settings;
+  Presenter presenter{frontEnd, clock, RealFileSystem(), measurer, settings};
+};
+
+TEST_F(PresenterTest, AWholeSessionTitleRunsInterludeAndRepaint) {
+  WritePack(3, 1, 2);
+  ASSERT_TRUE(presenter.InitDisplay());
+  EXPECT_EQ(frontEnd.Drawn(), "") << "nothing is drawn by the set-up";
+  EXPECT_EQ(frontEnd.calls, (std::vector<std::string>{"string fonts", "logo " + dir.File("Tovik.bmp")}));
+  EXPECT_EQ(presenter.Layout().m_nLabelWidth, 7 * 9);  // "English" in the label font
+  EXPECT_EQ(presenter.Title().m_nLogoWidth, 200);
+
+  // The title: its lines, 4 s later the centred logo, 4 s later the pairs.
+  presenter.OnPaint(kClient);
+  EXPECT_EQ(Tick(kFastTimer), "title title title");
+  EXPECT_EQ(frontEnd.wakes, std::vector<int>{3700}) << "until the clock shows 4 more seconds";
+  EXPECT_EQ(presenter.Title().m_nTitleHeight, 13);
+  EXPECT_EQ(Tick(kSecondTimer), "") << "ticks wait for the title";
+  clock.milliseconds += 3700;
+  presenter.OnWake();
+  EXPECT_EQ(frontEnd.Drawn(), "clear logo");
+  EXPECT_EQ(frontEnd.canvas.logos.back(), (CanvasPoint{412, 334}));
+  clock.milliseconds += frontEnd.wakes.back();
+  presenter.OnWake();
+  // The tick that waited during the title: Run A's first pair.
+  EXPECT_EQ(frontEnd.Drawn(), "clear " + One(1));
+
+  // Run A (two pairs, String #1 first), then Run B (one pair, String #2 first).
+  const std::vector<std::string> ticks = {
+      Two(1), "", "clear " + One(2), Two(2), "clear " + Two(3), "", One(3),
+  };
+  for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(Tick(kSecondTimer), ticks[i]) << "tick " << i + 2;
+  EXPECT_TRUE(presenter.Scheduler().RunA());
+  EXPECT_EQ(Tick(kFastTimer), "") << "timer 2 drives only the fast mode";
+
+  // After kLogoInterval pairs the logo alone at a random place, for
+  // kLogoSeconds, then the pairs again.
+  int guard = 0;
+  while (presenter.Scheduler().Shown() < kLogoInterval && ++guard < 100) Tick(kSecondTimer);
+  EXPECT_EQ(Tick(kSecondTimer), "clear logo");
+  const CanvasPoint logo = frontEnd.canvas.logos.back();
+  EXPECT_TRUE(logo.x >= 0 && logo.x < 824 && logo.y >= 0 && logo.y < 668) << logo.x << ", " << logo.y;
+  for (int i = 1; i <= kLogoSeconds; ++i) EXPECT_EQ(Tick(kSecondTimer), "") << "interlude tick " << i;
+  std::string next;
+  while (next.empty() && ++guard < 100) next = Tick(kSecondTimer);
+  EXPECT_EQ(next.substr(0, 6), "clear ") << next;
+
+  // A repaint: the title again, then the schedule goes on.
+  EXPECT_EQ(RunTitle(), "") << "timer 2's tick does nothing in the timed mode";
+  next.clear();
+  guard = 0;
+  while (next.empty() && ++guard < 10) next = Tick(kSecondTimer);
+  EXPECT_FALSE(next.empty());
+}
+
+// After a repaint wiped a pair's first string, the title ends on the centred
+// logo. The partner string that falls due is drawn on it where the front
+// end keeps the pair going (Windows), and left out where nothing of a pair
+// may stand on the logo (the X11 module); the next pair comes as usual.
+TEST_F(PresenterTest, APartnerStringDueAfterARepaintsTitle) {
+  for (bool partnerAfterTitle : {true, false}) {
+    SCOPED_TRACE(partnerAfterTitle);
+    FakeFrontEnd front;
+    PresenterSettings own;
+    own.bPartnerAfterTitle = partnerAfterTitle;
+    Presenter session(front, clock, RealFileSystem(), measurer, own);
+    session.m_pack.m_strPackPath = presenter.m_pack.m_strPackPath;
+    session.m_strLogoPath = presenter.m_strLogoPath;
+    WritePack(3, 3, 2);
+    ASSERT_TRUE(session.InitDisplay());
+    auto tick = [&] {
+      EXPECT_TRUE(session.OnTimer(kSecondTimer));
+      return front.Drawn();
+    };
+    auto title = [&] {
+      session.OnPaint(kClient);
+      EXPECT_TRUE(session.OnTimer(kFastTimer));
+      EXPECT_EQ(front.Drawn(), "title title title");
+      clock.milliseconds += front.wakes.back();
+      session.OnWake();
+      EXPECT_EQ(front.Drawn(), "clear logo");
+      clock.milliseconds += front.wakes.back();
+      session.OnWake();
+      EXPECT_EQ(front.Drawn(), "") << "the title's own tick draws nothing";
+    };
+    auto string = [&](const char* which, int pos) {
+      return std::string(which) + "_" + std::to_string(session.m_pack.m_order[pos]);
+    };
+    title();
+    EXPECT_EQ(tick(), "clear " + string("one", 1));
+    EXPECT_EQ(tick(), "");
+    title();  // the repaint
+    EXPECT_EQ(tick(), "");
+    EXPECT_EQ(tick(), partnerAfterTitle ? string("two", 1) : "");
+    EXPECT_EQ(tick(), "");
+    EXPECT_EQ(tick(), "clear " + string("one", 2));
+    EXPECT_EQ(tick(), "");
+    EXPECT_EQ(tick(), "");
+    EXPECT_EQ(tick(), string("two", 2)) << "the next pair's partner is drawn either way";
+  }
+}
+
+TEST_F(PresenterTest, APairGoneMissingStopsTheSessionAfterItsMessage) {
+  // Pairs 1 and 3 of 3 in the fast mode: pair 2 comes up within three ticks.
+  WritePack(3, 0, 0, /*gap=*/2);
+  ASSERT_TRUE(presenter.InitDisplay());
+  std::string drawn = RunTitle();
+  int guard = 0;
+  while (frontEnd.messages.empty() && ++guard < 10) drawn = Tick(kFastTimer);
+  EXPECT_EQ(drawn, "") << "the tick stops at the missing pair";
+  ASSERT_EQ(frontEnd.messages.size(), 1u);
+  EXPECT_EQ(frontEnd.messages[0].first, presenter.m_pack.m_strPackPath + "\nis defective!" + kEnterHint);
+  EXPECT_TRUE(presenter.Stopped());
+
+  // Nothing more is drawn or asked for, whatever comes.
+  const std::size_t wakes = frontEnd.wakes.size();
+  presenter.OnPaint(kClient);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(presenter.OnTimer(kFastTimer));
+    EXPECT_TRUE(presenter.OnTimer(kSecondTimer));
+    EXPECT_TRUE(presenter.OnTimer(7)) << "a stopped session takes every tick";
+    presenter.OnWake();
+    clock.milliseconds += 1000;
+  }
+  presenter.OnResize({0, 0, 640, 480});
+  EXPECT_EQ(frontEnd.Drawn(), "");
+  EXPECT_EQ(frontEnd.wakes.size(), wakes);
+  EXPECT_EQ(frontEnd.messages.size(), 1u);
+}
+
+TEST_F(PresenterTest, SetUpFailuresShowTheirMessageAndDrawNothing) {
+  struct Case {
+    const char* name;
+    bool packExists;
+    bool logoLoads;
+    std::string message;
+    MessageIcon icon;
+  };
+  const Case cases[] = {
+      {"no pack", false, true, "You need to select a valid pack!" + std::string(kEnterHint),
+       MessageIcon::Exclamation},
+      {"no logo", true, false, "no logo " + dir.File("Tovik.bmp"), MessageIcon::Stop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFrontEnd front;
+    front.logoLoads = c.logoLoads;
+    Presenter session(front, clock, RealFileSystem(), measurer);
+    session.m_pack.m_strPackPath = c.packExists ? presenter.m_pack.m_strPackPath : dir.File("missing.pac");
+    session.m_strLogoPath = dir.File("Tovik.bmp");
+    WritePack(2, 1, 1);
+    EXPECT_FALSE(session.InitDisplay());
+    ASSERT_EQ(front.messages.size(), 1u);
+    EXPECT_EQ(front.messages[0], std::make_pair(c.message, c.icon));
+    session.OnPaint(kClient);
+    EXPECT_TRUE(session.OnTimer(kFastTimer));
+    EXPECT_TRUE(session.OnTimer(kSecondTimer));
+    EXPECT_EQ(front.Drawn(), "");
+  }
+}
+
+// A front end that shows the title before it has the fonts and the logo
+// (the X11 module) begins only: the first title lines come first, are put
+// on the screen, and then the rest is set up.
+TEST_F(PresenterTest, TheRestOfTheSetUpFollowsTheFirstTitleLines) {
+  WritePack(2, 1, 1);
+  ASSERT_TRUE(presenter.Begin());
+  EXPECT_TRUE(frontEnd.calls.empty());
+  presenter.OnPaint(kClient);
+  EXPECT_EQ(Tick(kFastTimer), "title title title");
+  EXPECT_EQ(frontEnd.calls, (std::vector<std::string>{"title fonts", "flush (3 texts)", "string fonts",
+                                                      "logo " + dir.File("Tovik.bmp")}));
+  EXPECT_EQ(presenter.Layout().m_nClientWidth, 1024);
+  presenter.OnResize({0, 0, 640, 480});
+  EXPECT_EQ(presenter.Layout().m_nClientWidth, 640);
+}
+
+TEST_F(PresenterTest, OtherTimersAreLeftToTheFrontEnd) {
+  WritePack(2, 1, 1);
+  ASSERT_TRUE(presenter.InitDisplay());
+  for (unsigned id : {0u, 3u, 100u}) EXPECT_FALSE(presenter.OnTimer(id)) << id;
+}
+
+// The seed comes from the minute; an instance number (the X11 module's
+// process id) makes instances of the same minute differ.
+TEST_F(PresenterTest, TheSeedMixesTheInstanceIntoTheMinute) {
+  clock.minute = 7;
+  struct Case {
+    unsigned instance;
+    int seed;
+  };
+  const Case cases[] = {{0, -8}, {1, -68}, {4242, ~(7 + 60 * 4242)}, {kSeedInstances + 1, -68}};
+  for (const Case& c : cases) {
+    FakeFrontEnd front;
+    PresenterSettings own;
+    own.seedInstance = c.instance;
+    EXPECT_EQ(Presenter(front, clock, RealFileSystem(), measurer, own).Seed(), c.seed) << c.instance;
+  }
+}
+
+}  // namespace
