@@ -14,15 +14,15 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random_source.h"
+#include "x11/builtin_logo.h"
+#include "x11/module_messages.h"
 
 namespace {
-
-constexpr int kOwnWindowWidth = 1024;
-constexpr int kOwnWindowHeight = 768;
 
 // The window whose loss ends the module: X errors are reported to the window
 // object through it, as Xlib's handler is a plain function.
 Drawable g_watchedDrawable = 0;
+unsigned long g_watchedPicture = 0;  // the Xft drawing's picture of that window
 bool g_bWatchedGone = false;
 
 // The path in a message is the file system's UTF-8; anything else is shown
@@ -39,6 +39,7 @@ X11PairWindow::X11PairWindow(Display* display, FontconfigLoader& fontconfig)
 
 X11PairWindow::~X11PairWindow() {
   g_watchedDrawable = 0;
+  g_watchedPicture = 0;
   if (m_draw) XftDrawDestroy(m_draw);
   m_fonts.reset();
   if (m_gc) XFreeGC(m_display, m_gc);
@@ -46,9 +47,11 @@ X11PairWindow::~X11PairWindow() {
 }
 
 int X11PairWindow::OnXError(Display* display, XErrorEvent* error) {
-  // The daemon destroys its window when it ends the module: stop quietly.
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-      error->resourceid == g_watchedDrawable) {
+  // The daemon destroys its window when it ends the module, and the server
+  // frees the window's picture with it: stop quietly.
+  if (((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+       error->resourceid == g_watchedDrawable) ||
+      (g_watchedPicture && error->resourceid == g_watchedPicture)) {
     g_bWatchedGone = true;
     return 0;
   }
@@ -65,14 +68,19 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
 
   Window window = 0;
   if (options.target == ModuleTarget::ownWindow) {
-    const int width = std::min(kOwnWindowWidth, DisplayWidth(m_display, m_surface.screen));
-    const int height = std::min(kOwnWindowHeight, DisplayHeight(m_display, m_surface.screen));
+    const WindowPlacement place = OwnWindowPlacement(options.geometry, DisplayWidth(m_display, m_surface.screen),
+                                                     DisplayHeight(m_display, m_surface.screen))
+                                      .value_or(WindowPlacement{});
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(m_display, m_surface.screen);
     attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask;
-    window = XCreateWindow(m_display, RootWindow(m_display, m_surface.screen), 0, 0, static_cast<unsigned>(width),
-                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+    window = XCreateWindow(m_display, RootWindow(m_display, m_surface.screen), place.x, place.y,
+                           static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                            CWBackPixel | CWEventMask, &attributes);
+    XSizeHints hints{};
+    hints.flags = place.userPlaced ? USPosition | USSize : PSize;
+    hints.x = place.x, hints.y = place.y, hints.width = place.width, hints.height = place.height;
+    XSetWMNormalHints(m_display, window, &hints);
     XStoreName(m_display, window, "Tovik");
     XClassHint hint{const_cast<char*>("tovik"), const_cast<char*>("Tovik")};
     XSetClassHint(m_display, window, &hint);
@@ -104,6 +112,7 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   values.graphics_exposures = False;
   m_gc = XCreateGC(m_display, window, GCGraphicsExposures, &values);
   m_draw = XftDrawCreate(m_display, window, m_surface.visual, m_surface.colormap);
+  g_watchedPicture = XftDrawPicture(m_draw);
   m_nPixelsPerInch = ScreenPixelsPerInch(m_display, m_surface.screen);
   m_fonts = std::make_unique<X11Fonts>(m_display, m_surface.screen, m_nPixelsPerInch, &m_fontconfig);
   if (m_bOwnWindow) XMapWindow(m_display, window);
@@ -120,10 +129,11 @@ void X11PairWindow::CompleteSetUp() {
     XftCanvas canvas = MakeCanvas();
     SetUpLayout(m_layout, m_client, m_nPixelsPerInch, m_pack.m_header.label1, m_pack.m_header.label2, canvas);
   }
+  // The logo decorates: one that does not load gives way to the built-in one.
   std::optional<DecodedBitmap> logo = LoadBitmapFile(PackText(std::string_view(m_strLogoPath)));
   if (!logo) {
-    ShowSessionMessage("tovik could not load " + m_strLogoPath + ".");
-    return;
+    std::fprintf(stderr, "tovik: %s\n", LogoFallbackNote(m_strLogoPath).c_str());
+    logo = BuiltInLogo();
   }
   m_logo.emplace(m_surface, m_gc, *logo);
   m_title.m_nLogoWidth = m_logo->width();
@@ -194,9 +204,9 @@ void X11PairWindow::ShowLogo(bool bCentred) {
 // Every message stops the session's drawing; the text stays on the window,
 // drawn again whenever the window is painted.
 void X11PairWindow::ShowSessionMessage(const std::string& text) {
-  m_strMessage = text;
+  m_strMessage = ModuleMessage(text, m_pack.m_strPackPath, m_bOwnWindow);
   m_bSetUp = false;
-  std::fprintf(stderr, "tovik: %s\n", text.c_str());
+  std::fprintf(stderr, "tovik: %s\n", m_strMessage.c_str());
   DrawMessage();
 }
 

@@ -6,7 +6,7 @@
 // Xft canvas made for each drawing.
 //
 // A module has no message boxes: a message of the session (a pack that cannot
-// be used, a missing logo, a pair gone missing) is written on the window,
+// be used, a pair gone missing) is written on the window,
 // and the module goes on running, drawing no pairs, until it is ended. It
 // never grabs the keyboard or the pointer: the daemon handles input. Only a
 // window of its own ends on Escape, q or Enter, or when it is closed.
@@ -44,8 +44,11 @@ class X11PairWindow final : public Presentation {
   // comes as soon as the pack has been read. A failure's message is written
   // on the window.
   void InitDisplay(const std::string& packPath, const std::string& logoPath);
+  // Shows a message of the module's own (a settings file it cannot read) in
+  // place of the session.
+  void ShowMessage(const std::string& text) { ShowSessionMessage(text); }
   // Handles events and ticks until *stop is set (by a signal, which ppoll
-  // lets through with waitMask) or the window goes. The exit status.
+  // lets through with waitMask, when not null) or the window goes. The exit status.
   int Run(const volatile std::sig_atomic_t* stop, const sigset_t* waitMask);
 
   // What the scheduler asks for.
