@@ -30,6 +30,7 @@ import packs  # noqa: E402  pack files of any shape
 import xscreen  # noqa: E402  pixels from the server
 
 BLACK = (0, 0, 0)
+ENDED_BY_SIGTERM = -signal.SIGTERM  # Popen's status of a process the signal ended
 PALETTE = make_images.PALETTE
 
 
@@ -110,7 +111,8 @@ class Module:
         return self.process.poll() is None
 
     def end(self, timeout=10):
-        """SIGTERM, as a daemon ends its modules; the exit status."""
+        """SIGTERM, as a daemon ends its modules; the exit status (ENDED_BY_SIGTERM
+        when the signal ended it, as the daemon expects)."""
         if self.running():
             self.process.send_signal(signal.SIGTERM)
         try:
