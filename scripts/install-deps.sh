@@ -42,6 +42,11 @@ check_pkg libxft-dev
 check_pkg libxrender-dev
 check_pkg libfontconfig-dev
 check_pkg xscreensaver
+# The module's conventions: X resources (xrdb, and xsetroot to blacken the root
+# between runs) and the entry MATE reads
+# (desktop-file-validate).
+check_cmd xrdb x11-xserver-utils
+check_cmd desktop-file-validate desktop-file-utils
 check_cmd useradd passwd
 
 # apt-get, waiting while another package manager holds its lock (an install
