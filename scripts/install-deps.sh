@@ -41,6 +41,7 @@ check_pkg libx11-dev
 check_pkg libxft-dev
 check_pkg libxrender-dev
 check_pkg libfontconfig-dev
+check_pkg libpixman-1-dev
 check_pkg xscreensaver
 # The module's conventions: X resources (xrdb, and xsetroot to blacken the root
 # between runs) and the entry MATE reads

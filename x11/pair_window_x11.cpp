@@ -8,14 +8,17 @@
 #include <cstdio>
 
 #include "display/display_settings.h"
+#include "display/preview_scale.h"
 #include "display/shuffle_order.h"
 #include "display/text_colors.h"
 #include "pack/code_page.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random_source.h"
+#include "x11/bitmap_scale.h"
 #include "x11/builtin_logo.h"
 #include "x11/module_messages.h"
+#include "x11/preview_canvas.h"
 
 namespace {
 
@@ -113,7 +116,9 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   m_gc = XCreateGC(m_display, window, GCGraphicsExposures, &values);
   m_draw = XftDrawCreate(m_display, window, m_surface.visual, m_surface.colormap);
   g_watchedPicture = XftDrawPicture(m_draw);
-  m_nPixelsPerInch = ScreenPixelsPerInch(m_display, m_surface.screen);
+  // A preview-sized window draws everything smaller: its fonts at a lower resolution.
+  m_nPreviewScale = PreviewScale(attributes.width, attributes.height);
+  m_nPixelsPerInch = ScaledPixelsPerInch(ScreenPixelsPerInch(m_display, m_surface.screen), m_nPreviewScale);
   m_fonts = std::make_unique<X11Fonts>(m_display, m_surface.screen, m_nPixelsPerInch, &m_fontconfig);
   if (m_bOwnWindow) XMapWindow(m_display, window);
   return true;
@@ -135,6 +140,9 @@ void X11PairWindow::CompleteSetUp() {
     std::fprintf(stderr, "tovik: %s\n", LogoFallbackNote(m_strLogoPath).c_str());
     logo = BuiltInLogo();
   }
+  // The logo grows with the fonts' resolution, so that its lines keep their place on it.
+  const ScaledSize size = LogoSize(logo->width, logo->height, m_nPixelsPerInch, m_client.right, m_client.bottom);
+  logo = ScaleBitmap(*logo, size.width, size.height);
   m_logo.emplace(m_surface, m_gc, *logo);
   m_title.m_nLogoWidth = m_logo->width();
   m_title.m_nLogoHeight = m_logo->height();
@@ -164,7 +172,8 @@ PairView X11PairWindow::CurrentPair() const {
 }
 
 bool X11PairWindow::NextPair() {
-  BitmapFileMeasurer measurer;
+  BitmapFileMeasurer files;
+  ScaledImageMeasurer measurer(files, m_nPreviewScale);
   return m_pack.NextPair(m_messages, measurer);
 }
 
@@ -178,7 +187,8 @@ void X11PairWindow::LayoutPair() {
 void X11PairWindow::DrawString(int nWhich) {
   CompleteSetUp();
   if (!m_bSetUp) return;
-  XftCanvas canvas = MakeCanvas();
+  XftCanvas window = MakeCanvas();
+  PreviewCanvas canvas(window, m_surface, m_gc, m_nPreviewScale);
   const StringContext context{m_pack.m_header, m_scheduler.RunA(), m_scheduler.RunB(), m_pack.m_strPackDir};
   ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
 }

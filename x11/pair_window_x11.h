@@ -95,7 +95,8 @@ class X11PairWindow final : public Presentation {
   std::unique_ptr<X11Fonts> m_fonts;
   std::optional<X11Pixmap> m_logo;
   CanvasRect m_client;
-  int m_nPixelsPerInch = 96;
+  int m_nPixelsPerInch = 96;  // the fonts' resolution: the screen's, times the preview scale
+  int m_nPreviewScale = 1000;  // below 1000 in a preview-sized window (display/preview_scale.h)
 
   PackSession m_pack;
   int m_nSeed;

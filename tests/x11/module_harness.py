@@ -21,6 +21,7 @@ MODULE = os.path.join(BUILD_DIR, 'tovik')
 SHARE = os.path.join(BUILD_DIR, 'share', 'tovik')
 SCREENSHOTS = os.environ.get('TOVIK_SCREENSHOTS', os.path.join(BUILD_DIR, 'screenshots', 'x11'))
 WIDTH, HEIGHT = 1024, 768
+SCREEN_WIDTH, SCREEN_HEIGHT = WIDTH, HEIGHT
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'bench'))
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'tests', 'e2e'))
@@ -196,3 +197,32 @@ def sample_folder():
         shutil.copy(os.path.join(SHARE, name), folder)
     os.chmod(folder, 0o755)
     return folder
+
+
+class PlainWindow:
+    """A bare window of the given size and place, as a settings program's
+    preview pane gives a module: made on a connection of its own, which
+    holds it until close()."""
+
+    def __init__(self, display, x, y, width, height):
+        import ctypes
+        import ctypes.util
+        self._x11 = x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._display = x11.XOpenDisplay(display.name.encode())
+        root = x11.XDefaultRootWindow(self._display)
+        self.id = x11.XCreateSimpleWindow(self._display, root, x, y, width, height, 0, 0, 0)
+        x11.XMapWindow(self._display, self.id)
+        x11.XSync(self._display, 0)
+
+    def close(self):
+        self._x11.XCloseDisplay(self._display)
