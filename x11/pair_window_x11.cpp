@@ -146,6 +146,7 @@ void X11PairWindow::CompleteSetUp() {
   m_logo.emplace(m_surface, m_gc, *logo);
   m_title.m_nLogoWidth = m_logo->width();
   m_title.m_nLogoHeight = m_logo->height();
+  m_title.m_nLogoLinesInset = LogoLinesInset(m_logo->width());
 }
 
 void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {

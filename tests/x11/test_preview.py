@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import unittest
 
-from module_harness import (ENDED_BY_SIGTERM, SCREEN_HEIGHT, SCREEN_WIDTH, Module, PlainWindow, VirtualDisplay, bounds, ink_rows, lit, packs,
+from module_harness import (ENDED_BY_SIGTERM, SCREEN_HEIGHT, SCREEN_WIDTH, TITLE_COLOUR, Module, PlainWindow, VirtualDisplay, bounds, ink_rows, lit, packs,
                             read_bmp, sample_folder, wait_for)
 
 LEFT, TOP, WIDTH, HEIGHT = 100, 100, 200, 150
@@ -111,6 +111,12 @@ class HighResolution(unittest.TestCase):
             left, top, right, bottom = bounds(lit(rows))
             for got, expected in ((left, x), (top, y), (right, x + width - 1), (bottom, y + height - 1)):
                 self.assertLessEqual(abs(got - expected), 1, (bounds(lit(rows)), (x, y, width, height)))
+            # The lines written over it stay off its border (6 pixels wide here) and above its divider.
+            lines = [(px, py) for px, py, p in lit(rows) if p == TITLE_COLOUR and py < y + height // 2]
+            self.assertTrue(lines)
+            self.assertGreater(min(px for px, _ in lines), x + 12)
+            self.assertGreater(min(py for _, py in lines), y + 12)
+            self.assertLess(max(py for _, py in lines), y + height - 160)
         finally:
             status = module.end()
         self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
