@@ -142,7 +142,7 @@ void X11PairWindow::CompleteSetUp() {
   }
   // The logo grows with the fonts' resolution, so that its lines keep their place on it.
   const ScaledSize size = LogoSize(logo->width, logo->height, m_nPixelsPerInch, m_client.right, m_client.bottom);
-  logo = ScaleBitmap(*logo, size.width, size.height);
+  if (size.width != logo->width || size.height != logo->height) logo = ScaleBitmap(*logo, size.width, size.height);
   m_logo.emplace(m_surface, m_gc, *logo);
   m_title.m_nLogoWidth = m_logo->width();
   m_title.m_nLogoHeight = m_logo->height();
