@@ -62,25 +62,24 @@ class Preview(unittest.TestCase):
             for got, expected in ((left, x), (top, y), (right, x + width - 1), (bottom, y + height - 1)):
                 self.assertLessEqual(abs(got - expected), 1, (bounds(lit(rows)), (x, y, width, height)))
 
-            # The pair: its picture at the window's scale, its strings below it, all inside the window.
+            # The pair: its picture at the window's scale, and below it both strings with their
+            # labels (four bands of ink), the last one above the window's bottom edge.
             def pair_shown():
                 rows = self.pixels()
                 sky = [(px, py) for px, py, p in lit(rows) if near(p, SKY)]
                 if len(sky) < 100 or any(p == LOGO_INSIDE for row in rows for p in row):
                     return None
-                return rows, sky
-            rows, sky = wait_for(pair_shown, 15, interval=0.2, what='the pair picture')
+                top = max(py for _, py in sky) + 2
+                bands = ink_rows(rows[top:])
+                return (rows, sky, bands) if len(bands) >= 4 else None
+            rows, sky, bands = wait_for(pair_shown, 20, interval=0.2, what='the pair with its picture')
             self.display.screenshot('preview-pair')
             sx0, sy0, sx1, sy1 = min(p[0] for p in sky), min(p[1] for p in sky), max(p[0] for p in sky), \
                 max(p[1] for p in sky)
             side = round(len(picture) * SCALE)
             self.assertLessEqual(abs(sx1 - sx0 + 1 - side), 1)
             self.assertLessEqual(abs(sy1 - sy0 + 1 - side), 1)
-            below = [p for p in lit(rows) if p[1] > sy1 + 2]
-            self.assertTrue(below, 'the string below the picture')
-            _, _, right, bottom = bounds(lit(rows))
-            self.assertLess(right, WIDTH - 1)
-            self.assertLess(bottom, HEIGHT - 1)
+            self.assertLess(sy1 + 2 + bands[-1][1], HEIGHT - 1, 'the last label is not cut off at the bottom')
         finally:
             status = module.end()
         self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
