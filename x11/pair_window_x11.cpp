@@ -41,11 +41,13 @@ X11PairWindow::X11PairWindow(Display* display, FontconfigLoader& fontconfig)
     : m_display(display), m_fontconfig(fontconfig), m_nSeed(SeedFromMinute(SystemClock())), m_scheduler(*this, SystemClock()) {}
 
 X11PairWindow::~X11PairWindow() {
-  g_watchedDrawable = 0;
-  g_watchedPicture = 0;
   if (m_draw) XftDrawDestroy(m_draw);
   m_fonts.reset();
   if (m_gc) XFreeGC(m_display, m_gc);
+  // Errors for what went with a destroyed window are still known for what they are.
+  XSync(m_display, False);
+  g_watchedDrawable = 0;
+  g_watchedPicture = 0;
   // A window of its own goes with the connection.
 }
 
@@ -78,8 +80,8 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
     attributes.background_pixel = BlackPixel(m_display, m_surface.screen);
     attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask;
     window = XCreateWindow(m_display, RootWindow(m_display, m_surface.screen), place.x, place.y,
-                           static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                           CWBackPixel | CWEventMask, &attributes);
+                           static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     XSizeHints hints{};
     hints.flags = place.userPlaced ? USPosition | USSize : PSize;
     hints.x = place.x, hints.y = place.y, hints.width = place.width, hints.height = place.height;

@@ -6,8 +6,8 @@
 // Xft canvas made for each drawing.
 //
 // A module has no message boxes: a message of the session (a pack that cannot
-// be used, a pair gone missing) is written on the window,
-// and the module goes on running, drawing no pairs, until it is ended. It
+// be used, a pair gone missing) is written on the window, and the module
+// goes on running, drawing no pairs, until it is ended. It
 // never grabs the keyboard or the pointer: the daemon handles input. Only a
 // window of its own ends on Escape, q or Enter, or when it is closed.
 #include <X11/Xlib.h>
@@ -48,7 +48,8 @@ class X11PairWindow final : public Presentation {
   // place of the session.
   void ShowMessage(const std::string& text) { ShowSessionMessage(text); }
   // Handles events and ticks until *stop is set (by a signal, which ppoll
-  // lets through with waitMask, when not null) or the window goes. The exit status.
+  // lets through with waitMask, when not null) or the window goes. The exit
+  // status.
   int Run(const volatile std::sig_atomic_t* stop, const sigset_t* waitMask);
 
   // What the scheduler asks for.

@@ -11,7 +11,7 @@ import subprocess
 import time
 import unittest
 
-from module_harness import (MODULE, TITLE_COLOUR, Module, VirtualDisplay, dominant, ink_rows, lit, sample_folder,
+from module_harness import (MODULE, TITLE_COLOUR, Module, PlainWindow, VirtualDisplay, dominant, ink_rows, lit, sample_folder,
                             wait_for)
 
 
@@ -94,6 +94,20 @@ class Conventions(unittest.TestCase):
             self.assertEqual(self.title_of(['-root'], env), greek_title)
         finally:
             subprocess.run(['xrdb', '-display', self.display.name, '-remove'], check=False, timeout=10)
+
+    def test_the_window_destroyed_under_it(self):
+        # As a daemon does when it ends the screen saver: the module ends by
+        # itself, and says nothing (no X error for its window's picture).
+        window = PlainWindow(self.display, 0, 0, 800, 600)
+        module = Module(self.display, ['-window-id', str(window.id), '-pack', 'english-french.pac'], cwd=self.folder)
+        try:
+            wait_for(lambda: title_shown(self.display), 10, what='the title')
+            window.close()
+            status = module.process.wait(timeout=5)
+        finally:
+            module.end()
+        self.assertEqual(status, 0)
+        self.assertEqual(module.stderr(), '')
 
     def test_end_signals_while_stuck_opening_the_logo(self):
         fifo = os.path.join(self.folder, 'fifo.bmp')
