@@ -53,10 +53,11 @@ X11PairWindow::~X11PairWindow() {
 
 int X11PairWindow::OnXError(Display* display, XErrorEvent* error) {
   // The daemon destroys its window when it ends the module, and the server
-  // frees the window's picture with it: stop quietly.
+  // frees the window's picture with it: stop quietly, and take what else
+  // fails after that (the drawing still under way) as part of the loss.
   if (((error->error_code == BadWindow || error->error_code == BadDrawable) &&
        error->resourceid == g_watchedDrawable) ||
-      (g_watchedPicture && error->resourceid == g_watchedPicture)) {
+      (g_watchedPicture && error->resourceid == g_watchedPicture) || g_bWatchedGone) {
     g_bWatchedGone = true;
     return 0;
   }
