@@ -111,6 +111,8 @@ class Module:
             # Preloaded rather than through the faketime program, so that
             # SIGTERM reaches the module itself.
             env.update(LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME='+0 x10', FAKETIME_DONT_FAKE_MONOTONIC='1')
+            # A sanitizer build's runtime would refuse to start behind the preload.
+            env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'verify_asan_link_order=0']))
         self.process = subprocess.Popen([MODULE, *args], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.log)
         self.started = time.monotonic()
