@@ -47,7 +47,7 @@ check_pkg libpango1.0-dev
 # Hebrew with points; Thai; Devanagari; emoji in outline.
 check_pkg fonts-wqy-microhei
 check_pkg fonts-dejavu-core
-check_pkg fonts-tlwg-loma-otf
+check_pkg fonts-tlwg-loma-ttf
 check_pkg fonts-lohit-deva
 check_pkg fonts-symbola
 check_pkg xscreensaver
