@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/text_shaping_win.h"
+#include "framework/text_shaping_win.h"
 
 namespace {
 

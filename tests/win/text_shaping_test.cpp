@@ -12,7 +12,7 @@
 #include "display/gdi_canvas_win.h"
 #include "display/layout.h"
 #include "display/title_logo.h"
-#include "display/text_shaping_win.h"
+#include "framework/text_shaping_win.h"
 
 namespace {
 

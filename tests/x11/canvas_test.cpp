@@ -15,6 +15,8 @@
 
 #include "display/layout.h"
 #include "display/title_logo.h"
+#include "pack/pack_doc.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -265,6 +267,28 @@ TEST_F(PangoCanvasTest, EveryScriptHasItsGlyphs) {
       EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << c.script << " in font " << font;
       g_object_unref(layout);
     }
+}
+
+// The bundled sample packs hold Japanese among French and Greek (日本(にほん)
+// in the Anki deck's): every string and label has its glyphs.
+TEST_F(PangoCanvasTest, TheSamplePacksHaveTheirGlyphs) {
+  int checked = 0;
+  for (const char* name : {"anki-french.pac", "english-french.pac", "greek-english.pac"}) {
+    CPackDoc doc;
+    ASSERT_EQ(ReadPackFile(RealFileSystem(), std::string(TOVIK_SHARE_DIR "/") + name, doc), PackReadOutcome::read)
+        << name;
+    std::vector<PackText> texts{doc.FindHeader()->label1, doc.FindHeader()->label2, doc.FindHeader()->titleLine};
+    for (std::int16_t key = 1; key <= doc.FindHeader()->pairCount; ++key)
+      if (const PackPair* pair = doc.FindPair(key)) texts.insert(texts.end(), {pair->string1, pair->string2});
+    for (const PackText& text : texts)
+      for (const std::u32string& line : TextLines(text)) {
+        PangoLayout* layout = fonts_->LayOut(0, Utf8(line), TextDirection(TextLines(text)));
+        EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << name << ": " << Utf8(line);
+        g_object_unref(layout);
+        ++checked;
+      }
+  }
+  EXPECT_GT(checked, 30);
 }
 
 // Right-to-left text starts at the right: its first character stands at the

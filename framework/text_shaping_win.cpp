@@ -1,4 +1,4 @@
-#include "display/text_shaping_win.h"
+#include "framework/text_shaping_win.h"
 
 #include <algorithm>
 #include <map>
