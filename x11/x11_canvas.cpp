@@ -85,6 +85,10 @@ X11Fonts::~X11Fonts() {
     if (face.description) pango_font_description_free(face.description);
   if (m_context) g_object_unref(m_context);
   if (m_fontMap) g_object_unref(m_fontMap);
+  // The fonts are the process's one user of Cairo: what Cairo still keeps
+  // (the fonts it holds over for reuse, each tied to the display) goes with
+  // them, before the display closes, so that the display's data goes too.
+  if (m_fontMap) cairo_debug_reset_static_data();
 }
 
 const X11Fonts::Face* X11Fonts::Open(FontId font) const {
@@ -293,7 +297,25 @@ void PangoCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
   cairo_t* cr = cairo_create(target);
   cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   cairo_clip(cr);
-  cairo_set_source_rgb(cr, m_color.r / 255.0, m_color.g / 255.0, m_color.b / 255.0);
+  // The colour as one pixel of the drawable's own format, repeated: Cairo
+  // keeps every solid colour it is given for a display, and would hold on to
+  // the display's data past its closing.
+  Pixmap colourPixel = 0;
+  cairo_surface_t* colour = nullptr;
+  cairo_pattern_t* source = nullptr;
+  if (m_surface.visual && m_surface.visual->c_class == TrueColor) {
+    const Channel red(m_surface.visual->red_mask), green(m_surface.visual->green_mask),
+        blue(m_surface.visual->blue_mask);
+    colourPixel = XCreatePixmap(m_surface.display, m_surface.drawable, 1, 1, static_cast<unsigned>(m_surface.depth));
+    XSetForeground(m_surface.display, m_gc, red.Place(m_color.r) | green.Place(m_color.g) | blue.Place(m_color.b));
+    XFillRectangle(m_surface.display, colourPixel, m_gc, 0, 0, 1, 1);
+    colour = cairo_xlib_surface_create(m_surface.display, colourPixel, m_surface.visual, 1, 1);
+    source = cairo_pattern_create_for_surface(colour);
+    cairo_pattern_set_extend(source, CAIRO_EXTEND_REPEAT);
+    cairo_set_source(cr, source);
+  } else {
+    cairo_set_source_rgb(cr, m_color.r / 255.0, m_color.g / 255.0, m_color.b / 255.0);
+  }
   const std::vector<std::u32string> lines = TextLines(text);
   const PangoDirection direction = TextDirection(lines);
   const int lineHeight = m_fonts.LineHeight(m_font), ascent = m_fonts.Ascent(m_font);
@@ -311,6 +333,9 @@ void PangoCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
     top += lineHeight;
   }
   cairo_destroy(cr);
+  if (source) cairo_pattern_destroy(source);
+  if (colour) cairo_surface_destroy(colour);
+  if (colourPixel) XFreePixmap(m_surface.display, colourPixel);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
 }

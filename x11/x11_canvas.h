@@ -61,7 +61,8 @@ int FontPoints(FontId font);
 // The session's fonts by FontId: the string sizes and the label in "Times
 // New Roman", the title lines (bold) and the logo lines in "Arial", sized in
 // points at the given resolution. Each is opened when first used, so that
-// the title does not wait for the fonts of the pairs.
+// the title does not wait for the fonts of the pairs. One set of fonts at a
+// time, destroyed before its display closes: it owns the process's Cairo.
 class X11Fonts {
  public:
   // loader: the configuration being loaded, or null when it is not.
