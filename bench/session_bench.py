@@ -275,6 +275,11 @@ def main():
     report('running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS, running_cpu, 1.0, '%')
     report('running: CPU during the title phases, % of one core', title_cpu, 5.0, '%')
     print('    (processes counted: %s)' % ', '.join(sorted(names)))
+    cjk, _ = make_folder(2)
+    make_pack(cjk, 200, cjk=True)  # over the folder's pack, which Tovik.ini names
+    _, cjk_cpu, _ = running_cost(screen, cjk)
+    report('running: CPU over %d s of CJK pairs (fallback faces), %% of one core' % CPU_SECONDS, cjk_cpu, 1.0, '%')
+    shutil.rmtree(cjk, ignore_errors=True)
 
     small_paints, large_paints, small_kib, large_kib = [], [], [], []
     for _ in range(ROUNDS):
