@@ -131,7 +131,8 @@ int GdiCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect& 
   int width = 0;
   if (Shaped(m_dc, text)) {
     const bool rightToLeft = FirstStrongIsRightToLeft(text.units);
-    for (std::u16string_view line : WideLines(text.units)) width = std::max(width, ShapedLine(m_dc, line, rightToLeft).Width());
+    for (std::u16string_view line : WideLines(text.units))
+      width = std::max(width, ShapedLine(m_dc, line, rightToLeft).Width());
   } else {
     RECT r = ToRect(rect);
     DrawPackText(m_dc, text, &r, kTextFormat | DT_CALCRECT);

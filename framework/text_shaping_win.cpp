@@ -41,11 +41,14 @@ std::vector<std::wstring> PreferredFaces(std::u16string_view text, std::u16strin
     if (!first && !IsIgnorable(c) && c > 0x7F) first = c;
   });
   std::vector<std::wstring> faces;
-  auto add = [&](std::initializer_list<const wchar_t*> names) { faces.insert(faces.end(), names.begin(), names.end()); };
+  auto add = [&](std::initializer_list<const wchar_t*> names) {
+    faces.insert(faces.end(), names.begin(), names.end());
+  };
   const std::initializer_list<const wchar_t*> japanese = {L"Yu Gothic UI", L"Yu Gothic", L"Meiryo", L"MS Gothic"};
   const std::initializer_list<const wchar_t*> chinese = {L"Microsoft YaHei", L"Microsoft YaHei UI", L"SimSun"};
   const std::initializer_list<const wchar_t*> korean = {L"Malgun Gothic", L"Gulim"};
-  if ((first >= 0x3040 && first <= 0x30FF) || (first >= 0x31F0 && first <= 0x31FF) || (first >= 0xFF66 && first <= 0xFF9F)) {
+  if ((first >= 0x3040 && first <= 0x30FF) || (first >= 0x31F0 && first <= 0x31FF) ||
+      (first >= 0xFF66 && first <= 0xFF9F)) {
     add(japanese);
   } else if ((first >= 0x1100 && first <= 0x11FF) || (first >= 0x3130 && first <= 0x318F) ||
              (first >= 0xAC00 && first <= 0xD7AF)) {
@@ -391,7 +394,8 @@ void ShapedLine::ShapeItem(HDC dc, std::u16string_view line, const SCRIPT_ITEM& 
   // into one fallback face when one has it all, so that a word is shaped
   // whole; otherwise each cluster finds its own.
   const int stretchBegin = static_cast<int>(firstLacking - covered.begin());
-  const int stretchEnd = count - static_cast<int>(std::find(covered.rbegin(), covered.rend(), false) - covered.rbegin());
+  const int lastLacking = static_cast<int>(std::find(covered.rbegin(), covered.rend(), false) - covered.rbegin());
+  const int stretchEnd = count - lastLacking;
   if (HFONT whole = FindFallback(dc, m_hFont, text.substr(stretchBegin, stretchEnd - stretchBegin), line, item.a)) {
     if (stretchBegin > 0) AddRun(dc, m_hFont, line, first, stretchBegin, item.a);
     AddRun(dc, whole, line, first + stretchBegin, stretchEnd - stretchBegin, item.a);

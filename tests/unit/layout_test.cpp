@@ -205,7 +205,8 @@ TEST(WrapToWidth, BreaksOnlyBetweenCharacterClusters) {
   };
   const Case cases[] = {
       {"accents", {u"e\u0301", u"a", u"o\u0308\u0304", u"n\u0303", u"e\u0301"}},
-      {"Hebrew with points", {u"\u05D1\u05BC\u05B0", u"\u05E8\u05B5", u"\u05D0", u"\u05E9\u05C1\u05B4", u"\u05D9", u"\u05EA"}},
+      {"Hebrew with points",
+       {u"\u05D1\u05BC\u05B0", u"\u05E8\u05B5", u"\u05D0", u"\u05E9\u05C1\u05B4", u"\u05D9", u"\u05EA"}},
       {"Arabic with vowels", {u"\u0643\u064E", u"\u062A\u064E", u"\u0628\u064E", u"\u0643\u064E"}},
       {"Devanagari conjuncts", {u"\u0915\u094D\u0937", u"\u0938\u0942", u"\u0930\u094D\u092F", u"\u0915\u094D\u0937"}},
       {"Thai marks", {u"\u0E17\u0E35\u0E48", u"\u0E19\u0E49\u0E33", u"\u0E01"}},

@@ -167,8 +167,8 @@ TEST_F(TextShapingTest, EveryScriptIsDrawnAsMeasuredAndNotAsBoxes) {
 // Latin, Greek and Cyrillic text keeps GDI's plain drawing: it is measured
 // exactly as DrawText measures it, in every font.
 TEST_F(TextShapingTest, LatinGreekAndCyrillicKeepDrawText) {
-  for (std::u16string_view text : {std::u16string_view(u"the sun rises"), std::u16string_view(u"ο ήλιος ανατέλλει"),
-                                   std::u16string_view(u"солнце встаёт"), std::u16string_view(u"A && B")})
+  const std::u16string_view texts[] = {u"the sun rises", u"ο ήλιος ανατέλλει", u"солнце встаёт", u"A && B"};
+  for (std::u16string_view text : texts)
     for (int font = 0; font < kFontIdCount; ++font) {
       dc_.SelectFont(fonts_[font]);
       EXPECT_FALSE(NeedsShaping(dc_, text));
