@@ -34,6 +34,15 @@ check_pkg libxft-dev
 check_pkg libxrender-dev
 check_pkg libfontconfig-dev
 check_pkg libpixman-1-dev
+check_pkg libpango1.0-dev
+# Faces for every script the tests draw (Linux through fontconfig, Wine
+# through the prefix's font list): CJK with kana and Hangul; Arabic and
+# Hebrew with points; Thai; Devanagari; emoji in outline.
+check_pkg fonts-wqy-microhei
+check_pkg fonts-dejavu-core
+check_pkg fonts-tlwg-loma-ttf
+check_pkg fonts-lohit-deva
+check_pkg fonts-symbola
 check_pkg xscreensaver
 
 # apt-get, waiting while another package manager holds its lock (an install
