@@ -2,7 +2,7 @@
 // The canvas on an X window: text through Xft (the fonts the session names,
 // matched by fontconfig, which stands in metric-compatible faces such as
 // Liberation Serif and Liberation Sans where the named ones are missing),
-// bitmaps decoded with stb_image and put with XPutImage. A canvas is made for
+// Windows bitmaps read by pack/bitmap_file and put with XPutImage. A canvas is made for
 // one drawing operation on surfaces and fonts that the window owns.
 //
 // Text is drawn as the session's canvas contract asks: from the top-left

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
+#include "support/picture_files.h"
 #include "support/temp_dir.h"
 #include "tools/tovik_pack/picture.h"
 
@@ -51,11 +49,6 @@ struct Bitmap {
   }
 };
 
-void Append(void* context, void* data, int size) {
-  auto* out = static_cast<Bytes*>(context);
-  out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-}
-
 // width x height pixels of one colour (with alpha), left half c1, right c2.
 std::vector<unsigned char> Halves(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
@@ -66,17 +59,13 @@ std::vector<unsigned char> Halves(int width, int height, const unsigned char c1[
 }
 
 Bytes Png(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
-  Bytes out;
-  std::vector<unsigned char> pixels = Halves(width, height, c1, c2);
-  stbi_write_png_to_func(Append, &out, width, height, 4, pixels.data(), width * 4);
-  return out;
+  return picture_files::Png(width, height, Halves(width, height, c1, c2));
 }
 
 Bytes Jpeg(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
-  Bytes out;
-  std::vector<unsigned char> pixels = Halves(width, height, c1, c2);
-  stbi_write_jpg_to_func(Append, &out, width, height, 4, pixels.data(), 90);
-  return out;
+  std::vector<unsigned char> rgba = Halves(width, height, c1, c2), rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+  return picture_files::Jpeg(width, height, rgb);
 }
 
 // 4 x 2 red pixels, the last one of the second row blue.
