@@ -323,6 +323,18 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
   }
   std::string source = flat ? Find(named) : "";
   if (source.empty() && !picture && flat && extension != ".bmp") source = Find(bitmapName);
+  if (source.empty() && flat) {
+    // A FIFO, a device or a folder under the name is never opened.
+    for (const std::string* dir : {&mediaDir_, &listDir_}) {
+      if (dir->empty() && dir != &listDir_) continue;
+      std::optional<std::string> path = PlatformPathFromUtf8(*dir + named);
+      if (path && KindOfName(*path) == NameKind::other && !Exists(*dir + named)) {
+        Warn(line, "the picture " + EscapedForMessage(*dir + named) + " is not a plain file (it is a FIFO, a device "
+                   "or a folder) and is not read; the pair is made without it");
+        return result = "";
+      }
+    }
+  }
   if (source.empty()) {
     const char* outcome = keepMissing ? "the pair names it, but shows no picture" : "the pair is made without it";
     if (picture && mediaDir_.empty())

@@ -188,30 +188,51 @@ bool DecodePng(const Bytes& bytes, int width, int height, Canvas& out, std::stri
   png_set_read_fn(png, &read, PngBytes);
   png_set_read_status_fn(png, PngRow);
   png_set_user_limits(png, 32768, 32768);
-  png_set_check_for_invalid_index(png, 1);
   png_read_info(png, info);
   if (static_cast<int>(png_get_image_width(png, info)) != width ||
       static_cast<int>(png_get_image_height(png, info)) != height)
     png_error(png, "its size is not the one its header gives");
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "an unexpected row size");
-  rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  rows.resize(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-  png_read_image(png, rows.data());
-  // Indices past the palette: libpng gives them black, but the file is broken.
+  // A palette's indices are mapped here, so that one past its colours is
+  // seen (libpng would give it black without a word).
+  const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
   png_colorp palette = nullptr;
   int colours = 0;
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-      png_get_PLTE(png, info, &palette, &colours) == PNG_INFO_PLTE && png_get_palette_max(png, info) >= colours) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    problem = "it is broken: its pixels name colours past the " + std::to_string(colours) + " of its palette";
-    return false;
+  png_bytep opacity = nullptr;
+  int opaqueCount = 0;
+  if (indexed) {
+    if (png_get_PLTE(png, info, &palette, &colours) != PNG_INFO_PLTE) png_error(png, "it has no palette");
+    png_get_tRNS(png, info, &opacity, &opaqueCount, nullptr);
+    png_set_packing(png);
+  } else {
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const std::size_t channels = indexed ? 1 : 4;
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * channels) png_error(png, "an unexpected row size");
+  rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels);
+  rows.resize(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * channels;
+  png_read_image(png, rows.data());
+  if (indexed) {
+    std::vector<unsigned char> mapped(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+      const int index = rgba[i];
+      if (index >= colours) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        problem = "it is broken: its pixels name colours past the " + std::to_string(colours) + " of its palette";
+        return false;
+      }
+      mapped[4 * i] = palette[index].red;
+      mapped[4 * i + 1] = palette[index].green;
+      mapped[4 * i + 2] = palette[index].blue;
+      mapped[4 * i + 3] = opacity && index < opaqueCount ? opacity[index] : 255;
+    }
+    rgba.swap(mapped);
   }
   png_destroy_read_struct(&png, &info, nullptr);
   out.Make(width, height);
