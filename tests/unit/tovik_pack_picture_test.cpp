@@ -229,7 +229,7 @@ TEST(PackPictures, ConvertsWhatTheRowsNameAndWarnsAboutTheRest) {
   write(media + "/soleil.png", Png(20, 10, kRed, kBlue));
   write(media + "/broken.gif", Bytes{'G', 'I', 'F', '8'});
   write(packDir + "ready.bmp", Bytes{'B', 'M'});
-  PackPictures pictures(RealFileSystem(), packDir, media, dir.File("list") + "/", {320, 240});
+  PackPictures pictures(packDir, media, dir.File("list") + "/", {320, 240});
   EXPECT_EQ(pictures.ForRow("soleil.jpg", 1), "soleil.bmp");
   EXPECT_EQ(pictures.ForRow("soleil.jpg", 2), "soleil.bmp");      // the same picture once
   EXPECT_EQ(pictures.ForRow("soleil.png", 3), "soleil-2.bmp");    // another picture of that name
@@ -262,7 +262,7 @@ TEST(PackPictures, ConvertsWhatTheRowsNameAndWarnsAboutTheRest) {
 TEST(PackPictures, WithoutMediaAPictureBesideTheListIsFoundAndOneElsewhereSaysToGiveIt) {
   TempDir dir;
   TempDir::Write(dir.File("chat.png"), [] { Bytes b = Png(8, 8, kRed, kBlue); return std::string(b.begin(), b.end()); }());
-  PackPictures pictures(RealFileSystem(), dir.path().string() + "/", "", dir.path().string() + "/", {});
+  PackPictures pictures(dir.path().string() + "/", "", dir.path().string() + "/", {});
   EXPECT_EQ(pictures.ForRow("chat.png", 1), "chat.bmp");
   EXPECT_EQ(pictures.ForRow("chien.jpg", 2), "");
   EXPECT_EQ(pictures.ForRow("chat.gif", 3, true), "chat.gif");  // a plain list's name stays

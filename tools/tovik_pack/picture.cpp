@@ -282,9 +282,9 @@ bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::st
   return true;
 }
 
-PackPictures::PackPictures(FileSystem& files, std::string packDir, std::string mediaDir, std::string listDir,
+PackPictures::PackPictures(std::string packDir, std::string mediaDir, std::string listDir,
                            PictureBox box)
-    : files_(files), packDir_(std::move(packDir)), mediaDir_(std::move(mediaDir)), listDir_(std::move(listDir)),
+    : packDir_(std::move(packDir)), mediaDir_(std::move(mediaDir)), listDir_(std::move(listDir)),
       box_(box) {
   if (!mediaDir_.empty() && mediaDir_.find_last_of("/\\") != mediaDir_.size() - 1) mediaDir_ += '/';
 }

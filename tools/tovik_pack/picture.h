@@ -50,8 +50,9 @@ class PackPictures {
   };
 
   // packDir: the new pack's folder. mediaDir: --media, or empty. listDir: the
-  // word list's own folder, also searched.
-  PackPictures(FileSystem& files, std::string packDir, std::string mediaDir, std::string listDir, PictureBox box);
+  // word list's own folder, also searched. Pictures are read as plain files
+  // only (platform/plain_file.h), whatever the tool reads its list from.
+  PackPictures(std::string packDir, std::string mediaDir, std::string listDir, PictureBox box);
 
   // The pair's image name for what a row names (a picture file or a bitmap's
   // name in the pack's folder), with a warning when the picture is not to be
@@ -88,7 +89,6 @@ class PackPictures {
   std::string Place(const Job& job, const std::string& targetPath, const Bytes& bitmap);
   void Warn(int line, std::string what) { warnings_.push_back({line, std::move(what)}); }
 
-  FileSystem& files_;
   std::string packDir_, mediaDir_, listDir_;
   PictureBox box_;
   std::map<std::string, std::string> named_;  // what rows named -> the pair's name

@@ -114,7 +114,7 @@ class Commands {
     PackSettings fromList;
     WordListNotes notes;
     InputProblem problem;
-    PackPictures pictures(c_.files, FolderOf(command_.output), command_.media, FolderOf(command_.file),
+    PackPictures pictures(FolderOf(command_.output), command_.media, FolderOf(command_.file),
                           command_.pictureBox);
     const auto addRow = [&](const WordRowView& row) {
       if (row.imageName.empty()) return builder.Add(row);
