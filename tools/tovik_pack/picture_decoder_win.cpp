@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <vector>
+
 #include "tools/tovik_pack/picture_decoder.h"
 
 namespace {
@@ -58,6 +60,35 @@ std::string Failed(const char* step, HRESULT hr) {
   return std::string("it cannot be decoded (") + step + ": error " + code + ")";
 }
 
+// False when an indexed picture's pixels name colours its palette lacks
+// (WIC would show them black; the file is broken).
+bool IndicesInPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int width, int height,
+                      UINT& colours) {
+  WICPixelFormatGUID format{};
+  if (FAILED(frame->GetPixelFormat(&format))) return true;
+  const int bits = format == GUID_WICPixelFormat8bppIndexed   ? 8
+                   : format == GUID_WICPixelFormat4bppIndexed ? 4
+                   : format == GUID_WICPixelFormat2bppIndexed ? 2
+                   : format == GUID_WICPixelFormat1bppIndexed ? 1
+                                                              : 0;
+  if (bits == 0) return true;
+  Com<IWICPalette> palette;
+  if (FAILED(factory->CreatePalette(&palette)) || FAILED(frame->CopyPalette(palette.get())) ||
+      FAILED(palette->GetColorCount(&colours)))
+    return true;
+  if (colours >= (1u << bits)) return true;
+  const UINT stride = (static_cast<UINT>(width) * static_cast<UINT>(bits) + 7) / 8;
+  std::vector<unsigned char> rows(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+  if (FAILED(frame->CopyPixels(nullptr, stride, static_cast<UINT>(rows.size()), rows.data()))) return true;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned byte = rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * bits / 8];
+      const int shift = 8 - bits - (x * bits) % 8;
+      if (((byte >> shift) & ((1u << bits) - 1)) >= colours) return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int height, int fitWidth, int fitHeight,
@@ -98,6 +129,10 @@ bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int heig
   }
   if (static_cast<int>(w) != width || static_cast<int>(h) != height) {
     problem = "its size is not the one its header gives";
+    return false;
+  }
+  if (UINT colours = 0; format == PictureFormat::png && !IndicesInPalette(factory.get(), frame.get(), width, height, colours)) {
+    problem = "it is broken: its pixels name colours past the " + std::to_string(colours) + " of its palette";
     return false;
   }
   // Premultiplied: each colour weighted by its opacity, which is the
