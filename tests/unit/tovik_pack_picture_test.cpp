@@ -268,9 +268,11 @@ TEST(PackPictures, WithoutMediaAPictureBesideTheListIsFoundAndOneElsewhereSaysTo
   EXPECT_EQ(pictures.ForRow("chat.gif", 3, true), "chat.gif");  // a plain list's name stays
   TempDir::Write(dir.File("nul.png"), [] { Bytes b = Png(8, 8, kRed, kBlue); return std::string(b.begin(), b.end()); }());
   EXPECT_EQ(pictures.ForRow("nul.png", 4), "");  // NUL.bmp would name a device on Windows
+  EXPECT_EQ(pictures.ForRow("\x1B]0;owned\x07.jpg", 5), "");  // a terminal's escape, shown escaped
   pictures.Convert();
   EXPECT_TRUE(std::filesystem::exists(dir.File("chat.bmp")));
-  ASSERT_EQ(pictures.warnings().size(), 3u);
+  ASSERT_EQ(pictures.warnings().size(), 4u);
+  EXPECT_EQ(pictures.warnings()[3].what.substr(0, 34), "the picture \"\\x1B]0;owned\\x07.jpg\"");
   EXPECT_NE(pictures.warnings()[2].what.find("a device's name"), std::string::npos) << pictures.warnings()[2].what;
   EXPECT_NE(pictures.warnings()[0].what.find("give --media"), std::string::npos) << pictures.warnings()[0].what;
   EXPECT_TRUE(pictures.warnings()[1].what.ends_with("; the pair names it, but shows no picture"))

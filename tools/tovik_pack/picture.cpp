@@ -282,6 +282,8 @@ bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::st
   return true;
 }
 
+void PackPictures::Warn(int line, const std::string& what) { warnings_.push_back({line, EscapedForMessage(what)}); }
+
 PackPictures::PackPictures(std::string packDir, std::string mediaDir, std::string listDir,
                            PictureBox box)
     : packDir_(std::move(packDir)), mediaDir_(std::move(mediaDir)), listDir_(std::move(listDir)),
@@ -329,7 +331,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
       if (dir->empty() && dir != &listDir_) continue;
       std::optional<std::string> path = PlatformPathFromUtf8(*dir + named);
       if (path && KindOfName(*path) == NameKind::other && !Exists(*dir + named)) {
-        Warn(line, "the picture " + EscapedForMessage(*dir + named) + " is not a plain file (it is a FIFO, a device "
+        Warn(line, "the picture " + *dir + named + " is not a plain file (it is a FIFO, a device "
                    "or a folder) and is not read; the pair is made without it");
         return result = "";
       }
@@ -382,7 +384,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
         return name;
       }
       if (KindOfName(path) == NameKind::missing) {
-        Warn(job.line, "the picture " + EscapedForMessage(job.target) + " cannot be written (" + CauseText(made) +
+        Warn(job.line, "the picture " + job.target + " cannot be written (" + CauseText(made) +
                            "); its pair shows none");
         return "";
       }
@@ -398,15 +400,15 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
     std::string next;
     do next = base + "-" + std::to_string(n) + ".bmp";
     while ((IsKeptName(next) || targets_.count(Lower(next))) && ++n < 1000);
-    Warn(job.line, "the picture " + EscapedForMessage(job.source) + " becomes " + EscapedForMessage(next) + ": " +
-                       EscapedForMessage(name) + " beside the pack " + taken);
+    Warn(job.line, "the picture " + job.source + " becomes " + next + ": " +
+                       name + " beside the pack " + taken);
     targets_[Lower(next)] = job.source;
     name = next;
     std::optional<std::string> nextPath = PlatformPathFromUtf8(folder + next);
     if (!nextPath) break;
     path = *nextPath;
   }
-  Warn(job.line, "the picture " + EscapedForMessage(job.source) + " finds no free name beside the pack; its pair shows none");
+  Warn(job.line, "the picture " + job.source + " finds no free name beside the pack; its pair shows none");
   return "";
 }
 
@@ -424,13 +426,13 @@ void PackPictures::Convert() {
     FileCause cause = ReadPlainFile(*source, picture, kMostPictureBytes);
     std::string problem;
     if (cause != FileCause::none) {
-      Warn(job.line, "the picture " + EscapedForMessage(job.source) + " cannot be read (" +
+      Warn(job.line, "the picture " + job.source + " cannot be read (" +
                          (cause == FileCause::tooLarge ? std::string("it is larger than 320 MiB") : CauseText(cause)) +
                          "); the pair is made without it");
       continue;
     }
     if (!ConvertPicture(picture, box_, bitmap, problem)) {
-      Warn(job.line, "the picture " + EscapedForMessage(job.source) + " is left out: " + problem +
+      Warn(job.line, "the picture " + job.source + " is left out: " + problem +
                          "; the pair is made without it");
       continue;
     }

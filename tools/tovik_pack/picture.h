@@ -87,7 +87,8 @@ class PackPictures {
   // Where job's bitmap goes: a new file, or one that holds exactly bitmap;
   // the name beside the pack, or empty when there is none.
   std::string Place(const Job& job, const std::string& targetPath, const Bytes& bitmap);
-  void Warn(int line, std::string what) { warnings_.push_back({line, std::move(what)}); }
+  // Names and decoders' words in a warning come from files: escaped.
+  void Warn(int line, const std::string& what);
 
   std::string packDir_, mediaDir_, listDir_;
   PictureBox box_;
