@@ -24,8 +24,12 @@ struct Layout {
 };
 
 bool ReadLayout(std::span<const unsigned char> f, Layout& l, std::string& problem) {
-  if (f.size() < 26 || f[0] != 'B' || f[1] != 'M') {
+  if (f.size() < 2 || f[0] != 'B' || f[1] != 'M') {
     problem = "it is not a Windows bitmap (a .bmp file starts with BM)";
+    return false;
+  }
+  if (f.size() < 26) {
+    problem = "it ends inside its headers";
     return false;
   }
   const std::uint32_t headerSize = U32(f, 14);

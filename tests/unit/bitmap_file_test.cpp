@@ -124,7 +124,7 @@ TEST(DecodeBitmapFile, RefusesWhatIsNotABitmapItCanRead) {
     std::string problem;
   } cases[] = {
       {Bytes(hdr.begin(), hdr.end()), "it is not a Windows bitmap (a .bmp file starts with BM)"},
-      {Bytes{'B', 'M', 1, 2}, "it is not a Windows bitmap (a .bmp file starts with BM)"},
+      {Bytes{'B', 'M', 1, 2}, "it ends inside its headers"},
       {cut, "it ends before its pixels do"},
       {empty, "it holds no pixels (0 x 2)"},
       {rle, "it is a compressed (RLE) bitmap; save it as an uncompressed one"},

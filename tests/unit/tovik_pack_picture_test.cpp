@@ -189,7 +189,7 @@ TEST(ConvertPicture, SaysWhyItCannot) {
        "it is a broken WebP picture: it has no frame header"},
       {{'h', 'e', 'l', 'l', 'o'}, "it is not a picture tovik-pack reads (JPEG, PNG, GIF, BMP or WebP)"},
       {{'I', 'I', '*', 0, 8, 0, 0, 0}, "it is a TIFF picture, which tovik-pack does not read; save it as PNG or JPEG"},
-      {{'B', 'M', 0, 0}, "it is a broken bitmap: is not a Windows bitmap (a .bmp file starts with BM)"},
+      {{'B', 'M', 0, 0}, "it is a broken bitmap: it ends inside its headers"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(ConvertPicture(c.picture, {}, bitmap, problem));

@@ -137,7 +137,7 @@ bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, 
     int w = 0, h = 0;
     if (!BitmapFileSize(b, w, h, problem)) {
       if (problem.starts_with("it holds no pixels")) return false;
-      problem = "it is a broken bitmap: " + problem.substr(problem.starts_with("it ") ? 3 : 0);
+      problem = "it is a broken bitmap: " + problem;
       return false;
     }
     width = w, height = h;
