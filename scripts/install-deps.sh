@@ -27,7 +27,12 @@ check_pkg clang
 check_pkg libclang-rt-dev
 check_pkg fonts-liberation
 check_pkg imagemagick
-check_pkg libstb-dev
+# Picture decoding and scaling in the native tovik-pack.
+check_pkg libjpeg-dev
+check_pkg libpng-dev
+check_pkg libgif-dev
+check_pkg libwebp-dev
+check_pkg libpixman-1-dev
 # The X11 module: its libraries, and the real daemon its tests run it under.
 check_pkg libx11-dev
 check_pkg libxft-dev

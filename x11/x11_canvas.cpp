@@ -2,7 +2,6 @@
 
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <climits>
@@ -15,7 +14,9 @@
 
 #include "display/layout.h"
 #include "display/title_logo.h"
+#include "pack/bitmap_file.h"
 #include "pack/code_page.h"
+#include "platform/plain_file.h"
 
 namespace {
 
@@ -218,16 +219,21 @@ std::vector<std::u32string> TextLines(const PackText& text) {
   return lines;
 }
 
+// Windows bitmaps only, from plain files only (a FIFO or a device named
+// .bmp is never waited on), of at most 64 million pixels.
 std::optional<DecodedBitmap> LoadBitmapFile(const PlatformPath& path) {
+  constexpr std::int64_t kMostPixels = 64ll * 1024 * 1024;
   if (path.wide) return std::nullopt;  // native paths are bytes
-  int width = 0, height = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.bytes.c_str(), &width, &height, &channels, 3),
-                                                   stbi_image_free);
-  if (!pixels || width <= 0 || height <= 0) return std::nullopt;
+  Bytes file;
+  if (ReadPlainFile(path.bytes, file, static_cast<std::uint64_t>(kMostPixels) * 4 + (1 << 20)) != FileCause::none)
+    return std::nullopt;
+  RgbPixels pixels;
+  std::string problem;
+  if (!DecodeBitmapFile(file, kMostPixels, pixels, problem)) return std::nullopt;
   DecodedBitmap bitmap;
-  bitmap.width = width;
-  bitmap.height = height;
-  bitmap.rgb.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 3);
+  bitmap.width = pixels.width;
+  bitmap.height = pixels.height;
+  bitmap.rgb = std::move(pixels.rgb);
   return bitmap;
 }
 

@@ -3,7 +3,8 @@
 // session names, with the metric-compatible Liberation Serif and Liberation
 // Sans standing in where they are missing; fontconfig's fallback per
 // character for what those faces lack, HarfBuzz's shaping and bidirectional
-// order), bitmaps decoded with stb_image and put with XPutImage. A canvas is
+// order), Windows bitmaps read by pack/bitmap_file and put with
+// XPutImage. A canvas is
 // made for one drawing operation on surfaces and fonts that the window owns.
 //
 // Text is drawn as the session's canvas contract asks: from the top-left

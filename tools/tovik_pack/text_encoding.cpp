@@ -108,3 +108,43 @@ bool LooksLikeText(std::string_view bytes) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
   return true;
 }
+
+std::string EscapedForMessage(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  const auto escape = [&](unsigned char c) { out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]}; };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 || c == 0x7F) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // The length of a well-formed UTF-8 sequence starting here, or 0.
+    std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length && i + length <= bytes.size()) {
+      const auto second = static_cast<unsigned char>(bytes[i + 1]);
+      const bool secondOk = c == 0xE0   ? second >= 0xA0 && second <= 0xBF
+                            : c == 0xED ? second >= 0x80 && second <= 0x9F
+                            : c == 0xF0 ? second >= 0x90 && second <= 0xBF
+                            : c == 0xF4 ? second >= 0x80 && second <= 0x8F
+                                        : (second & 0xC0) == 0x80;
+      bool ok = secondOk;
+      for (std::size_t k = 2; ok && k < length; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+      if (ok) {
+        out.append(bytes.substr(i, length));
+        i += length;
+        continue;
+      }
+    }
+    escape(c);
+    ++i;
+  }
+  return out;
+}

@@ -114,7 +114,7 @@ class Commands {
     PackSettings fromList;
     WordListNotes notes;
     InputProblem problem;
-    PackPictures pictures(c_.files, FolderOf(command_.output), command_.media, FolderOf(command_.file),
+    PackPictures pictures(FolderOf(command_.output), command_.media, FolderOf(command_.file),
                           command_.pictureBox);
     const auto addRow = [&](const WordRowView& row) {
       if (row.imageName.empty()) return builder.Add(row);
@@ -130,12 +130,20 @@ class Commands {
     if (pairs == 0) return Fail(command_.file, "holds no pairs; a pack needs at least one, so none was written");
     if (SameFile(input, output))
       return Fail(command_.output, "is the word list itself; give another file to -o");
+    // The output is looked at before anything is written, so a pack that
+    // cannot be written leaves no picture beside it.
+    if (FileCause refused = MayWrite(output, true); refused != FileCause::none)
+      return Fail(command_.output, "cannot be written (" + CauseText(refused) + "); nothing was written");
     PackSettings settings = KeptPreferences(output, fromList);
     settings.OverrideWith(fromList);
     pictures.Convert();
+    pictures.RenameIn(doc);
     Warnings({}, pictures, true);
     builder.Finish(settings, command_.settings);
-    if (int failed = WriteOutput(command_.output, output, doc.Write())) return failed;
+    if (int failed = WriteOutput(command_.output, output, doc.Write())) {
+      pictures.RemoveWritten();
+      return failed;
+    }
     c_.out << "Wrote " << command_.output << ": " << pairs << (pairs == 1 ? " pair" : " pairs");
     if (pictures.converted() > 0)
       c_.out << " and " << pictures.converted() << (pictures.converted() == 1 ? " picture" : " pictures");
