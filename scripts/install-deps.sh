@@ -43,6 +43,20 @@ check_pkg libxrender-dev
 check_pkg libfontconfig-dev
 check_pkg xscreensaver
 check_cmd useradd passwd
+# Packages of flash cards: SQLite, zstd, minizip on zlib (natively, and zlib
+# for mingw; scripts/mingw-deps.sh builds the others for mingw from Debian's
+# sources, with dpkg-source and, for SQLite's amalgamation, tclsh). The tests
+# make packages with the zstd and sqlite3 programs.
+check_pkg libsqlite3-dev
+check_pkg libzstd-dev
+check_pkg zlib1g-dev
+check_pkg libminizip-dev
+check_pkg libz-mingw-w64-dev
+check_cmd dpkg-source dpkg-dev
+check_cmd tclsh tcl
+check_cmd zstd zstd
+check_cmd sqlite3 sqlite3
+check_cmd flock util-linux
 
 # apt-get, waiting while another package manager holds its lock (an install
 # in another terminal, the system's updater), for up to ten minutes.

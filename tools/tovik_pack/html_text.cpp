@@ -352,10 +352,20 @@ std::string WithRuby(std::string_view html, Furigana mode) {
   return out;
 }
 
+// The number of the deletion whose digits start at text[at].
+int ClozeNumberAt(std::string_view text, std::size_t at) {
+  int number = 0;
+  for (; at < text.size() && IsAsciiDigit(text[at]) && number < 100000; ++at) number = number * 10 + (text[at] - '0');
+  return number;
+}
+
 // The two sides of a text with cloze deletions {{c1::text::hint}}: the
 // question shows "[hint]" or "[…]" in each gap, the answer the text.
 // Nested deletions are taken apart the same way.
-void SplitClozes(std::string_view text, std::string& question, std::string& answer, bool& any, int depth = 0) {
+// With only, the deletions of other numbers are shown filled on both sides,
+// as the card of deletion `only` shows them.
+void SplitClozes(std::string_view text, std::string& question, std::string& answer, bool& any, int only,
+                 int depth = 0) {
   constexpr int kDeepest = 8;  // deletions nested deeper are text
   std::size_t i = 0;
   for (;;) {
@@ -394,14 +404,18 @@ void SplitClozes(std::string_view text, std::string& question, std::string& answ
     answer.append(text, i, open - i);
     const std::size_t textEnd = hint == std::string_view::npos ? end : hint;
     std::string innerQuestion, innerAnswer;
-    SplitClozes(text.substr(contentStart, textEnd - contentStart), innerQuestion, innerAnswer, any, depth + 1);
+    SplitClozes(text.substr(contentStart, textEnd - contentStart), innerQuestion, innerAnswer, any, only, depth + 1);
     answer += innerAnswer;
+    any = true;
+    i = end + 2;
+    if (only != 0 && ClozeNumberAt(text, digits) != only) {
+      question += innerQuestion;
+      continue;
+    }
     question += '[';
     if (hint != std::string_view::npos && hint + 2 < end) question.append(text, hint + 2, end - hint - 2);
     else question += "\u2026";
     question += ']';
-    any = true;
-    i = end + 2;
   }
   question.append(text, i);
   answer.append(text, i);
@@ -475,14 +489,27 @@ std::string LaidOut(std::string_view html, std::string* image) {
 
 }  // namespace
 
-FieldText RenderField(std::string_view field, Furigana furigana) {
+FieldText RenderField(std::string_view field, Furigana furigana, int cloze) {
   FieldText result;
   std::string text = WithRuby(WithFurigana(WithoutSounds(field), furigana), furigana);
   std::string question, answer;
-  SplitClozes(text, question, answer, result.hasCloze);
+  SplitClozes(text, question, answer, result.hasCloze, cloze);
   result.answer = LaidOut(answer, &result.image);
   result.question = result.hasCloze ? LaidOut(question, nullptr) : result.answer;
   return result;
+}
+
+std::vector<int> ClozeNumbers(std::string_view field) {
+  std::vector<int> numbers;
+  for (std::size_t at = field.find("{{c"); at != std::string_view::npos; at = field.find("{{c", at + 3)) {
+    std::size_t k = at + 3;
+    while (k < field.size() && IsAsciiDigit(field[k])) ++k;
+    if (k == at + 3 || field.compare(k, 2, "::") != 0) continue;
+    const int number = ClozeNumberAt(field, at + 3);
+    if (number > 0 && std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
 
 std::string HtmlToText(std::string_view html) { return RenderField(html, Furigana::both).answer; }

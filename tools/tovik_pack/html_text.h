@@ -16,6 +16,7 @@
 //   - the first <img>'s source is kept apart, for the pair's picture.
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr const char* kLineBreak = "\r\n";
 
@@ -28,8 +29,13 @@ struct FieldText {
   bool hasCloze = false;
 };
 
-// field and the results are UTF-8.
-FieldText RenderField(std::string_view field, Furigana furigana);
+// field and the results are UTF-8. With cloze, only the deletions of that
+// number are gaps in the question (the card of that deletion); the others
+// are shown filled.
+FieldText RenderField(std::string_view field, Furigana furigana, int cloze = 0);
+
+// The numbers of the cloze deletions in a field, each once, in order.
+std::vector<int> ClozeNumbers(std::string_view field);
 
 // The answer side with furigana in brackets.
 std::string HtmlToText(std::string_view html);

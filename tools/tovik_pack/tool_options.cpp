@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "tools/tovik_pack/tool_files.h"
+
 const char* const kToolUsage =
     "usage: tovik-pack create INPUT -o PACK [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
     "                         [--min-time1 N] [--min-time2 N] [--iterations-a N] [--iterations-b N]\n"
@@ -124,9 +126,120 @@ bool Fail(CommandLineProblem& problem, std::string what, bool usage = true) {
   return false;
 }
 
+// The commands an option belongs to.
+enum Commands : unsigned { kCreate = 1, kDump = 2, kInfo = 4, kSet = 8 };
+
+unsigned CommandBit(ToolCommandName name) {
+  switch (name) {
+    case ToolCommandName::create: return kCreate;
+    case ToolCommandName::dump: return kDump;
+    case ToolCommandName::info: return kInfo;
+    case ToolCommandName::set: return kSet;
+    case ToolCommandName::help: break;
+  }
+  return 0;
+}
+
+// Sets what an option sets from its value (empty for an option that takes
+// none); false with what the value should be, which follows the option's name.
+using OptionSetter = bool (*)(ToolCommand& command, const std::string& value, std::string& problem);
+
+struct OptionSpec {
+  std::string_view name;
+  std::string_view shortName;  // "-o", or empty
+  unsigned commands;
+  bool takesValue;
+  OptionSetter set;  // nullptr: a header value, by SettingKeyNamed(name)
+};
+
+bool SetOutput(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.output = value;
+  problem = "needs a file name";
+  return !value.empty();
+}
+
+bool SetSeparator(ToolCommand& c, const std::string& value, std::string& problem) {
+  std::string separator;
+  c.list.separator = value;
+  return SeparatorNamed(value, separator, problem);
+}
+
+bool SetFields(ToolCommand& c, const std::string& value, std::string& problem) {
+  return ParseFields(value, c.list.fields, c.list.fieldNames, problem);
+}
+
+bool SetHeaderRow(ToolCommand& c, const std::string&, std::string&) {
+  c.list.headerRow = true;
+  return true;
+}
+
+bool SetFurigana(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.list.furigana = value == "kanji" ? Furigana::kanji : value == "reading" ? Furigana::reading : Furigana::both;
+  problem = "takes kanji, reading or both, not \"" + value + "\"";
+  return value == "kanji" || value == "reading" || value == "both";
+}
+
+bool SetMedia(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.media = value;
+  problem = "needs a folder";
+  return !value.empty();
+}
+
+bool SetImageSize(ToolCommand& c, const std::string& value, std::string& problem) {
+  return ParsePictureBox(value, c.pictureBox, problem);
+}
+
+bool SetDeck(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.anki.deck = value;
+  problem = "needs a deck's name";
+  return !value.empty();
+}
+
+bool SetTag(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.anki.tags.push_back(value);
+  problem = "needs a tag";
+  return !value.empty() && value.find_first_of(" \t") == std::string::npos;
+}
+
+bool SetAll(ToolCommand& c, const std::string&, std::string&) {
+  c.anki.all = true;
+  return true;
+}
+
+constexpr unsigned kPreferenceCommands = kCreate | kSet;
+
+constexpr OptionSpec kOptions[] = {
+    {"--output", "-o", kCreate | kDump, true, SetOutput},
+    {"--title", "", kCreate, true, nullptr},
+    {"--label1", "", kCreate, true, nullptr},
+    {"--label2", "", kCreate, true, nullptr},
+    {"--min-time1", "", kPreferenceCommands, true, nullptr},
+    {"--min-time2", "", kPreferenceCommands, true, nullptr},
+    {"--iterations-a", "", kPreferenceCommands, true, nullptr},
+    {"--iterations-b", "", kPreferenceCommands, true, nullptr},
+    {"--images", "", kPreferenceCommands, true, nullptr},
+    {"--placement", "", kPreferenceCommands, true, nullptr},
+    {"--separator", "", kCreate, true, SetSeparator},
+    {"--fields", "", kCreate, true, SetFields},
+    {"--header-row", "", kCreate, false, SetHeaderRow},
+    {"--furigana", "", kCreate, true, SetFurigana},
+    {"--media", "", kCreate, true, SetMedia},
+    {"--image-size", "", kCreate, true, SetImageSize},
+    {"--deck", "", kCreate, true, SetDeck},
+    {"--tag", "", kCreate, true, SetTag},
+    {"--all", "", kCreate, false, SetAll},
+};
+
+const OptionSpec* OptionNamed(std::string_view name) {
+  for (const OptionSpec& option : kOptions)
+    if (option.name == name || (!option.shortName.empty() && option.shortName == name)) return &option;
+  return nullptr;
+}
+
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command, CommandLineProblem& problem) {
+bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command, CommandLineProblem& problem,
+                      const FileTest& isFile) {
   command = ToolCommand{};
   problem = CommandLineProblem{};
   for (const std::string& arg : args) {
@@ -135,8 +248,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   }
   if (args.empty()) return Fail(problem, "no command given");
   std::optional<ToolCommandName> name = CommandNamed(args[0]);
-  if (IsDroppedFile(args)) {
-    // A file on its own, as Explorer passes a file dropped on the program.
+  if (args.size() == 1 && !name && !args[0].starts_with('-')) {
+    // A file on its own, as Explorer passes a file dropped on the program;
+    // a name that is no file is a mistyped command.
+    if (!isFile(args[0]))
+      return Fail(problem, args[0].find_first_of("/\\.") == std::string::npos
+                               ? "unknown command \"" + args[0] + "\""
+                               : "\"" + args[0] + "\" is not a command, nor a file that is there");
     command.dropped = true;
     command.file = args[0];
     if (EndsWithNoCase(args[0], ".pac")) {
@@ -153,7 +271,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   const std::string& commandWord = args[0];
 
   std::vector<std::string> files;
-  bool outputGiven = false;
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -171,77 +288,46 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
       option = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    auto takeValue = [&]() -> bool {
-      if (value) return true;
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      return true;
-    };
-    if (option == "-o" || option == "--output") {
-      if (command.name == ToolCommandName::info || command.name == ToolCommandName::set)
+    const OptionSpec* spec = OptionNamed(option);
+    if (!spec) return Fail(problem, "unknown option \"" + option + "\"");
+    if (!(spec->commands & CommandBit(command.name))) {
+      if (spec->name == "--output")
         return Fail(problem, commandWord + " writes no other file; " + option + " is not one of its options");
-      if (!takeValue()) return Fail(problem, option + " needs a file name");
-      if (value->empty()) return Fail(problem, option + " needs a file name");
-      command.output = *value;
-      outputGiven = true;
-      continue;
+      return Fail(problem, option + " is not an option of " + commandWord);
     }
-    if (option == "--header-row") {
-      if (command.name != ToolCommandName::create) return Fail(problem, option + " is not an option of " + commandWord);
-      if (value) return Fail(problem, option + " takes no value", false);
-      command.list.headerRow = true;
-      continue;
+    if (!spec->takesValue && value) return Fail(problem, option + " takes no value", false);
+    if (spec->takesValue && !value) {
+      if (i + 1 >= args.size())
+        return Fail(problem, option + (spec->name == "--output" ? " needs a file name" : " needs a value"));
+      value = args[++i];
     }
-    if (option == "--separator" || option == "--fields" || option == "--furigana" || option == "--media" ||
-        option == "--image-size") {
-      if (command.name != ToolCommandName::create) return Fail(problem, option + " is not an option of " + commandWord);
-      if (!takeValue()) return Fail(problem, option + " needs a value");
-      std::string what;
-      bool good = true;
-      if (option == "--separator") {
-        std::string separator;
-        good = SeparatorNamed(*value, separator, what);
-        command.list.separator = *value;
-      } else if (option == "--fields") {
-        good = ParseFields(*value, command.list.fields, what);
-      } else if (option == "--furigana") {
-        good = *value == "kanji" || *value == "reading" || *value == "both";
-        command.list.furigana = *value == "kanji" ? Furigana::kanji : *value == "reading" ? Furigana::reading : Furigana::both;
-        what = "takes kanji, reading or both, not \"" + *value + "\"";
-      } else if (option == "--media") {
-        good = !value->empty();
-        command.media = *value;
-        what = "needs a folder";
-      } else {
-        good = ParsePictureBox(*value, command.pictureBox, what);
-      }
-      if (!good) return Fail(problem, option + " " + what, false);
-      continue;
-    }
-    std::optional<SettingKey> key = option.starts_with("--") ? SettingKeyNamed(option.substr(2)) : std::nullopt;
-    if (!key) return Fail(problem, "unknown option \"" + option + "\"");
-    bool allowed = command.name == ToolCommandName::create || (command.name == ToolCommandName::set && IsPreference(*key));
-    if (!allowed) return Fail(problem, option + " is not an option of " + commandWord);
-    if (!takeValue()) return Fail(problem, option + " needs a value");
     std::string what;
-    if (!SetSetting(command.settings, *key, *value, &what)) return Fail(problem, "--" + what, false);
+    if (spec->set) {
+      // A missing file name is a usage slip; any other value one to correct.
+      if (!spec->set(command, value.value_or(""), what))
+        return Fail(problem, option + " " + what, spec->name == "--output");
+    } else if (!SetSetting(command.settings, *SettingKeyNamed(spec->name.substr(2)), *value, &what)) {
+      return Fail(problem, "--" + what, false);
+    }
   }
 
   const char* fileName = command.name == ToolCommandName::create ? "INPUT" : "PACK";
   if (files.empty()) return Fail(problem, commandWord + " needs " + fileName);
   if (files.size() > 1) return Fail(problem, commandWord + " takes one " + fileName + ", not also \"" + files[1] + "\"");
   command.file = files[0];
-  if (command.name == ToolCommandName::create && !outputGiven) return Fail(problem, "create needs -o PACK");
+  if (command.name == ToolCommandName::create && command.output.empty()) return Fail(problem, "create needs -o PACK");
   for (const std::optional<std::string>* label : {&command.settings.label1, &command.settings.label2})
     if (*label) command.list.labels.push_back(**label);
   return true;
 }
 
+bool FileIsThere(const std::string& utf8) {
+  std::optional<std::string> path = PlatformPathFromUtf8(utf8);
+  return path && IsRegularFile(PlatformPath(*path));
+}
+
 bool IsDroppedFile(const std::vector<std::string>& args) {
-  // Explorer passes a dropped file by its full path; a lone word is a
-  // mistyped command.
-  return args.size() == 1 && !args[0].starts_with('-') && !CommandNamed(args[0]) &&
-         args[0].find_first_of("/\\.") != std::string::npos;
+  return args.size() == 1 && !args[0].starts_with('-') && !CommandNamed(args[0]) && FileIsThere(args[0]);
 }
 
 std::string PackNameFor(const std::string& list) {

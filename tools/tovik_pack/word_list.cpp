@@ -494,6 +494,37 @@ class Parser {
 
 }  // namespace
 
+bool ParseFields(std::string_view text, std::vector<int>& fields, std::vector<std::string>& names,
+                 std::string& problem) {
+  fields.clear();
+  names.clear();
+  std::vector<std::string> parts;
+  bool anyName = false;
+  for (std::size_t at = 0;;) {
+    std::size_t comma = text.find(',', at);
+    std::string_view part = TrimBlanks(text.substr(at, comma == std::string_view::npos ? comma : comma - at));
+    parts.emplace_back(part);
+    if (!part.empty() && part.find_first_not_of("0123456789") != std::string_view::npos) anyName = true;
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  if (!anyName) return ParseFields(text, fields, problem);
+  if (parts.size() < 2 || parts.size() > 3 ||
+      std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); })) {
+    problem = "takes 2 or 3 field names or column numbers (String #1, String #2 and the picture), such as "
+              "Front,Back, not \"" + std::string(text) + "\"";
+    return false;
+  }
+  for (std::size_t a = 0; a < parts.size(); ++a)
+    for (std::size_t b = a + 1; b < parts.size(); ++b)
+      if (Lower(parts[a]) == Lower(parts[b])) {
+        problem = "names a field twice: \"" + std::string(text) + "\"";
+        return false;
+      }
+  names = std::move(parts);
+  return true;
+}
+
 bool ParseFields(std::string_view text, std::vector<int>& fields, std::string& problem) {
   fields.clear();
   std::size_t at = 0;

@@ -62,6 +62,9 @@ struct WordListOptions {
   // --fields: String #1, String #2[, image], from 1. Without an image column,
   // or where its field is empty, HTML rows take the first <img> of any field.
   std::vector<int> fields;
+  // --fields by names (a package's note fields, or a header row's cells), in
+  // place of numbers.
+  std::vector<std::string> fieldNames;
   bool headerRow = false;   // --header-row: the first row names the columns
   Furigana furigana = Furigana::both;
   // Labels given on the command line, for telling a row of column names.
@@ -78,7 +81,10 @@ struct WordListNotes {
   std::vector<InputProblem> warnings;
 };
 
-// --fields A,B[,C]; false with what is wrong.
+// --fields A,B[,C]; false with what is wrong. Numbers from 1 go to fields;
+// when any part is not a number, all parts go to names instead.
+bool ParseFields(std::string_view text, std::vector<int>& fields, std::vector<std::string>& names,
+                 std::string& problem);
 bool ParseFields(std::string_view text, std::vector<int>& fields, std::string& problem);
 // The separator a name (Tab, Comma, Semicolon, Pipe, Space, any case) or a
 // single character stands for; false with what is wrong.
