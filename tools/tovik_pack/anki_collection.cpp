@@ -44,6 +44,18 @@ std::string UriPath(const std::string& path) {
   return out;
 }
 
+// The newer schema's case-blind collation (for names), as far as order
+// matters to reading: ASCII letters without case, the rest by bytes.
+int CompareUnicase(void*, int lengthA, const void* a, int lengthB, const void* b) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (int k = 0; k < lengthA && k < lengthB; ++k) {
+    const int cx = AsciiLower(static_cast<char>(x[k])), cy = AsciiLower(static_cast<char>(y[k]));
+    if (cx != cy) return (cx & 0xFF) < (cy & 0xFF) ? -1 : 1;
+  }
+  return lengthA < lengthB ? -1 : lengthA > lengthB;
+}
+
 int CountWork(void* steps) { return ++*static_cast<long long*>(steps) * kWorkSteps > kMostWork; }
 
 // Splits the note's fields at the unit separator.
@@ -132,6 +144,7 @@ bool AnkiCollection::Open(const std::string& utf8Path, std::string& problem) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 100'000'000);
   sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_create_collation(db_, "unicase", SQLITE_UTF8, nullptr, CompareUnicase);
   return ReadSummary(problem);
 }
 
