@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ":2: min-time2 takes a number from 0 to 999, not \"1000\"; no pack was written"},
         BadInput{"too_many_pairs", Rows(32768),
                  ":32768: more than 32767 pairs; a pack holds at most that many; no pack was written"},
-        BadInput{"quote_not_closed", "a\tb\n\n\"c\td\n", ":3: a quoted field or value is never closed; no pack was written"},
+        BadInput{"quote_not_closed", "a;b\n\n\"c;d\n", ":3: a quoted field or value is never closed; no pack was written"},
         BadInput{"no_pairs", "#title:x\n\n", ": holds no pairs; a pack needs at least one, so none was written"},
         BadInput{"empty_file", "", ": holds no pairs; a pack needs at least one, so none was written"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -176,11 +176,12 @@ TEST(Create, ASpreadsheetCsvWithItsColumnNamesSkipped) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(PairsOf(ReadPack(dir.File("words.pac"))),
             (std::vector<std::vector<std::string>>{{"le chat", "the cat", ""}, {"la fête; le bal", "the party", ""}}));
-  // Without --header-row the row is a pair, and create says what it looks like.
+  // Without --header-row the row of column names is told and gives the labels.
   r = RunTool({"create", dir.File("words.csv"), "-o", dir.File("words.pac")});
   EXPECT_EQ(r.code, kExitDone);
-  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("words.csv") + ":1: warning: the first row (\"Word\", \"Translation\") looks "
-                   "like names of columns; it is taken as a pair (give --header-row to leave it out)\n");
+  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("words.csv") + ":1: warning: the first row (\"Word\", \"Translation\") names "
+                   "the columns: it is left out, and gives the labels of String #1 and String #2\n");
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("words.pac"))).size(), 2u);
 }
 
 TEST(Create, AWindows1252ListIsReadAsSuchAndSaysSo) {

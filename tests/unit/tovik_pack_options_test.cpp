@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"images_word", {"set", "p", "--images", "true"}, "--images takes on or off, not \"true\"", false},
         BadCase{"placement_word", {"set", "p", "--placement", "top"}, "--placement takes inRunA, inRunB or always, not \"top\"", false},
         BadCase{"separator_word", {"create", "w", "-o", "p", "--separator", "colon"},
-                "--separator takes Tab, Comma, Semicolon, Pipe, Space or a single character, not \"colon\"", false},
+                "--separator takes Tab, Comma, Semicolon, Pipe, Space, \\t, or the characters between the columns (such as "
+                "\" - \"), not \"colon\"", false},
         BadCase{"fields_one", {"create", "w", "-o", "p", "--fields", "2"},
                 "--fields takes 2 or 3 column numbers (String #1, String #2 and the image), not 1", false},
         BadCase{"fields_zero", {"create", "w", "-o", "p", "--fields=0,1"},

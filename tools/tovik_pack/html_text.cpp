@@ -499,6 +499,12 @@ FieldText RenderField(std::string_view field, Furigana furigana, int cloze) {
   return result;
 }
 
+FieldText RenderClozes(std::string_view text, int cloze) {
+  FieldText result;
+  SplitClozes(text, result.question, result.answer, result.hasCloze, cloze);
+  return result;
+}
+
 std::vector<int> ClozeNumbers(std::string_view field) {
   std::vector<int> numbers;
   for (std::size_t at = field.find("{{c"); at != std::string_view::npos; at = field.find("{{c", at + 3)) {

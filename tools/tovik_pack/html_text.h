@@ -34,6 +34,10 @@ struct FieldText {
 // are shown filled.
 FieldText RenderField(std::string_view field, Furigana furigana, int cloze = 0);
 
+// The cloze deletions of plain text (not HTML) split the same way; nothing
+// else is changed.
+FieldText RenderClozes(std::string_view text, int cloze = 0);
+
 // The numbers of the cloze deletions in a field, each once, in order.
 std::vector<int> ClozeNumbers(std::string_view field);
 
