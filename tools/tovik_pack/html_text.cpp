@@ -231,6 +231,20 @@ std::string WithoutSounds(std::string_view text) {
   return out;
 }
 
+// MathJax's delimiters \\( \\) and \\[ \\] removed; the formula's text stays.
+std::string WithoutMathDelimiters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\\' && at + 1 < text.size() && std::string_view("()[]").find(text[at + 1]) != std::string_view::npos) {
+      ++at;
+      continue;
+    }
+    out += text[at];
+  }
+  return out;
+}
+
 // True when the text holds kana or a CJK ideograph: furigana read such text
 // (or are kana), where brackets after Latin text are just brackets.
 bool HasKanaOrKanji(std::string_view text) {
@@ -431,13 +445,17 @@ std::string LaidOut(std::string_view html, std::string* image) {
   out.reserve(html.size());
   bool space = false;
   int breaks = 0;
+  // Table cells of a row are separated by " · ", rows by line breaks.
+  bool cellInRow = false, cellStarted = false;
   const auto put = [&](auto&& append) {
     if (!out.empty()) {
       for (int b = 0; b < breaks; ++b) out += kLineBreak;
-      if (breaks == 0 && space) out += ' ';
+      if (breaks == 0 && cellStarted) out += " \u00B7 ";
+      else if (breaks == 0 && space) out += ' ';
     }
     space = false;
     breaks = 0;
+    cellStarted = false;
     append();
   };
   const std::size_t lastClose = html.rfind('>');  // no tag closes after it
@@ -456,7 +474,11 @@ std::string LaidOut(std::string_view html, std::string* image) {
         std::string name = TagName(tag);
         if (name == "br" || name == "/br") {
           ++breaks;
+        } else if (name == "td" || name == "th") {
+          if (cellInRow) cellStarted = true;
+          cellInRow = true;
         } else if (IsBlockTag(name)) {
+          if (name == "tr" || name == "/tr" || name == "table" || name == "/table") cellInRow = cellStarted = false;
           breaks = std::max(breaks, 1);
         } else if (name == "img") {
           if (image && image->empty())
@@ -491,7 +513,7 @@ std::string LaidOut(std::string_view html, std::string* image) {
 
 FieldText RenderField(std::string_view field, Furigana furigana, int cloze) {
   FieldText result;
-  std::string text = WithRuby(WithFurigana(WithoutSounds(field), furigana), furigana);
+  std::string text = WithRuby(WithFurigana(WithoutMathDelimiters(WithoutSounds(field)), furigana), furigana);
   std::string question, answer;
   SplitClozes(text, question, answer, result.hasCloze, cloze);
   result.answer = LaidOut(answer, &result.image);

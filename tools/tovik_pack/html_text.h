@@ -7,6 +7,8 @@
 //   - furigana "漢字[かんじ]" (brackets after kanji or holding kana, pinyin
 //     too) and ruby <ruby>漢字<rt>かんじ</rt></ruby> become 漢字(かんじ),
 //     漢字 or かんじ (the Furigana mode); other brackets stay;
+//   - MathJax's delimiters \( \) and \[ \] are dropped, the formula kept;
+//   - table cells are separated by " · ", and rows are lines;
 //   - tags and comments are dropped (the content of <script> and <style>
 //     too); block tags (<div>, <p>, <li>, ...) and <br> become line breaks
 //     (CR LF): a run of block boundaries one break, each <br> one;
