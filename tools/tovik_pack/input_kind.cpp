@@ -42,7 +42,7 @@ InputKind KindOfInput(std::string_view bytes) {
   if (LooksLikeZip(bytes)) {
     ZipArchive zip;
     std::string problem;
-    if (!zip.Open(bytes, PackageLimits{}.entries, problem)) return InputKind::otherZip;
+    if (!zip.Open(bytes, PackageLimits{}.entries, problem)) return InputKind::damagedZip;
     if (IsAnkiPackage(zip)) return InputKind::ankiPackage;
     return IsWorkbookZip(zip) ? InputKind::workbook : InputKind::otherZip;
   }

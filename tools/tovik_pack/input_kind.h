@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-enum class InputKind { text, ankiPackage, workbook, otherZip, binary };
+enum class InputKind { text, ankiPackage, workbook, otherZip, damagedZip, binary };
 
 InputKind KindOfInput(std::string_view bytes);
 

@@ -118,6 +118,8 @@ class Commands {
     if (kind == InputKind::otherZip)
       return Fail(command_.file, "is a zip archive, not a word list nor a package of flash cards (.apkg, .colpkg); "
                                  "no pack was written");
+    if (kind == InputKind::damagedZip)
+      return Fail(command_.file, "is a damaged zip archive (its directory cannot be read); no pack was written");
     if (kind == InputKind::binary)
       return Fail(command_.file, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
                                  "program's own file?); no pack was written");
