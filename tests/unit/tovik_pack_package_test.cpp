@@ -242,7 +242,8 @@ TEST(Package, ProblemsAreNamed) {
   small.total = 1 << 10;
   AnkiPackage package;
   std::string problem, out;
-  ASSERT_TRUE(package.Open(Zip({{"collection.anki21", std::string(4000, 'd')}}), problem, small));
+  const std::string zip = Zip({{"collection.anki21", std::string(4000, 'd')}});  // kept while read
+  ASSERT_TRUE(package.Open(zip, problem, small));
   EXPECT_FALSE(package.ReadCollection([](const char*, std::size_t) { return true; }, problem));
   EXPECT_NE(problem.find("in all"), std::string::npos) << problem;
 }

@@ -464,8 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderRowCase{"kanji_reading", "Kanji\tReading\n漢字\tかんじ\n", {}, true, "Kanji", "Reading"},
         HeaderRowCase{"own_names", "日本語\t한국어\n猫\t고양이\n", {}, true, "日本語", "한국어"},
         HeaderRowCase{"capitals", "FRANÇAIS;ΕΛΛΗΝΙΚΆ\nchat;γάτα\n", {}, true, "FRANÇAIS", "ΕΛΛΗΝΙΚΆ"},
-        HeaderRowCase{"the_list_labels_are_kept", "#label1:English\n#label2:French\nEnglish\tFrench\na\tb\n", {}, true,
-                      "English", "French"},
+
         HeaderRowCase{"the_command_line_labels", "Deutsch\tEspañol\na\tb\n", {"Deutsch", "Español"}, true, "", ""},
         HeaderRowCase{"a_label_given_that_is_no_word", "Ding\tChose\na\tb\n", {"Ding", "Chose"}, true, "", ""},
         HeaderRowCase{"words", "front door\tla porte\na\tb\n", {}, false, "", ""},
@@ -531,6 +530,16 @@ INSTANTIATE_TEST_SUITE_P(
         SpreadsheetCase{"blank_rows", "le chat;the cat\r\n;\r\n ; \r\nle chien;the dog\r\n;;\r\n", "semicolon",
                         {{"le chat", "the cat", ""}, {"le chien", "the dog", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A list with the pack's own header lines is one written for the tool (as
+// dump writes a pack): it is taken as it stands, so that it gives the same
+// pack back.
+TEST(WordListForTheTool, IsTakenAsItStands) {
+  WordList list = ParseWith("#label1:English\n#label2:French\nEnglish\tFrench\n\t\n{{c1::a}}\tb\tnoun\n", {});
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"English", "French", ""}, {"", "", ""}, {"{{c1::a}}", "b", "noun"}}));
+  ASSERT_FALSE(list.notes.warnings.empty());
+  EXPECT_NE(list.notes.warnings[0].what.find("looks like names of columns; it is taken as a pair"), std::string::npos);
+}
 
 TEST(WordListBlankRows, AreSkippedWithOneCount) {
   WordList list = ParseWith("a,b\n,\n , \nc,d\n,,\n", {});

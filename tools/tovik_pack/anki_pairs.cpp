@@ -54,8 +54,8 @@ bool ChooseFields(const WordListOptions& options, const AnkiNoteType& type, Fiel
 
 }  // namespace
 
-bool AnkiPairs::Open(std::string_view bytes, std::string& problem) {
-  if (!package_.Open(bytes, problem)) return false;
+bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits limits) {
+  if (!package_.Open(bytes, problem, limits)) return false;
   if (!folder_.Make(problem)) return false;
   const std::filesystem::path database = folder_.PathOf("collection.db");
   {
@@ -124,7 +124,7 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     notes.warnings.push_back({0, "the notes of the note types " + Joined(typesWithout) +
                                      " are left out: they lack a field --fields names"});
 
-  std::size_t pairs = 0, empty = 0, unused = 0;
+  std::size_t pairs = 0, empty = 0;
   bool tooMany = false;
   std::string string1, string2, image;
   const auto put = [&](const std::vector<std::string>& fields, std::string_view picture) {
@@ -167,10 +167,7 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
         }
         // One pair per deletion whose card is chosen, in their order.
         for (int number : ClozeNumbers(field(f.first))) {
-          if (std::find(note.cards.begin(), note.cards.end(), number - 1) == note.cards.end()) {
-            ++unused;
-            continue;
-          }
+          if (std::find(note.cards.begin(), note.cards.end(), number - 1) == note.cards.end()) continue;
           string1 = RenderField(field(f.first), options.furigana, number).question;
           string2 = front.answer;
           if (!back.answer.empty()) string2 += (string2.empty() ? "" : kLineBreak) + back.answer;
@@ -186,7 +183,6 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
   if (empty > 0)
     notes.warnings.push_back({0, std::to_string(empty) + (empty == 1 ? " card was" : " cards were") +
                                      " left out: String #1 or String #2 would be empty (a card of sound only?)"});
-  (void)unused;
   return true;
 }
 

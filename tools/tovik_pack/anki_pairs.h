@@ -23,7 +23,7 @@ class AnkiPairs {
   // Opens the package in bytes (kept alive by the caller): its zip, its
   // media map and its collection, unpacked into a folder of the run's own.
   // False with what is wrong, in words that follow the file's name.
-  bool Open(std::string_view bytes, std::string& problem);
+  bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
 
   // The folder the pictures are unpacked into.
   std::string mediaFolder() const { return folder_.Utf8(); }

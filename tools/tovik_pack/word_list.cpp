@@ -191,7 +191,7 @@ class Parser {
     }
     std::string problem;
     if (!SetSetting(settings_, *setting, text, &problem)) return Fail(line, problem);
-    picturesAsGiven_ = true;
+    forTool_ = true;
     return true;
   }
 
@@ -485,7 +485,7 @@ class Parser {
     // for the tool (with the pack's own header lines, as dump writes it), or
     // under a header cell that names pictures; else only where a cell names
     // a picture file or holds an <img>.
-    bool picturesAsGiven = fieldsGiven || picturesAsGiven_;
+    bool picturesAsGiven = fieldsGiven || forTool_;
     std::string rendered[2], imageText;
     std::size_t blankRows = 0, emptyPairs = 0, textNotPictures = 0;
     std::string textNotPicture;
@@ -500,7 +500,7 @@ class Parser {
       std::size_t kept;
       bool blank;
       if (!ReadColumns(kept, blank)) return false;
-      if (blank) {
+      if (blank && !forTool_) {
         ++blankRows;
         continue;
       }
@@ -519,7 +519,11 @@ class Parser {
       }
       if (!headerRowDone) {
         headerRowDone = true;
-        if (LooksLikeColumnNames(fields_[first], fields_[second])) {
+        if (forTool_ && LooksLikeColumnNames(fields_[first], fields_[second])) {
+          Warn(rowLine, "the first row (\"" + std::string(fields_[first]) + "\", \"" + std::string(fields_[second]) +
+                            "\") looks like names of columns; it is taken as a pair (give --header-row to leave it "
+                            "out)");
+        } else if (LooksLikeColumnNames(fields_[first], fields_[second])) {
           if (imageColumn < kept && IsPictureColumnName(fields_[imageColumn])) picturesAsGiven = true;
           HeaderRow(rowLine, fields_[first], fields_[second]);
           continue;
@@ -546,7 +550,7 @@ class Parser {
         }
       }
       // A cloze deletion is shown as a card shows it, HTML or not.
-      if (row.string1.find("{{c") != npos) {
+      if (!forTool_ && row.string1.find("{{c") != npos) {
         const FieldText front = RenderClozes(row.string1);
         if (front.hasCloze) {
           rendered[0] = front.question;
@@ -665,7 +669,10 @@ class Parser {
   bool html_ = false;
   std::vector<bool> skipped_;
   bool anySkipped_ = false;
-  bool picturesAsGiven_ = false;  // the list gives the pack's own header lines
+  // The list gives the pack's own header lines (as dump writes it): it is
+  // taken as it stands, with no guessing at header rows, blank rows,
+  // pictures or cloze deletions in plain text.
+  bool forTool_ = false;
   std::size_t rows_ = 0;          // pairs handed to the sink
   std::size_t wanted_ = 3;        // the kept columns a row's fields_ hold
   std::vector<std::string_view> fields_;  // the first wanted_ kept columns of the current row
