@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::ostringstream described;
+  if (!package.Count(problem) && problem.empty()) std::abort();
   package.Describe(described);
   WordListNotes notes;
   AnkiChoice choice;

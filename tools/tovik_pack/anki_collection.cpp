@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <set>
 
+#include "pack/utf8.h"
 #include "tools/tovik_pack/protobuf_fields.h"
 
 namespace {
@@ -22,10 +24,25 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// A text column as well-formed UTF-8: a stranger's database may hold any
+// bytes, and what is not UTF-8 becomes U+FFFD.
 std::string ColumnText(sqlite3_stmt* row, int column) {
   const unsigned char* text = sqlite3_column_text(row, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(row, column)))
-              : std::string();
+  if (!text) return std::string();
+  std::string_view bytes(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+  std::optional<std::size_t> bad = FirstInvalidUtf8(bytes);
+  if (!bad) return std::string(bytes);
+  std::string out(bytes.substr(0, *bad));
+  for (std::size_t i = *bad; i < bytes.size();) {
+    char32_t c;
+    if (TakeUtf8(bytes, i, c)) {
+      AppendUtf8(out, c);
+    } else {
+      AppendUtf8(out, 0xFFFD);
+      ++i;
+    }
+  }
+  return out;
 }
 
 // A file name as an SQLite URI's path ('%', '?' and '#' escaped).
@@ -145,6 +162,8 @@ bool AnkiCollection::Open(const std::string& utf8Path, std::string& problem) {
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 100'000'000);
   sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_create_collation(db_, "unicase", SQLITE_UTF8, nullptr, CompareUnicase);
+  // Each page is read once, in order: a small cache does.
+  sqlite3_exec(db_, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
   return ReadSummary(problem);
 }
 
@@ -203,11 +222,13 @@ bool AnkiCollection::ReadSummary(std::string& problem) {
            Query("SELECT d.key, json_extract(d.value, '$.name') FROM col, json_each(col.decks) AS d",
                  [&](sqlite3_stmt* r) { s.decks[sqlite3_column_int64(r, 0)].name = ColumnText(r, 1); }, problem);
   }
-  if (!good) {
-    if (problem.find("SQLite: malformed JSON") != std::string::npos || problem.find("JSON") != std::string::npos)
-      problem = "holds a collection whose note types or decks are not the JSON they should be";
-    return false;
-  }
+  if (!good && problem.find("JSON") != std::string::npos)
+    problem = "holds a collection whose note types or decks are not the JSON they should be";
+  return good;
+}
+
+bool AnkiCollection::Count(std::string& problem) {
+  AnkiSummary& s = summary_;
   return Query("SELECT mid, count(*) FROM notes GROUP BY mid",
                [&](sqlite3_stmt* r) {
                  auto type = s.noteTypes.find(sqlite3_column_int64(r, 0));
@@ -255,7 +276,7 @@ bool AnkiCollection::ForEachNote(const AnkiChoice& choice, const std::function<v
   };
   const bool good = Query(
       "SELECT n.id, n.mid, n.flds, n.tags, c.ord, CASE WHEN c.odid != 0 THEN c.odid ELSE c.did END, c.queue "
-      "FROM notes AS n JOIN cards AS c ON c.nid = n.id ORDER BY n.id, c.ord",
+      "FROM notes AS n JOIN cards AS c ON c.nid = n.id ORDER BY n.id",
       [&](sqlite3_stmt* r) {
         const std::int64_t id = sqlite3_column_int64(r, 0);
         if (id != note.id) {

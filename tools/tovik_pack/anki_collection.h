@@ -17,12 +17,12 @@ struct AnkiNoteType {
   std::string name;
   bool cloze = false;
   std::vector<std::string> fields;  // in their order
-  std::size_t notes = 0;
+  std::size_t notes = 0;  // once counted
 };
 
 struct AnkiDeck {
   std::string name;  // levels joined by "::"
-  std::size_t cards = 0;
+  std::size_t cards = 0;  // once counted
 };
 
 struct AnkiSummary {
@@ -44,7 +44,7 @@ struct AnkiNote {
   std::int64_t id = 0;
   const AnkiNoteType* type = nullptr;
   std::vector<std::string> fields;  // the note's field texts (HTML)
-  std::vector<int> cards;           // the chosen cards' numbers (template, or cloze number - 1)
+  std::vector<int> cards;           // the chosen cards' numbers (template, or cloze number - 1), any order
 };
 
 class AnkiCollection {
@@ -58,6 +58,9 @@ class AnkiCollection {
   // false with what is wrong (not a database, not a collection's schema).
   bool Open(const std::string& utf8Path, std::string& problem);
   const AnkiSummary& summary() const { return summary_; }
+  // Counts the notes of each type, the cards of each deck, the suspended and
+  // buried ones into summary() (a pass over the notes and the cards).
+  bool Count(std::string& problem);
   // The names of the decks that choice.deck takes in (empty when it names none).
   std::vector<std::string> DecksChosen(const AnkiChoice& choice) const;
 

@@ -107,22 +107,15 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     problem = "has no deck \"" + choice.deck + "\"; its decks are: " + Joined(names);
     return false;
   }
-  // Each note type's fields, chosen once.
+  // Each note type's fields, chosen once; a type without them is named
+  // when it has chosen notes.
   std::map<const AnkiNoteType*, FieldChoice> chosen;
-  std::vector<std::string> typesWithout;
   for (const auto& [id, type] : summary().noteTypes) {
     FieldChoice fields;
     std::string missing;
     if (ChooseFields(options, type, fields, missing)) chosen[&type] = fields;
-    else if (type.notes > 0) typesWithout.push_back("\"" + type.name + "\" (" + Joined(type.fields) + ")");
   }
-  if (chosen.empty() || std::none_of(chosen.begin(), chosen.end(), [](const auto& c) { return c.first->notes > 0; })) {
-    problem = "--fields names fields no note type has; the note types' fields are: " + Joined(typesWithout);
-    return false;
-  }
-  if (!typesWithout.empty())
-    notes.warnings.push_back({0, "the notes of the note types " + Joined(typesWithout) +
-                                     " are left out: they lack a field --fields names"});
+  std::vector<const AnkiNoteType*> typesWithout;
 
   std::size_t pairs = 0, empty = 0;
   bool tooMany = false;
@@ -147,7 +140,12 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
       choice,
       [&](const AnkiNote& note) {
         auto found = chosen.find(note.type);
-        if (found == chosen.end() || tooMany) return;
+        if (found == chosen.end()) {
+          if (std::find(typesWithout.begin(), typesWithout.end(), note.type) == typesWithout.end())
+            typesWithout.push_back(note.type);
+          return;
+        }
+        if (tooMany) return;
         const FieldChoice& f = found->second;
         const auto field = [&](std::size_t k) -> std::string_view {
           return k < note.fields.size() ? std::string_view(note.fields[k]) : std::string_view();
@@ -176,6 +174,16 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
       },
       problem);
   if (!good) return false;
+  if (!typesWithout.empty()) {
+    std::vector<std::string> names;
+    for (const AnkiNoteType* type : typesWithout) names.push_back("\"" + type->name + "\" (" + Joined(type->fields) + ")");
+    if (pairs == 0 && empty == 0) {
+      problem = "--fields names fields that the chosen notes' note types lack; their fields are: " + Joined(names);
+      return false;
+    }
+    notes.warnings.push_back({0, "the notes of the note types " + Joined(names) +
+                                     " are left out: they lack a field --fields names"});
+  }
   if (tooMany)
     notes.warnings.push_back({0, "the cards chosen give more than " + std::to_string(kMaxPairs) +
                                      " pairs; a pack holds the first " + std::to_string(kMaxPairs) +
@@ -185,6 +193,8 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
                                      " left out: String #1 or String #2 would be empty (a card of sound only?)"});
   return true;
 }
+
+bool AnkiPairs::Count(std::string& problem) { return collection_.Count(problem); }
 
 void AnkiPairs::Describe(std::ostream& out) const {
   const AnkiSummary& s = summary();

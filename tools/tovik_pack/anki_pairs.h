@@ -36,6 +36,8 @@ class AnkiPairs {
   bool Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink, WordListNotes& notes,
             std::string& problem);
 
+  // Counts the notes and cards for Describe.
+  bool Count(std::string& problem);
   // What info tells: the generation, decks, note types with their fields,
   // and the counts.
   void Describe(std::ostream& out) const;

@@ -129,7 +129,7 @@ class Commands {
       if (!package.emplace().Open(text, why)) return Fail(command_.file, why + "; no pack was written");
     }
     CPackDoc doc;
-    PackBuilder builder(doc, package ? package->summary().cards : CountLineEnds(text) + 1);
+    PackBuilder builder(doc, package ? 0 : CountLineEnds(text) + 1);
     PackSettings fromList;
     WordListNotes notes;
     InputProblem problem;
@@ -266,7 +266,7 @@ class Commands {
     if (kind != InputKind::ankiPackage) return std::nullopt;
     AnkiPairs package;
     std::string why;
-    if (!package.Open(bytes, why)) return Fail(command_.file, why);
+    if (!package.Open(bytes, why) || !package.Count(why)) return Fail(command_.file, why);
     c_.out << "file: " << command_.file << " (a package of flash cards, not a pack)\n";
     package.Describe(c_.out);
     c_.out << "Make a pack of it with:\n  tovik-pack create \"" << command_.file << "\" -o \""
