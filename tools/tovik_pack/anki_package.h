@@ -34,6 +34,10 @@ class AnkiPackage {
   // media map; false with what is wrong, in words that follow the file's name.
   bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
 
+  // Reads the media from the package's file at path from now on (see
+  // ZipArchive::Reopen).
+  bool Reopen(const std::string& path) { return zip_.Reopen(path); }
+
   // The collection entry read: "collection.anki21b", ...
   const std::string& collectionName() const { return collectionName_; }
   // Streams the collection's database to sink.

@@ -25,6 +25,11 @@ class AnkiPairs {
   // False with what is wrong, in words that follow the file's name.
   bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
 
+  // Reads the pictures from the package's file at path (the platform's
+  // form) from now on, so that the bytes given to Open may go; false when
+  // the file is no longer the package.
+  bool Reopen(const std::string& path) { return package_.Reopen(path); }
+
   // The folder the pictures are unpacked into.
   std::string mediaFolder() const { return folder_.Utf8(); }
   const AnkiSummary& summary() const { return collection_.summary(); }

@@ -127,6 +127,11 @@ class Commands {
     if (kind == InputKind::ankiPackage) {
       std::string why;
       if (!package.emplace().Open(text, why)) return Fail(command_.file, why + "; no pack was written");
+      // Its bytes are not kept while the pack is made: pictures are read
+      // from the file.
+      if (!package->Reopen(input)) return Fail(command_.file, "changed while it was read; no pack was written");
+      Bytes().swap(content);
+      text = {};
     }
     CPackDoc doc;
     PackBuilder builder(doc, package ? 0 : CountLineEnds(text) + 1);

@@ -98,6 +98,19 @@ bool ZipArchive::Open(std::string_view bytes, std::size_t maxEntries, std::strin
   return true;
 }
 
+bool ZipArchive::Reopen(const std::string& path) {
+  unzFile file = unzOpen64(path.c_str());
+  unz_global_info64 info;
+  if (!file || unzGetGlobalInfo64(file, &info) != UNZ_OK || info.number_entry != entries_.size()) {
+    if (file) unzClose(file);
+    return false;
+  }
+  if (state_->zip) unzClose(state_->zip);
+  state_->zip = file;
+  state_->file = {};
+  return true;
+}
+
 int ZipArchive::Find(std::string_view name) const {
   for (std::size_t k = 0; k < entries_.size(); ++k)
     if (entries_[k].name == name) return static_cast<int>(k);
