@@ -224,6 +224,31 @@ TEST(Create, AnAnkiExportWithPicturesBecomesACleanPack) {
   }
 }
 
+// Pictures in a subfolder of the list's folder are found there, with
+// either separator; a name that leads out of it is not looked up (a plain
+// list keeps the name, as dump gives it back).
+TEST(Create, PicturesInASubfolderOfTheListsFolderAreFound) {
+  TempDir dir;
+  const std::string source =
+      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples/anki-deck/").string();
+  std::filesystem::create_directories(dir.path() / "list" / "Bilder");
+  std::filesystem::copy_file(source + "collection.media/pomme.png", dir.path() / "list" / "Bilder" / "pomme.png");
+  std::filesystem::copy_file(source + "collection.media/soleil.jpg", dir.path() / "soleil.jpg");
+  TempDir::Write(dir.File("list/words.csv"),
+                 "der Apfel,la pomme,Bilder/pomme.png\ndie Birne,la poire,Bilder\\pomme.png\n"
+                 "die Sonne,le soleil,../soleil.jpg\n");
+  Result r = RunTool({"create", dir.File("list/words.csv"), "-o", dir.File("list/w.pac")});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "Wrote " + dir.File("list/w.pac") + ": 3 pairs and 1 picture.\n");
+  EXPECT_NE(r.err.find("\"../soleil.jpg\""), std::string::npos) << r.err;
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("list/w.pac"))),
+            (std::vector<std::vector<std::string>>{{"der Apfel", "la pomme", "pomme.bmp"},
+                                                   {"die Birne", "la poire", "pomme.bmp"},
+                                                   {"die Sonne", "le soleil", "../soleil.jpg"}}));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "list" / "pomme.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "soleil.bmp"));
+}
+
 TEST(Create, AMissingPictureWarnsAndThePackIsMade) {
   TempDir dir;
   TempDir::Write(dir.File("in.txt"), "#separator:tab\n#html:true\nchat\tcat <img src=\"chat.jpg\">\n");
