@@ -263,5 +263,28 @@ class PackagesInBothBuilds(unittest.TestCase):
                     self.assertEqual(err.count(b'\n'), 1, err)
 
 
+@unittest.skipUnless(os.path.exists(NATIVE_TOOL), 'the native tovik-pack is not built')
+class WordListMemory(unittest.TestCase):
+    """60 MB of commas, in the shapes that cost most per byte, read by the
+    native tool with its address space capped at 200 MB (prlimit --as)."""
+
+    def test_a_large_list_of_any_shape_stays_under_200_mb(self):
+        folder = tempfile.mkdtemp(prefix='tovik-pack-memory-')
+        try:
+            for shape in (',', ',\n', 'x,', '"x",'):
+                with self.subTest(shape=shape):
+                    path = os.path.join(folder, 'list.csv')
+                    with open(path, 'w') as f:
+                        f.write(shape * (60_000_000 // len(shape)))
+                    result = subprocess.run(['prlimit', '--as=%d' % (200 << 20), NATIVE_TOOL, 'create', path, '-o',
+                                             os.path.join(folder, 'list.pac')], capture_output=True, timeout=120)
+                    self.assertNotIn(b'out of memory', result.stderr)
+                    self.assertIn(result.returncode, (0, 2), result.stderr)
+                    if result.returncode == 2:
+                        self.assertIn(b'holds no pairs', result.stderr)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 if __name__ == '__main__':
     unittest.main()

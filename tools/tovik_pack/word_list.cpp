@@ -260,15 +260,18 @@ class Parser {
   // record holds; else a tab. Records are read quote-aware, so that a cell
   // with a line break or a separator in it counts as one.
   void DetectSeparator() {
-    std::vector<const Candidate*> consistent, everywhere;
+    std::vector<const Candidate*> consistent, everywhere, blanksOnly;
     for (const Candidate& c : kCandidates) {
       std::optional<std::size_t> count;
-      bool same = true, inAll = true;
+      bool same = true, inAll = true, splitsBlanks = false;
       std::size_t records = 0;
       for (std::size_t at = pos_; at < text_.size() && records < kRecordsLookedAt;) {
         bool blank;
         const std::size_t n = RecordFields(at, c.separator, blank);
-        if (blank) continue;
+        if (blank) {
+          splitsBlanks = splitsBlanks || n >= 2;
+          continue;
+        }
         ++records;
         if (n < 2) inAll = same = false;
         if (count && *count != n) same = false;
@@ -277,8 +280,11 @@ class Parser {
       if (records == 0) same = inAll = false;
       if (same) consistent.push_back(&c);
       if (inAll) everywhere.push_back(&c);
+      if (records == 0 && splitsBlanks) blanksOnly.push_back(&c);  // rows of separators only
     }
-    const std::vector<const Candidate*>& found = !consistent.empty() ? consistent : everywhere;
+    const std::vector<const Candidate*>& found = !consistent.empty() ? consistent
+                                                 : !everywhere.empty() ? everywhere
+                                                                       : blanksOnly;
     const Candidate& chosen = found.empty() ? kCandidates[0] : *found.front();
     separator_ = chosen.separator;
     separatorName_ = chosen.name;
