@@ -216,6 +216,8 @@ class PackagesInBothBuilds(unittest.TestCase):
         apkg(self.path('deck/t.apkg'), notes, 'anki21', {n: png() for n in names})
         for name, run in RUNNERS:
             with self.subTest(build=name):
+                if os.path.exists(self.path('deck/t.pac')):
+                    os.remove(self.path('deck/t.pac'))
                 code, out, err = run('create', 't.apkg', '-o', 't.pac', cwd=self.path('deck'))
                 self.assertEqual(code, 0, err)
                 self.assertEqual(out, b'Wrote t.pac: 5 pairs.\n')
