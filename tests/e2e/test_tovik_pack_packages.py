@@ -224,6 +224,7 @@ class PackagesInBothBuilds(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(self.dir)), ['deck'])
                 self.assertEqual(sorted(os.listdir(self.path('deck'))), ['t.apkg', 't.pac'])
                 self.assertFalse(os.path.exists('/tmp/evil-tovik.png'))
+                self.assertEqual(err.count(b'is not named as a plain file; its pair is made without it'), 5, err)
 
     def test_a_media_file_over_its_cap_is_a_warning(self):
         huge = self.path('huge.apkg')
@@ -236,7 +237,7 @@ class PackagesInBothBuilds(unittest.TestCase):
             with self.subTest(build=name):
                 code, out, err = run('create', 'huge.apkg', '-o', 'huge.pac', cwd=self.dir)
                 self.assertEqual(code, 0, err)
-                self.assertIn(b'its entry "0" unpacks to more than 64 MB', err)
+                self.assertIn(b'the picture "big.png" is not unpacked: its entry "0" unpacks to more than 64 MB', err)
                 self.assertEqual(self.pairs(run, 'huge.pac'), [['a', 'b', '']])
 
     def test_workbooks_and_other_files_say_what_they_are(self):

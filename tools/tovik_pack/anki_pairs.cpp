@@ -79,19 +79,29 @@ bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits
   return collection_.Open(folder_.Utf8Of("collection.db"), problem);
 }
 
-void AnkiPairs::Unpack(const std::string& name, WordListNotes& notes) {
-  if (std::find(unpacked_.begin(), unpacked_.end(), name) != unpacked_.end()) return;
-  unpacked_.push_back(name);
+bool AnkiPairs::Unpack(const std::string& name, WordListNotes& notes) {
+  if (auto known = unpacked_.find(name); known != unpacked_.end()) return known->second;
+  bool& unpacked = unpacked_[name];
   // Only a plain name is a file in the folder; anything else (a folder,
-  // "..", a drive) is left in the package, and the picture is then missing.
-  if (!package_.HasMedia(name) || name.find_first_of("/\\:") != std::string::npos || name.starts_with('.')) return;
+  // "..", a drive) is left in the package.
+  if (!package_.HasMedia(name)) {
+    notes.warnings.push_back({0, "the picture \"" + name + "\" is not in the package; its pair is made without it"});
+    return unpacked = false;
+  }
+  if (name.find_first_of("/\\:") != std::string::npos || name.starts_with('.')) {
+    notes.warnings.push_back({0, "the package's picture \"" + name + "\" is not named as a plain file; its pair is made "
+                                 "without it"});
+    return unpacked = false;
+  }
   std::string bytes, problem;
   if (!package_.ReadMedia(name, bytes, problem)) {
-    notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: " + problem});
-    return;
+    notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: " + problem + "; its pair is made without it"});
+    return unpacked = false;
   }
   std::ofstream file(folder_.PathOf(name), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  return unpacked = !file.fail();
 }
 
 bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink,
@@ -132,7 +142,7 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     image.assign(picture);
     for (std::size_t k = 0; image.empty() && k < fields.size(); ++k)
       if (fields[k].find("<img") != std::string::npos) image = RenderField(fields[k], options.furigana).image;
-    if (!image.empty()) Unpack(image, notes);
+    if (!image.empty() && !Unpack(image, notes)) image.clear();
     ++pairs;
     sink({0, string1, string2, image});
   };

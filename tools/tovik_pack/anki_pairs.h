@@ -7,6 +7,7 @@
 // note one pair, whatever cards it has. The picture is the first <img> of
 // its fields, unpacked from the package into the run's own folder, where
 // the pictures of the pack are converted from.
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -48,11 +49,12 @@ class AnkiPairs {
   void Describe(std::ostream& out) const;
 
  private:
-  // The picture a row names, unpacked when the package has it.
-  void Unpack(const std::string& name, WordListNotes& notes);
+  // Unpacks the picture a row names into the folder; false, with a
+  // warning, when the package lacks it or it cannot be had.
+  bool Unpack(const std::string& name, WordListNotes& notes);
 
   AnkiPackage package_;
   PrivateFolder folder_;
   AnkiCollection collection_;
-  std::vector<std::string> unpacked_;  // the media unpacked so far
+  std::map<std::string, bool> unpacked_;  // the media asked for so far: unpacked or not
 };
