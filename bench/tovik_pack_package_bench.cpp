@@ -6,7 +6,7 @@
 // against the package's size, for the package as shared decks come (a
 // picture on one note in twenty). Then the memory a word list takes, whatever
 // its shape (60 MB of commas, of one-cell rows, of quoted cells), against
-// the list's size. Prints each figure with its bound; exits 1 when one is
+// the list's size (read whole, and as UTF-8 where it is not). Prints each figure with its bound; exits 1 when one is
 // over it.
 #include <fcntl.h>
 #include <spawn.h>
@@ -159,7 +159,7 @@ int main() {
     std::string unit;
   };
   const Shape shapes[] = {{"commas", ","}, {"rows of one comma", ",\n"}, {"one-letter cells", "x,"},
-                          {"quoted cells", "\"x\","}};
+                          {"quoted cells", "\"x\","}, {"Windows-1252 cells (twice as long in UTF-8)", "\xE9,"}};
   constexpr std::size_t kListBytes = 60'000'000;
   for (const Shape& shape : shapes) {
     const std::filesystem::path list = dir / "list.csv";
