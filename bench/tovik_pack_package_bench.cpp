@@ -5,8 +5,9 @@
 // the collection; and the memory create takes above the program's own
 // against the package's size, for the package as shared decks come (a
 // picture on one note in twenty). Then the memory a word list takes, whatever
-// its shape (60 MB of commas, of one-cell rows, of quoted cells), against
-// the list's size (read whole, and as UTF-8 where it is not). Prints each figure with its bound; exits 1 when one is
+// its shape (60 MB of commas, of one-cell rows, of quoted cells, of
+// Windows-1252 text), against the list's size (read whole, and as UTF-8
+// where it is not). Prints each figure with its bound; exits 1 when one is
 // over it.
 #include <fcntl.h>
 #include <spawn.h>
