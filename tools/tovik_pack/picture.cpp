@@ -58,7 +58,6 @@ void PutLittle(Bytes& out, std::uint32_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out.push_back(static_cast<unsigned char>(value >> (8 * k)));
 }
 
-// The file name's extension in lower case, with its dot ("" for none).
 // The name with '/' between its folders when it stays inside the folder it
 // is looked up in (no drive, no root, no "..", no part that starts with a
 // dot); empty otherwise.
@@ -75,6 +74,7 @@ std::string RelativeInFolder(std::string_view name) {
   return out;
 }
 
+// The file name's extension in lower case, with its dot ("" for none).
 std::string ExtensionOf(std::string_view name) {
   std::size_t dot = name.rfind('.');
   std::size_t slash = name.find_last_of("/\\");
@@ -237,7 +237,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
   // (Bilder/pomme.png, Bilder\pomme.png), never out of them.
   const std::string inFolder = RelativeInFolder(named);
   const bool flat = !inFolder.empty();
-  const std::string base = inFolder.substr(inFolder.find_last_of('/') + 1);
+  const std::string base = flat ? inFolder.substr(inFolder.find_last_of('/') + 1) : named;
   if (named.find("://") != std::string::npos) {
     Warn(line, "the picture \"" + named + "\" is on the web, not in a folder; the pair is made without it");
     return result = "";
