@@ -44,6 +44,11 @@ bool ChooseFields(const WordListOptions& options, const AnkiNoteType& type, Fiel
     }
     chosen.push_back(found);
   }
+  for (std::size_t k : chosen)
+    if (k >= type.fields.size()) {
+      missing = std::to_string(k + 1);
+      return false;
+    }
   if (chosen.size() >= 2) {
     choice.first = chosen[0];
     choice.second = chosen[1];
