@@ -49,6 +49,15 @@ check_pkg fonts-tlwg-loma-ttf
 check_pkg fonts-lohit-deva
 check_pkg fonts-symbola
 check_pkg xscreensaver
+# Packages of flash cards: SQLite, zstd, minizip on zlib (natively, and zlib
+# for mingw; scripts/mingw-deps.sh builds the others for mingw from Debian's
+# sources, with dpkg-source and, for SQLite's amalgamation, tclsh). The tests
+# make packages with the zstd and sqlite3 programs.
+check_pkg libsqlite3-dev
+check_pkg libzstd-dev
+check_pkg zlib1g-dev
+check_pkg libminizip-dev
+check_pkg libz-mingw-w64-dev
 
 # apt-get, waiting while another package manager holds its lock (an install
 # in another terminal, the system's updater), for up to ten minutes.

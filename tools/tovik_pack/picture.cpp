@@ -177,6 +177,22 @@ void PutLittle(Bytes& out, std::uint32_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out.push_back(static_cast<unsigned char>(value >> (8 * k)));
 }
 
+// The name with '/' between its folders when it stays inside the folder it
+// is looked up in (no drive, no root, no "..", no part that starts with a
+// dot); empty otherwise.
+std::string RelativeInFolder(std::string_view name) {
+  std::string out;
+  for (std::size_t at = 0; at <= name.size();) {
+    std::size_t end = name.find_first_of("/\\", at);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(at, end - at);
+    if (part.empty() || part.starts_with('.') || part.find(':') != std::string_view::npos) return "";
+    out += (out.empty() ? "" : "/") + std::string(part);
+    at = end + 1;
+  }
+  return out;
+}
+
 // The file name's extension in lower case, with its dot ("" for none).
 std::string ExtensionOf(std::string_view name) {
   std::size_t dot = name.rfind('.');
@@ -309,29 +325,33 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
   std::string& result = named_[named];
   const std::string extension = ExtensionOf(named);
   const bool picture = IsPictureExtension(extension);
-  const bool flat = named.find_first_of("/\\:") == std::string::npos && !named.starts_with('.');
+  // A name may lead through subfolders of the searched folders
+  // (Bilder/pomme.png, Bilder\pomme.png), never out of them.
+  const std::string inFolder = RelativeInFolder(named);
+  const bool flat = !inFolder.empty();
+  const std::string base = flat ? inFolder.substr(inFolder.find_last_of('/') + 1) : named;
   if (named.find("://") != std::string::npos) {
     Warn(line, "the picture \"" + named + "\" is on the web, not in a folder; the pair is made without it");
     return result = "";
   }
   // A bitmap (or a bare name, which the session gives ".bmp") already in
   // the pack's folder is used as it is.
-  const std::string bitmapName = picture ? named.substr(0, named.size() - extension.size()) + ".bmp"
-                                 : extension == ".bmp" ? named
-                                                       : named + ".bmp";
-  if (!picture && Exists(packDir_ + bitmapName)) {
+  const std::string bitmapName = picture ? base.substr(0, base.size() - extension.size()) + ".bmp"
+                                 : extension == ".bmp" ? base
+                                                       : base + ".bmp";
+  if (!picture && base == named && Exists(packDir_ + bitmapName)) {
     targets_.emplace(Lower(bitmapName), packDir_ + bitmapName);  // no picture takes its name
     return result = named;
   }
-  std::string source = flat ? Find(named) : "";
+  std::string source = flat ? Find(inFolder) : "";
   if (source.empty() && !picture && flat && extension != ".bmp") source = Find(bitmapName);
   if (source.empty() && flat) {
     // A FIFO, a device or a folder under the name is never opened.
     for (const std::string* dir : {&mediaDir_, &listDir_}) {
       if (dir->empty() && dir != &listDir_) continue;
-      std::optional<std::string> path = PlatformPathFromUtf8(*dir + named);
-      if (path && KindOfName(*path) == NameKind::other && !Exists(*dir + named)) {
-        Warn(line, "the picture " + *dir + named + " is not a plain file (it is a FIFO, a device "
+      std::optional<std::string> path = PlatformPathFromUtf8(*dir + inFolder);
+      if (path && KindOfName(*path) == NameKind::other && !Exists(*dir + inFolder)) {
+        Warn(line, "the picture " + *dir + inFolder + " is not a plain file (it is a FIFO, a device "
                    "or a folder) and is not read; the pair is made without it");
         return result = "";
       }
@@ -362,6 +382,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                "picture can have (a device's name); rename it. The pair is made without it");
     return result = "";
   }
+  // The same picture named two ways (Bilder/a.png, Bilder\a.png) is converted once.
   if (!targets_.count(Lower(target))) {
     targets_[Lower(target)] = source;
     jobs_.push_back({source, packDir_ + target, target, line});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pack/code_page.h"
+#include "pack/utf16.h"
 #include "pack/utf8.h"
 
 namespace {
@@ -30,14 +31,40 @@ std::optional<TextEncoding> Utf16ByItsNuls(std::string_view bytes) {
   return std::nullopt;
 }
 
+// The conversions size their output first, so that a large list takes the
+// input and its UTF-8 only, never a copy in between or a doubled buffer.
 std::string Utf16Text(std::string_view bytes, bool bigEndian) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
+  const std::size_t n = bytes.size() / 2;
+  const auto unit = [&](std::size_t i) {
     const auto a = static_cast<unsigned char>(bytes[2 * i]), b = static_cast<unsigned char>(bytes[2 * i + 1]);
-    units[i] = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  std::size_t length = bytes.size() % 2 ? 3 : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t u = unit(i);
+    length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;  // a surrogate pair's four bytes are fewer than its two units' six
   }
-  if (bytes.size() % 2) units += u'\uFFFD';  // a last odd byte
-  return Utf16ToUtf8(units);
+  std::string out;
+  out.reserve(length);
+  for (std::size_t i = 0; i < n;) {
+    const Utf16Char c = DecodeUtf16(unit(i), i + 1 < n ? unit(i + 1) : 0);
+    AppendUtf8(out, c.value);
+    i += c.units;
+  }
+  if (bytes.size() % 2) AppendUtf8(out, 0xFFFD);  // a last odd byte
+  return out;
+}
+
+std::string Windows1252Text(std::string_view bytes) {
+  std::size_t length = 0;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    length += b < 0x80 ? 1 : b < 0xA0 ? 3 : 2;
+  }
+  std::string out;
+  out.reserve(length);
+  for (char c : bytes) AppendUtf8(out, Windows1252ToUnicode(static_cast<unsigned char>(c)));
+  return out;
 }
 
 // A text whose lines end in a lone CR (it has no LF at all) gets LFs in
@@ -76,7 +103,7 @@ void DecodeText(std::string_view bytes, DecodedText& decoded) {
       std::string_view body = bytes;
       while (body.starts_with(kUtf8Mark)) body.remove_prefix(kUtf8Mark.size());
       decoded.encoding = TextEncoding::windows1252;
-      decoded.owned = Windows1252ToUtf8(body);
+      decoded.owned = Windows1252Text(body);
       decoded.text = decoded.owned;
     }
   }
