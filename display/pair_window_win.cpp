@@ -107,7 +107,7 @@ int CPairWnd::InitDisplay() {
   m_nLogoSeconds = kLogoSeconds;
   m_scheduler.Init(m_pack.m_header, m_nLogoInterval, m_nLogoSeconds);
 
-  m_bmpLogo.Attach(LoadBitmapFile(PackText(std::string_view(m_strLogoPath))));
+  m_bmpLogo.Attach(LoadLogoBitmap(m_strLogoPath));
   BITMAP logo{};
   if (!m_bmpLogo || !GetObjectA(m_bmpLogo.GetSafeHandle(), sizeof logo, &logo)) {
     m_messages.Show(kLogoFailed, MessageIcon::Stop);

@@ -60,7 +60,7 @@ class CPairWnd : public CWnd, public Presentation {
   void ShowLogo(bool bCentred) override;
   void WakeAt(std::int64_t calendarSecond) override;
 
-  std::string m_strLogoPath;  // Tovik.bmp beside the program
+  std::string m_strLogoPath;  // Tovik.bmp beside the program (UTF-8); the built-in logo when absent
   PackSession m_pack;         // the pack, its order and the current pair
 
  protected:

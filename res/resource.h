@@ -7,3 +7,4 @@
 #define IDD_SETTINGS 102
 #define IDC_BLANK 134
 #define IDB_EMBLEM 143
+#define IDB_LOGO 144

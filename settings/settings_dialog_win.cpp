@@ -149,7 +149,7 @@ void CSettingsDlg::OnOK() {
   PackFlowResult saved = SaveToPack();
   if (saved == PackFlowResult::endOfFile || saved == PackFlowResult::notSaved) return;
   MessageBoxSink messages;
-  ::SavePackPath(RealFileSystem(), messages, m_strIniPath, m_strPackPath);
+  ::SavePackPath(RealFileRewriter(), messages, m_strIniPath, m_strPackPath);
   EndDialog(IDOK);
 }
 
