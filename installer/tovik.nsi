@@ -369,7 +369,38 @@ Function ChooseFolder
   Pop $R0
 FunctionEnd
 
+; $R0: the folder given with /D= on the command line as typed, or "". (The
+; installer itself cuts /D= from $CMDLINE and drops or trims a folder it
+; cannot use, so the process's own command line is read here to refuse it.)
+Function GivenFolder
+  Push $R1
+  Push $R2
+  Push $R3
+  StrCpy $R0 ""
+  System::Call 'kernel32::GetCommandLineW() w.R3'
+  StrLen $R1 $R3
+  ${Do}
+    IntOp $R1 $R1 - 1
+    ${If} $R1 < 0
+      ${Break}
+    ${EndIf}
+    StrCpy $R2 $R3 4 $R1
+    ${If} $R2 == " /D="
+      IntOp $R1 $R1 + 4
+      StrCpy $R0 $R3 "" $R1
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  Pop $R3
+  Pop $R2
+  Pop $R1
+FunctionEnd
+
 Function .onInit
+  Call GivenFolder
+  ${If} $R0 != ""
+    StrCpy $INSTDIR $R0
+  ${EndIf}
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 == ""
     StrCpy $FirstInstall 1

@@ -40,7 +40,7 @@ const char* CauseSentence(FileCause cause) {
     case FileCause::directoryFull: return "there were no more directory entries.";
     case FileCause::badSeek: return "there was an error trying to set the file pointer.";
     case FileCause::hardIO: return "there was a hardware error.";
-    case FileCause::sharingViolation: return "SHARE.EXE was not loaded, or a shared region was locked.";
+    case FileCause::sharingViolation: return "another program has it open.";
     case FileCause::lockViolation: return "there was an attempt to lock a region that was already locked.";
     case FileCause::diskFull: return "the disk was full.";
     case FileCause::endOfFile: return "the end of file was reached.";

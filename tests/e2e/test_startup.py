@@ -88,7 +88,7 @@ class UnreadableSettingsFile(WineTestCase):
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b'held')
-            self.check_failure('SHARE.EXE was not loaded, or a shared region was locked.')
+            self.check_failure('another program has it open.')
         finally:
             holder.stdin.close()
             holder.wait(timeout=20)

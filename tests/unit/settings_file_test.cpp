@@ -148,7 +148,7 @@ TEST_F(SettingsFileTest, FileHeldByAnotherOpenerIsASharingViolation) {
   EXPECT_FALSE(Read(ini, true));
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, std::string(kReadFailure) +
-                                        "SHARE.EXE was not loaded, or a shared region was locked." + kDeleteHint +
+                                        "another program has it open." + kDeleteHint +
                                         "\n\n(Press Enter to exit the interrupted screen-saving session.)");
   // Saving meanwhile fails at the open and leaves the file as it was.
   EXPECT_FALSE(Save(ini, "C:\\other.pac"));
