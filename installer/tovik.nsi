@@ -60,6 +60,7 @@ Var FirstInstall  ; 1: no Tovik was installed for this user before
 Var MadeFolder    ; 1: the install folder was made by this install
 Var ListHandle    ; the new file list while the files are written
 Var FinishText
+Var CheckedFolder ; the folder name CheckFolderName looks at
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -276,14 +277,14 @@ Function CheckPathPart
   Pop $R1
 FunctionEnd
 
-; $R9: "" when $INSTDIR is a folder path Windows can keep, else why not.
+; $R9: "" when $CheckedFolder is a folder path Windows can keep, else why not.
 Function CheckFolderName
   Push $R0
   Push $R3
   Push $R4
   Push $R5
   StrCpy $R9 ""
-  StrCpy $R0 $INSTDIR 3
+  StrCpy $R0 $CheckedFolder 3
   StrCpy $R3 $R0 1 1
   StrCpy $R4 $R0 1 2
   ${If} $R3 != ":"
@@ -293,7 +294,7 @@ Function CheckFolderName
     StrCpy $R3 3
     StrCpy $R5 ""
     ${Do}
-      StrCpy $R4 $INSTDIR 1 $R3
+      StrCpy $R4 $CheckedFolder 1 $R3
       ${If} $R4 == "\"
       ${OrIf} $R4 == "/"
       ${OrIf} $R4 == ""
@@ -344,6 +345,7 @@ FunctionEnd
 Function ChooseFolder
   Push $R0
   Push $R1
+  StrCpy $CheckedFolder $INSTDIR
   Call CheckFolderName
   ${If} $R9 == ""
     StrCpy $R0 $INSTDIR
@@ -397,8 +399,17 @@ Function GivenFolder
 FunctionEnd
 
 Function .onInit
+  ; Checked as given: the installer would quietly drop the characters it
+  ; cannot use from $INSTDIR.
   Call GivenFolder
   ${If} $R0 != ""
+    StrCpy $CheckedFolder $R0
+    Call CheckFolderName
+    ${If} $R9 != ""
+    ${AndIf} ${Silent}
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
     StrCpy $INSTDIR $R0
   ${EndIf}
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
@@ -417,6 +428,7 @@ Function .onInit
 FunctionEnd
 
 Function .onVerifyInstDir
+  StrCpy $CheckedFolder $INSTDIR
   Call CheckFolderName
   ${If} $R9 != ""
     Abort

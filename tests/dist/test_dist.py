@@ -253,6 +253,26 @@ class VersionInformation(DistTestCase):
                 self.assertEqual(info.get('ProductName'), 'Tovik')
 
 
+    def test_manifest_asks_for_themed_controls_and_system_dpi_awareness(self):
+        """The manifest as Windows reads it from Tovik.scr's resources."""
+        folder = self.unpack_zip()
+        dump = subprocess.run(['x86_64-w64-mingw32-objdump', '-s', '-j', '.rsrc', os.path.join(folder, 'Tovik.scr')],
+                              capture_output=True, text=True, check=True, timeout=60).stdout
+        data = bytearray()
+        for line in dump.splitlines():
+            m = re.match(r'^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ){1,4})', line)
+            if m:
+                data += bytes.fromhex(m.group(1).replace(' ', ''))
+        manifest = re.search(rb'<assembly.*?</assembly>', bytes(data), re.S)
+        self.assertTrue(manifest, 'no manifest among the resources')
+        text = manifest.group(0).decode()
+        self.assertRegex(text, r'<assemblyIdentity[^>]*name="Microsoft\.Windows\.Common-Controls"[^>]*'
+                               r'version="6\.0\.0\.0"[^>]*publicKeyToken="6595b64144ccf1df"')
+        self.assertRegex(text, r'<dpiAware[^>]*>true</dpiAware>')
+        self.assertRegex(text, r'<dpiAwareness[^>]*>system</dpiAwareness>')
+        self.assertRegex(text, r'<requestedExecutionLevel level="asInvoker"')
+
+
 class Installer(DistTestCase):
     def setUp(self):
         super().setUp()
@@ -360,7 +380,7 @@ class Installer(DistTestCase):
 
     def test_names_windows_cannot_keep_are_refused(self):
         parent = harness.win_path(self.temp_folder())
-        for name in ('NUL', 'nul.txt', 'COM1', 'Saver.', 'Saver ', 'dots...', 'a:b', 'LPT9 .x'):
+        for name in ('NUL', 'nul.txt', 'COM1', 'Saver.', 'Saver ', 'dots...', 'a:b', 'a*b', 'LPT9 .x'):
             with self.subTest(name=name):
                 self.assertNotEqual(run_installer('/S', folder=parent + '\\' + name + '\\Tovik'), 0)
                 self.assertFalse(reg_key_exists(UNINSTALL_KEY))
