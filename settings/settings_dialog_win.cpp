@@ -16,6 +16,7 @@
 #include "res/resource.h"
 #include "settings/about_box_win.h"
 #include "settings/image_settings.h"
+#include "settings/number_field.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -101,6 +102,12 @@ void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Number(pDX, kMinTime2, m_preferences.minTime2, kLowest, kHighest);
   DDX_Number(pDX, kIterationsA, m_preferences.iterationsA, kLowest, kHighest);
   DDX_Number(pDX, kIterationsB, m_preferences.iterationsB, kLowest, kHighest);
+  if (pDX->m_bSaveAndValidate && !pDX->m_bFailed &&
+      NoRunShowsAPair(m_preferences.iterationsA, m_preferences.iterationsB)) {
+    pDX->PrepareEditCtrl(kIterationsA);
+    MessageBoxSink().Show(NoRunShowsAPairMessage(kHighest), MessageIcon::Exclamation);
+    pDX->Fail();
+  }
 }
 
 BOOL CSettingsDlg::OnInitDialog() {

@@ -103,14 +103,15 @@ bool ReadSettingsFile(FileSystem& files, FileRewriter& rewriter, MessageSink& me
   if (CreateSettingsFile(rewriter, messages, iniPath, firstLine, packPath, fallBack)) return true;
   if (!fallBack) return false;
 
-  // The program's folder takes no file: the user's own settings file.
+  // The program's folder takes no file: the user's own settings file, in a
+  // folder made for it.
   iniPath = places.perUser;
+  MakeFolderUtf8(FolderOf(iniPath));
   switch (ReadLine(files, messages, iniPath, bSaving, packPath)) {
     case ReadResult::read: return true;
     case ReadResult::failed: return false;
     case ReadResult::missing: break;
   }
-  MakeFolderUtf8(FolderOf(iniPath));
   return CreateSettingsFile(rewriter, messages, iniPath, firstLine, packPath);
 }
 

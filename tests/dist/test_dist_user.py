@@ -10,6 +10,7 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -129,9 +130,17 @@ class UserRun(harness.Run):
         self.caption = os.path.splitext(os.path.basename(program))[0]
         fd, self.log_path = tempfile.mkstemp(prefix='tovik-user-wine-', suffix='.log')
         self._log = os.fdopen(fd, 'w')
+        # A session of its own, so that stopping the run ends the program, not only runuser.
         self.process = subprocess.Popen(user.command('wine', program, *args, debug=debug), cwd=self.folder.path,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log)
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log,
+                                        start_new_session=True)
         self._answered = 0
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=10)
+        super().stop()
 
 
 def z_path(path):
@@ -197,7 +206,16 @@ class OrdinaryUser(unittest.TestCase):
         """A d= run to its end: the text of the one box it shows."""
         run = self.start(program, argument, cwd=cwd)
         text = run.wait_message()
-        run.answer()
+
+        def answered():  # Enter again, should the first key reach the box before it has the focus
+            if run.running():
+                run.answer()
+            try:
+                run.process.wait(timeout=3)
+                return True
+            except subprocess.TimeoutExpired:
+                return False
+        harness.wait_until(answered, timeout=30, interval=0, what='the box answered')
         run.wait_exit()
         return text
 
