@@ -649,11 +649,13 @@ Section "Uninstall"
     System::Call 'kernel32::GetCurrentProcessId() i.r2'
     StrCpy $3 "$TEMP\Tovik-cleanup-$2.cmd"
     FileOpen $4 "$3" w
-    FileWrite $4 '@echo off$\r$\nset n=0$\r$\n:again$\r$\ndel /f /q "$INSTDIR\Uninstall.exe" >nul 2>&1$\r$\n'
-    FileWrite $4 'if not exist "$INSTDIR\Uninstall.exe" goto done$\r$\nset /a n=n+1$\r$\nif %n% geq 300 goto done$\r$\n'
-    FileWrite $4 'ping -n 2 127.0.0.1 >nul$\r$\ngoto again$\r$\n:done$\r$\nrmdir "$INSTDIR" >nul 2>&1$\r$\ndel "%~f0"$\r$\n'
+    ; The folder comes as its argument: the command line keeps any script,
+    ; which the file itself, in the console's code page, might not.
+    FileWrite $4 '@echo off$\r$\nset n=0$\r$\n:again$\r$\ndel /f /q "%~1\Uninstall.exe" >nul 2>&1$\r$\n'
+    FileWrite $4 'if not exist "%~1\Uninstall.exe" goto done$\r$\nset /a n=n+1$\r$\nif %n% geq 300 goto done$\r$\n'
+    FileWrite $4 'ping -n 2 127.0.0.1 >nul$\r$\ngoto again$\r$\n:done$\r$\nrmdir "%~1" >nul 2>&1$\r$\ndel "%~f0"$\r$\n'
     FileClose $4
-    ExecShell "" "$SYSDIR\cmd.exe" '/c "$3"' SW_HIDE
+    ExecShell "" "$SYSDIR\cmd.exe" '/c ""$3" "$INSTDIR""' SW_HIDE
   ${EndIf}
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

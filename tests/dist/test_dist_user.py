@@ -378,10 +378,13 @@ class OrdinaryUser(unittest.TestCase):
         self.assertEqual(self.install(z_path(target)), 0)
         self.assertEqual(self.user.reg_value(dist.DESKTOP_KEY, 'SCRNSAVE.EXE'), other)
 
-        command = self.user.reg_value(dist.UNINSTALL_KEY, 'QuietUninstallString')
-        match = re.fullmatch(r'"([^"]+)"\s*(.*)', command or '')
-        self.assertTrue(match, command)
-        self.user.wine('wine', match.group(1), *match.group(2).split(), timeout=120)
+        # The registered command, run as Windows runs it (reg shows the letters
+        # its console lacks as "?", so the command is compared, then built).
+        windows_target = z_path(target)
+        expected = '"%s\\Uninstall.exe" /S _?=%s' % (windows_target, windows_target)
+        self.assertEqual(self.user.reg_value(dist.UNINSTALL_KEY, 'QuietUninstallString'),
+                         re.sub(r'[^\x00-\x7f]', '?', expected))
+        self.user.wine('wine', os.path.join(target, 'Uninstall.exe'), '/S', '_?=' + windows_target, timeout=120)
         self.assertIsNone(self.user.reg_value(dist.UNINSTALL_KEY, 'InstallLocation'))
         self.user.wine('wineserver', '-w', timeout=120)
         self.assertFalse(os.path.exists(target))
