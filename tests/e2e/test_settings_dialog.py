@@ -170,7 +170,9 @@ class SettingsRun:
         """(window, text) of every text put into an edit control, in order."""
         texts, window = [], None
         for line in self.run.log().splitlines():
-            found = re.search(r'hwnd=([0-9A-Fa-f]+) msg=c \(WM_SETTEXT\) wparam', line)
+            # The edit control's trace of a message, as user32's and as the
+            # themed (Common Controls 6) control writes it.
+            found = re.search(r'hwnd=([0-9A-Fa-f]+) msg=c (?:\(WM_SETTEXT\) wparam|-- )', line)
             if found:
                 window = found.group(1)
                 continue
@@ -205,7 +207,7 @@ class SettingsRun:
         return [text for window, text in self._set_texts()[since:] if window not in names]
 
     def _pointer_moves(self):
-        return len(re.findall(r'msg=200 \(WM_MOUSEMOVE\) wparam', self.run.log()))
+        return len(re.findall(r'msg=200 (?:\(WM_MOUSEMOVE\) wparam|-- )', self.run.log()))
 
     def _taken(self, timeout=10):
         """True once the dialog has taken every input sent so far: a pointer

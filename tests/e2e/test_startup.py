@@ -34,22 +34,24 @@ class SettingsFileCreation(WineTestCase):
 class DefaultPack(WineTestCase):
     def test_a_real_file_is_recorded_and_confirmed(self):
         os.makedirs(self.folder.file('some folder'))
-        pack = self.folder.write(os.path.join('some folder', 'my pack.pac'), b'\0\0\0\0')
+        pack = self.folder.write(os.path.join('some folder', 'my pack.pac'), packs.pack([('one', 'un')]))
         shown = self.run_to_end('d=' + win_path(pack))
         self.assertEqual(shown, ['You have just set\n\n     my pack.pac     \n\nas the default Tovik pack.'])
         self.assertEqual(self.folder.read('Tovik.ini'), win_path(pack).encode() + b'\r\n')
 
     def test_a_wildcard_records_the_match_with_its_stored_name(self):
-        self.folder.write('Words.pac', b'\0\0\0\0')
+        self.folder.write('Words.pac', packs.pack([('one', 'un')]))
         pattern = win_path(self.folder.file('w*.PAC'))
         shown = self.run_to_end('d=' + pattern)
         self.assertEqual(shown, ['You have just set\n\n     Words.pac     \n\nas the default Tovik pack.'])
         self.assertEqual(self.folder.read('Tovik.ini'), (win_path(self.folder.path) + '\\Words.pac\r\n').encode())
 
-    def test_a_missing_file_writes_nothing_and_says_nothing(self):
+    def test_a_missing_file_writes_nothing_and_says_so(self):
         self.folder.write('Tovik.ini', b'C:\\old.pac\r\n')
-        shown = self.run_to_end('d=' + win_path(self.folder.file('missing.pac')))
-        self.assertEqual(shown, [])
+        missing = win_path(self.folder.file('missing.pac'))
+        shown = self.run_to_end('d=' + missing)
+        self.assertEqual(shown, ['Tovik.scr could not find\n\n     %s     \n\nThe default Tovik pack is unchanged.'
+                                 % missing])
         self.assertEqual(self.folder.read('Tovik.ini'), b'C:\\old.pac\r\n')
 
 
@@ -128,7 +130,7 @@ class WriteProtectedSettingsFile(WineTestCase):
     def test_a_default_pack_run_keeps_the_old_line(self):
         content = b'C:\\old.pac\r\n'
         self.folder.write('Tovik.ini', content)
-        pack = self.folder.write('new.pac', b'\0\0\0\0')
+        pack = self.folder.write('new.pac', packs.pack([('one', 'un')]))
         self.protect('Tovik.ini')
         shown = self.run_to_end('d=' + win_path(pack))
         self.assertEqual(shown, [CANNOT_SAVE])
