@@ -102,7 +102,10 @@ void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Number(pDX, kMinTime2, m_preferences.minTime2, kLowest, kHighest);
   DDX_Number(pDX, kIterationsA, m_preferences.iterationsA, kLowest, kHighest);
   DDX_Number(pDX, kIterationsB, m_preferences.iterationsB, kLowest, kHighest);
-  if (pDX->m_bSaveAndValidate && !pDX->m_bFailed &&
+  // Only numbers that go into a pack: with no pack selected yet, OK records
+  // just that.
+  const bool packSelected = m_strPackPath != kSelectValidPack && m_strPackPath != kNoValidPackYet;
+  if (pDX->m_bSaveAndValidate && !pDX->m_bFailed && packSelected &&
       NoRunShowsAPair(m_preferences.iterationsA, m_preferences.iterationsB)) {
     pDX->PrepareEditCtrl(kIterationsA);
     MessageBoxSink().Show(NoRunShowsAPairMessage(kHighest), MessageIcon::Exclamation);

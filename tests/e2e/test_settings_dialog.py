@@ -167,18 +167,28 @@ class SettingsRun:
         return windows[-1]
 
     def _set_texts(self):
-        """(window, text) of every text put into an edit control, in order."""
-        texts, window = [], None
+        """(window, text) of every text put into an edit control, in order.
+        User32's edit control traces the message before the text; the themed
+        (Common Controls 6) one traces the text, then the message's end."""
+        texts, window, pending = [], None, None
         for line in self.run.log().splitlines():
-            # The edit control's trace of a message, as user32's and as the
-            # themed (Common Controls 6) control writes it.
-            found = re.search(r'hwnd=([0-9A-Fa-f]+) msg=c (?:\(WM_SETTEXT\) wparam|-- )', line)
+            found = re.search(r'hwnd=([0-9A-Fa-f]+) msg=c \(WM_SETTEXT\) wparam', line)
             if found:
                 window = found.group(1)
                 continue
+            found = re.search(r'EDIT_WindowProc hwnd=([0-9A-Fa-f]+) msg=c -- ', line)
+            if found:
+                if pending is not None:
+                    texts.append((found.group(1), pending))
+                    pending = None
+                continue
             found = re.search(r'EDIT_WM_SetText L"(.*)"\s*$', line)
             if found:
-                texts.append((window, decode_debugstr_w(found.group(1))))
+                text = decode_debugstr_w(found.group(1))
+                if window is not None:
+                    texts.append((window, text))
+                else:
+                    pending = text
         return texts
 
     def _field_windows(self):
