@@ -98,8 +98,6 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${DESCRIPTION} setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${COPYRIGHT}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "OriginalFilename" "Tovik-${VERSION}-setup.exe"
-; The uninstaller names itself in its version information.
-!uninstfinalize 'python3 "${NAME_UNINSTALLER}" "%1" "${DESCRIPTION} setup=Tovik uninstaller" "Tovik-${VERSION}-setup.exe=Uninstall.exe"'
 
 ; ---- Functions of both the installer and the uninstaller ----
 

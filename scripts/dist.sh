@@ -76,6 +76,6 @@ makensis -V2 -NOCD -INPUTCHARSET UTF8 \
   "-DCOMPANY=$(cache_value TOVIK_COMPANY)" "-DCOPYRIGHT=$(cache_value TOVIK_COPYRIGHT)" \
   "-DDESCRIPTION=$(cache_value TOVIK_DESCRIPTION)" \
   "-DSTAGE=$stage" "-DFILES=$nsh" "-DICON=$root/res/tovik.ico" \
-  "-DWELCOME=$welcome" "-DOUTFILE=$setup" "-DNAME_UNINSTALLER=$root/installer/name_uninstaller.py" \
+  "-DWELCOME=$welcome" "-DOUTFILE=$setup" \
   "$root/installer/tovik.nsi"
 echo "dist.sh: made $zip and $setup"

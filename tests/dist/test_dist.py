@@ -315,12 +315,6 @@ class Installer(DistTestCase):
         self.assertEqual(run_installer('/S'), 0)
         saver = self.assert_installed()
         self.assert_sample_recorded()
-        # The uninstaller names itself in its version information.
-        info = json.loads(subprocess.run(['exiftool', '-json', '-FileDescription', '-OriginalFilename',
-                                          self.installed('Uninstall.exe')],
-                                         capture_output=True, text=True, check=True, timeout=60).stdout)[0]
-        self.assertEqual((info.get('FileDescription'), info.get('OriginalFilename')),
-                         ('Tovik uninstaller', 'Uninstall.exe'))
         # Started the way the system starts the screen saver: its registered path.
         self.assert_session_shows_sample(saver, self.temp_folder())
 
