@@ -150,14 +150,26 @@ class WriteProtectedSettingsFile(WineTestCase):
         run.wait_exit()
         self.assertEqual(self.folder.read('Tovik.ini'), content)
 
-    def test_a_first_run_in_a_write_protected_folder_makes_no_file(self):
+    def test_a_first_run_in_a_write_protected_folder_uses_the_per_user_file(self):
+        """No file is made beside the program; %APPDATA%\\Tovik\\Tovik.ini is
+        made with the placeholder, then holds the pack d= records."""
+        env = dict(os.environ, WINEDEBUG='-all')
+        appdata = subprocess.run(['wine', 'cmd', '/c', 'echo', '%APPDATA%'], capture_output=True, text=True,
+                                 env=env, timeout=60).stdout.strip()
+        per_user = subprocess.run(['winepath', '-u', appdata + '\\Tovik\\Tovik.ini'], capture_output=True,
+                                  text=True, env=env, timeout=60).stdout.strip()
+        self.addCleanup(lambda: os.path.exists(per_user) and os.remove(per_user))
+        pack = self.folder.write('words.pac', packs.pack([('one', 'un')]))
         os.chmod(self.folder.path, 0o555)
-        for args in ([], ['d=' + win_path(self.folder.program)]):
-            with self.subTest(args=args):
-                shown = self.run_to_end(*args)
-                self.assertEqual(shown, ['Tovik.scr could not create Tovik.ini.'])
-                self.assertFalse(self.folder.exists('Tovik.ini'))
-
+        self.assertIn('You need to select a valid pack!', self.run_to_end())
+        self.assertFalse(self.folder.exists('Tovik.ini'))
+        with open(per_user, 'rb') as f:
+            self.assertEqual(f.read(), b'You need to select a valid pack!\r\n')
+        shown = self.run_to_end('d=' + win_path(pack))
+        self.assertEqual(shown, ['You have just set\n\n     words.pac     \n\nas the default Tovik pack.'])
+        self.assertFalse(self.folder.exists('Tovik.ini'))
+        with open(per_user, 'rb') as f:
+            self.assertEqual(f.read(), win_path(pack).encode() + b'\r\n')
 
 if __name__ == '__main__':
     unittest.main()
