@@ -225,10 +225,9 @@ class WineTestCase(unittest.TestCase):
             if len(run.messages()) > answered and run.box_windows():
                 run.answer()
                 answered += 1
-            elif find_windows('^Settings for Tovik'):
+            elif dialogs := find_windows('^Settings for Tovik'):
                 # A settings run: leave its dialog with Escape, which writes nothing.
-                window = find_windows('^Settings for Tovik')[-1]
-                xdotool('windowfocus', '--sync', window, timeout=5)
+                xdotool('windowfocus', '--sync', dialogs[-1], timeout=5)
                 xdotool('key', 'Escape')
             time.sleep(0.2)
         run.wait_exit(max(1, deadline - time.time()))

@@ -111,10 +111,12 @@ class MaterialUnderWine(SessionCase):
         self.install(images=(), ini_path=win_path(self.folder.file('Couleurs.pac')))
         run = self.start_session()
         text, (x, top, _, _), _ = self.wait_string1(run, set(colours), 90)
-        time.sleep(0.3)
-        shot = screenshot('tovik-pack-apkg-' + text)
-        middle = main_colour(shot, x + 100 - 10, top - 150 - 12 + 75 - 10, 20, 20)
-        self.assertTrue(near(middle, colours[text]), 'the middle of %s is %r, not near %r' % (text, middle, colours[text]))
+
+        def middle_of_picture():
+            shot = screenshot('tovik-pack-apkg-' + text)
+            middle = main_colour(shot, x + 100 - 10, top - 150 - 12 + 75 - 10, 20, 20)
+            return middle if near(middle, colours[text]) else None
+        wait_until(middle_of_picture, timeout=10, what='the picture of %s in its colour' % text)
         run.stop()
 
     def test_a_spreadsheet_csv_becomes_a_pack_and_is_shown(self):

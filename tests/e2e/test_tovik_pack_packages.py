@@ -34,11 +34,6 @@ def png(colour='red', size='40x30'):
                           check=True).stdout
 
 
-def webp():
-    return subprocess.run(['convert', '-size', '8x8', 'xc:blue', 'webp:-'], capture_output=True,
-                          check=True).stdout
-
-
 # A learner's deck: notes of each kind, in two decks and a subdeck, tagged,
 # one suspended, one buried, one of sound only.
 DECK = [
@@ -139,13 +134,15 @@ class PackagesInBothBuilds(unittest.TestCase):
                 self.assertIn('  Default: 3 cards\n', report)
 
     def test_a_picture_that_cannot_be_converted_leaves_the_pair_without_one(self):
-        apkg(self.path('w.apkg'), [Note('basic', ['le chat', 'the cat <img src="chat.webp">'])], 'anki21b',
-             {'chat.webp': webp()})
+        # A PNG cut short after its header: no decoder of either build makes a picture of it.
+        apkg(self.path('w.apkg'), [Note('basic', ['le chat', 'the cat <img src="chat.png">'])], 'anki21b',
+             {'chat.png': png()[:40]})
         for name, run in RUNNERS:
             with self.subTest(build=name):
                 code, out, err = run('create', 'w.apkg', '-o', 'w.pac', cwd=self.dir)
                 self.assertEqual(code, 0, err)
-                self.assertIn(b'chat.webp', err)
+                self.assertIn(b'chat.png', err)
+                self.assertEqual(self.pairs(run, 'w.pac'), [['le chat', 'the cat', '']])
 
     def hostile(self):
         """(name, bytes of the package, a part of the message)."""
