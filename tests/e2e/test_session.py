@@ -18,6 +18,7 @@ from harness import (BUILD_DIR, DT_NOPREFIX, DT_WORDBREAK, SOURCE_DIR, TEST_TOOL
 SCREEN_W, SCREEN_H = 1024, 768
 LOGO_W, LOGO_H = 360, 200  # samples/Tovik.bmp
 LOGO_X, LOGO_Y = (SCREEN_W - LOGO_W) // 2, (SCREEN_H - LOGO_H) // 2
+LINES_INSET = 12  # the logo lines stand in from the 360-pixel logo's corner, inside its frame
 SUN = 120  # samples/sun.bmp is 120 x 120, yellow in the middle, sky at the corners
 TRACE = '+msgbox,+text'
 ENTER_HINT = '\n\n(Press Enter to exit the interrupted screen-saving session.)'
@@ -154,8 +155,8 @@ class SessionScreens(SessionCase):
         lines = wait_until(logo_lines, 15, what='the logo lines and their shadows')
         self.assertEqual([c[0] for c in lines], LOGO_LINES * 2)
         self.assertEqual([c[1][:2] for c in lines],
-                         [(LOGO_X + 2, LOGO_Y + 2 + 20 * i) for i in range(5)] +
-                         [(LOGO_X, LOGO_Y + 20 * i) for i in range(5)])
+                         [(LOGO_X + LINES_INSET + 2, LOGO_Y + LINES_INSET + 2 + 20 * i) for i in range(5)] +
+                         [(LOGO_X + LINES_INSET, LOGO_Y + LINES_INSET + 20 * i) for i in range(5)])
         shot = self.screenshot_when('session-logo', lambda shot: colours(shot, LOGO_X, LOGO_Y, 200, 100).get(
             YELLOW, 0) > 200 and pixel(shot, LOGO_X + 236, LOGO_Y + 100) == (255, 255, 255))
         self.assertEqual(pixel(shot, LOGO_X + 236, LOGO_Y + 100), (255, 255, 255))  # the front card
