@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "pack/code_page.h"
+
 namespace {
 
 std::size_t NameStart(const std::string& path) {
@@ -15,6 +17,12 @@ std::string FolderOf(const std::string& path) { return path.substr(0, NameStart(
 
 std::string LineAndCause(int line, const std::string& what) {
   return line > 0 ? "Line " + std::to_string(line) + ": " + what : what;
+}
+
+// The flow's messages are UTF-8, shown whole whatever the code page.
+void ShowUtf8(MessageSink& messages, const std::string& text, MessageIcon icon) {
+  if (std::optional<std::u16string> wide = Utf8ToUtf16(text)) messages.ShowWide(*wide, icon);
+  else messages.Show(text, icon);
 }
 
 }  // namespace
@@ -35,13 +43,21 @@ std::string PackNameIn(const std::string& folder, const std::string& source) {
 
 std::string WarningsSummary(const std::string& source, const std::string& pack, const MaterialResult& result) {
   const std::size_t count = result.warnings.size();
-  std::string text = pack + "\nwas made from " + FileNameOf(source) + ", with " + std::to_string(count) +
-                     (count == 1 ? " warning:\n" : " warnings:\n");
-  for (std::size_t k = 0; k < count && k < kWarningsShown; ++k)
-    text += "\n" + LineAndCause(result.warnings[k].line, result.warnings[k].what);
-  if (count > kWarningsShown)
-    text += "\n\n... and " + std::to_string(count - kWarningsShown) + " more." +
-            " tovik-pack create lists them all.";
+  std::string text = pack;
+  text += "\nwas made from ";
+  text += FileNameOf(source);
+  text += ", with ";
+  text += std::to_string(count);
+  text += count == 1 ? " warning:\n" : " warnings:\n";
+  for (std::size_t k = 0; k < count && k < kWarningsShown; ++k) {
+    text += '\n';
+    text += LineAndCause(result.warnings[k].line, result.warnings[k].what);
+  }
+  if (count > kWarningsShown) {
+    text += "\n\n... and ";
+    text += std::to_string(count - kWarningsShown);
+    text += " more. tovik-pack create lists them all.";
+  }
   return text;
 }
 
@@ -50,33 +66,36 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
                                              MessageSink& messages) {
   if (IsPackFileName(chosen)) return chosen;
 
+  const std::string chosenText = places.Utf8Path(chosen);
   std::string folder = FolderOf(chosen);
   if (!places.FolderTakesNewFile(folder)) {
     folder = places.FallbackFolder();
     if (folder.empty() || !places.FolderTakesNewFile(folder)) {
-      messages.Show(chosen + "\ncannot be made into a pack: its folder takes no new file, and neither does "
+      ShowUtf8(messages, chosenText + "\ncannot be made into a pack: its folder takes no new file, and neither does "
                              "Documents\\Tovik.\n\nNo pack was made.",
-                    MessageIcon::Stop);
+               MessageIcon::Stop);
       return std::nullopt;
     }
   }
   const std::string pack = PackNameIn(folder, chosen);
+  const std::string packText = places.Utf8Path(pack);
   if (places.FileExists(pack) &&
-      !prompts.Ask(pack + "\nis there already.\n\nMake its pairs again from " + FileNameOf(chosen) +
+      !prompts.Ask(packText + "\nis there already.\n\nMake its pairs again from " + FileNameOf(chosenText) +
                    "? Its preferences are kept."))
     return std::nullopt;
 
   const MaterialResult result = prompts.RunWithProgress(
-      "Making a pack from " + FileNameOf(chosen) + "...",
+      "Making a pack from " + FileNameOf(chosenText) + "...",
       [&](const std::atomic<bool>& cancel) { return converter.Convert(chosen, pack, cancel); });
   switch (result.outcome) {
     case MaterialResult::Outcome::cancelled: return std::nullopt;
     case MaterialResult::Outcome::failed:
-      messages.Show(chosen + "\n" + LineAndCause(result.failedLine, result.failure) + "\n\nNo pack was made.",
-                    MessageIcon::Stop);
+      ShowUtf8(messages, chosenText + "\n" + LineAndCause(result.failedLine, result.failure) + "\n\nNo pack was made.",
+               MessageIcon::Stop);
       return std::nullopt;
     case MaterialResult::Outcome::made: break;
   }
-  if (!result.warnings.empty()) messages.Show(WarningsSummary(chosen, pack, result), MessageIcon::Exclamation);
+  if (!result.warnings.empty())
+    ShowUtf8(messages, WarningsSummary(chosenText, packText, result), MessageIcon::Exclamation);
   return pack;
 }

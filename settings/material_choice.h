@@ -56,9 +56,13 @@ class MaterialPlaces {
   // The folder a pack goes to when its file's own takes none (Documents\Tovik\),
   // made when missing, ending with its separator; empty when it cannot be had.
   virtual std::string FallbackFolder() = 0;
+  // A path as the messages show it, in UTF-8 (the file functions' form is the
+  // ANSI code page's on Windows).
+  virtual std::string Utf8Path(const std::string& path) = 0;
 };
 
-// The windows around a conversion.
+// The windows around a conversion. Their texts, like the flow's messages, are
+// UTF-8: the warnings quote the learner's text, in any script.
 class MaterialPrompts {
  public:
   virtual ~MaterialPrompts() = default;
@@ -78,6 +82,7 @@ std::string PackNameIn(const std::string& folder, const std::string& source);
 
 // The warnings in one message: the first few, and how many more there were.
 inline constexpr std::size_t kWarningsShown = 5;
+// source and pack in UTF-8.
 std::string WarningsSummary(const std::string& source, const std::string& pack, const MaterialResult& result);
 
 // The pack the dialog takes for the file chosen: the file itself when it is a

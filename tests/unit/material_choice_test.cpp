@@ -35,6 +35,7 @@ class FakePlaces final : public MaterialPlaces {
   bool FolderTakesNewFile(const std::string& folder) override { return !closed.count(folder); }
   bool FileExists(const std::string& path) override { return existing.count(path) > 0; }
   std::string FallbackFolder() override { return fallback; }
+  std::string Utf8Path(const std::string& path) override { return path; }
   std::set<std::string> closed, existing;
   std::string fallback = "C:\\Users\\Ann\\Documents\\Tovik\\";
 };
@@ -187,12 +188,13 @@ TEST(MaterialChoice, WarningsComeInOneMessage) {
             "Line 10: warning 1\nLine 20: warning 2\nLine 30: warning 3\nLine 40: warning 4\nLine 50: warning 5"
             "\n\n... and 4 more. tovik-pack create lists them all.");
 
+  // The learner's text in any script comes through whole.
   Fixture one;
-  one.converter.result.warnings.push_back({0, "the pictures' folder is missing"});
+  one.converter.result.warnings.push_back({0, "\"\u03BB\u03CC\u03B3\u03BF\u03C2\" has no partner"});
   one.Choose("C:\\words\\greek.csv");
   ASSERT_EQ(one.messages.shown.size(), 1u);
   EXPECT_EQ(one.messages.shown[0].text,
-            "C:\\words\\greek.pac\nwas made from greek.csv, with 1 warning:\n\nthe pictures' folder is missing");
+            "C:\\words\\greek.pac\nwas made from greek.csv, with 1 warning:\n\n\"\u03BB\u03CC\u03B3\u03BF\u03C2\" has no partner");
 }
 
 }  // namespace

@@ -44,7 +44,16 @@ LineOutput::Sink SinkFor(DWORD which) {
   HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return [](std::string_view) {};
   DWORD mode = 0;
-  if (GetConsoleMode(handle, &mode)) return [handle](std::string_view text) { WriteToConsole(handle, text); };
+  if (GetConsoleMode(handle, &mode))
+    return [handle](std::string_view text) {
+      // A write per line, as a console shows them.
+      while (!text.empty()) {
+        const std::size_t lineFeed = text.find('\n');
+        const std::size_t end = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
+        WriteToConsole(handle, text.substr(0, end));
+        text.remove_prefix(end);
+      }
+    };
   return [handle](std::string_view text) { WriteToFile(handle, text); };
 }
 
