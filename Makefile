@@ -2,10 +2,13 @@
 # of the sample pack under Wine), `make bench` (benchmarks), `make dist` (the
 # Windows zip and installer in dist/), `make fuzz` (the open-ended fuzzing
 # run, which adds what it finds to fuzz/corpus/), `make install` (the X11
-# module, tovik-pack and the shared files; DESTDIR and PREFIX honoured).
+# module, tovik-pack and the shared files, stripped; DESTDIR and PREFIX
+# honoured). PREFIX is /usr because the daemons look only there: XScreenSaver
+# runs modules from /usr/libexec/xscreensaver and its settings read
+# /usr/share/xscreensaver/config, MATE reads /usr/share/applications/screensavers.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
-PREFIX ?= /usr/local
+PREFIX ?= /usr
 
 .PHONY: build native windows test run bench dist fuzz deps install clean
 
@@ -38,7 +41,7 @@ fuzz: deps
 	./scripts/fuzz.sh
 
 install: native
-	DESTDIR="$(DESTDIR)" cmake --install build/native --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install build/native --prefix "$(PREFIX)" --strip
 
 clean:
 	rm -rf build dist

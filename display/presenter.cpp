@@ -55,6 +55,7 @@ bool Presenter::CompleteSetUp() {
   }
   m_title.m_nLogoWidth = logo->x;
   m_title.m_nLogoHeight = logo->y;
+  m_title.m_nLogoLinesInset = m_frontEnd.LogoLinesInset(logo->x);
   return true;
 }
 

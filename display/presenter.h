@@ -45,6 +45,9 @@ class FrontEnd {
   // Loads the logo file for the canvas to draw; its size, or nothing when it
   // does not load.
   virtual std::optional<CanvasPoint> LoadLogo(const std::string& path) = 0;
+  // How far the logo lines stand in from the logo's corner, for a logo
+  // of that width (0: at the corner).
+  virtual int LogoLinesInset(int /*logoWidth*/) const { return 0; }
   // The message shown when the logo does not load.
   virtual std::string LogoFailedText(const std::string& path) const = 0;
   // Shows a message of the session (the presenter is stopped already). The

@@ -78,8 +78,9 @@ void ShowLogo(bool bCentred, TitleScreen& screen, int clientWidth, int clientHei
   if (!screen.m_bStandardCredits) return;
 
   canvas.SelectFont(kCreditsFont);
+  const CanvasPoint inside = {logo.x + screen.m_nLogoLinesInset, logo.y + screen.m_nLogoLinesInset};
   const CanvasPoint lines =
-      LogoLinesCorner(logo, clientWidth, clientHeight, screen.m_nCreditsWidth, screen.m_nCreditsHeight);
+      LogoLinesCorner(inside, clientWidth, clientHeight, screen.m_nCreditsWidth, screen.m_nCreditsHeight);
   CanvasRect rect = rcClient;
   rect.left = lines.x + kShadowOffset;
   rect.top = lines.y + kShadowOffset;

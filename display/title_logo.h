@@ -24,6 +24,7 @@ struct TitleScreen {
   int m_nCreditsWidth = 0;     // width that keeps the logo lines on screen
   int m_nLogoWidth = 0;
   int m_nLogoHeight = 0;
+  int m_nLogoLinesInset = 0;   // how far the logo lines stand in from its corner (0: at it)
   bool m_bStandardCredits = true;
   std::string m_strCustomiser;
 };

@@ -33,6 +33,7 @@ check_pkg libx11-dev
 check_pkg libxft-dev
 check_pkg libxrender-dev
 check_pkg libfontconfig-dev
+check_pkg libpixman-1-dev
 check_pkg xscreensaver
 
 # apt-get, waiting while another package manager holds its lock (an install

@@ -1,7 +1,14 @@
 // tovik: the screen-saver module for X11 desktops. Started by a daemon
 // (XScreenSaver and those that run its modules) with XSCREENSAVER_WINDOW or
-// -window-id, by hand with -root or in a window of its own; ends on SIGTERM.
+// -window-id, by hand with -root or in a window of its own.
+//
+// SIGTERM, SIGINT and SIGHUP keep their default action: they end the module
+// at once, whatever it is doing (reading a file, decoding a picture, waiting
+// on the server), and the daemon sees it end by the signal it sent, which it
+// counts as a normal end. The module holds nothing that needs tidying: the
+// server frees its windows and pictures when the connection goes.
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -11,15 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "x11/module_options.h"
 #include "x11/pair_window_x11.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnEndSignal(int) { g_stop = 1; }
 
 std::string ProgramPath(const char* argv0) {
   char path[PATH_MAX] = {};
@@ -28,47 +30,78 @@ std::string ProgramPath(const char* argv0) {
   return argv0 ? argv0 : "tovik";
 }
 
+// The end signals as the system defines them, even when whoever started the
+// module ignored or blocked them.
+void DefaultEndSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaddset(&ending, signal);
+    std::signal(signal, SIG_DFL);
+  }
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+// tovik.pack and tovik.logo from the server's resources (xrdb), for the
+// options the command line left out.
+void TakeResources(Display* display, ModuleOptions& options) {
+  const char* resources = XResourceManagerString(display);
+  if (!resources) return;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  if (!database) return;
+  auto take = [database](const char* name, const char* className, std::string& value) {
+    char* type = nullptr;
+    XrmValue found{};
+    if (value.empty() && XrmGetResource(database, name, className, &type, &found) && found.addr && found.size > 1)
+      value.assign(found.addr, found.size - 1);
+  };
+  take("tovik.pack", "Tovik.Pack", options.packPath);
+  take("tovik.logo", "Tovik.Logo", options.logoPath);
+  XrmDestroyDatabase(database);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The end signals are let through only while the loop waits, so that a
-  // signal always wakes it and never lands between its check and its wait.
-  sigset_t ending, waitMask;
-  sigemptyset(&ending);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
-  sigprocmask(SIG_BLOCK, &ending, &waitMask);
-  struct sigaction action{};
-  action.sa_handler = OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
-  FontconfigLoader fontconfig;  // blocks the end signals too, as it starts after
-
+  DefaultEndSignals();
   std::string error;
-  const std::optional<ModuleOptions> options =
+  std::optional<ModuleOptions> options =
       ParseModuleOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"), &error);
   if (!options) {
     std::fprintf(stderr, "%s\n%s", error.c_str(), kModuleUsage);
     return 1;
   }
+  if (options->help) {
+    std::fputs(kModuleUsage, stdout);
+    return 0;
+  }
+  FontconfigLoader fontconfig;
 
-  Display* display = XOpenDisplay(nullptr);
+  const char* displayName = options->displayName.empty() ? nullptr : options->displayName.c_str();
+  Display* display = XOpenDisplay(displayName);
   if (!display) {
-    std::fprintf(stderr, "tovik: cannot open display %s\n", XDisplayName(nullptr));
+    std::fprintf(stderr, "tovik: cannot open display %s\n", XDisplayName(displayName));
     return 1;
   }
+  TakeResources(display, *options);
 
+  const HomeFolders homes = SystemHomeFolders();
   const std::string data = DataFolderFor(ProgramPath(argv[0]));
-  const std::string packPath =
-      ChoosePackPath(options->packPath, RealFileSystem(),
-                     ConfigFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), data + kSamplePackName);
-  const std::string logoPath = options->logoPath.empty() ? data + kLogoFileName : options->logoPath;
+  const PackChoice pack =
+      ChoosePackPath(options->packPath, ConfigFilePath(std::getenv("XDG_CONFIG_HOME"), homes.home.c_str()),
+                     data + kSamplePackName, homes);
+  const std::string logoPath = options->logoPath.empty() ? data + kLogoFileName : ExpandHome(options->logoPath, homes);
 
   int status = 1;
   {
     X11PairWindow window(display, fontconfig);
     if (window.Attach(*options)) {
-      window.InitDisplay(packPath, logoPath);
-      status = window.Run(&g_stop, &waitMask);
+      if (pack.problem.empty())
+        window.InitDisplay(pack.path, logoPath);
+      else
+        window.ShowMessage(pack.problem);
+      status = window.Run();
     }
   }
   XCloseDisplay(display);

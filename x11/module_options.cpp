@@ -1,19 +1,30 @@
 #include "x11/module_options.h"
 
-#include <cerrno>
-#include <cstdlib>
-
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "pack/pack_messages.h"
-#include "settings/settings_file.h"
 
 const char* const kModuleUsage =
-    "usage: tovik [-root | -window-id ID] [-pack FILE] [-logo FILE]\n"
+    "usage: tovik [-root | -window | -window-id ID] [-pack FILE] [-logo FILE]\n"
+    "             [-display DISPLAY] [-geometry WxH+X+Y] [-install] [-visual V] [-fps] [-help]\n"
     "  Shows the pairs of a Tovik pack: in the window the screen-saver daemon names\n"
     "  (XSCREENSAVER_WINDOW or -window-id), on the root window (-root), or in a\n"
-    "  window of its own. The pack is FILE, else the one in ~/.config/tovik/tovik.conf,\n"
-    "  else the bundled sample.\n";
+    "  window of its own (-window, the default; -geometry places it). The pack is\n"
+    "  FILE, else the tovik.pack X resource, else the first line of\n"
+    "  ~/.config/tovik/tovik.conf, else the bundled sample; the logo is -logo FILE\n"
+    "  (a .bmp), else the tovik.logo resource, else the bundled one. -install,\n"
+    "  -visual and -fps are accepted, as daemons may pass them, and change nothing.\n"
+    "  Ends on SIGTERM, SIGINT or SIGHUP; its own window also on Escape, q or Enter.\n";
 
 namespace {
 
@@ -21,6 +32,23 @@ namespace {
 std::string OptionName(const std::string& arg) {
   if (arg.rfind("--", 0) == 0) return arg.substr(1);
   return arg;
+}
+
+// The options that take a value, and those that change nothing here.
+bool TakesValue(const std::string& name) {
+  return name == "-window-id" || name == "-pack" || name == "-logo" || name == "-display" || name == "-geometry" ||
+         name == "-visual";
+}
+bool AcceptedAlone(const std::string& name) { return name == "-install" || name == "-fps"; }
+
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::optional<std::string> PasswordHome(const passwd* entry) {
+  if (!entry || !entry->pw_dir || !*entry->pw_dir) return std::nullopt;
+  return std::string(entry->pw_dir);
 }
 
 }  // namespace
@@ -45,17 +73,25 @@ std::optional<ModuleOptions> ParseModuleOptions(const std::vector<std::string>& 
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string name = OptionName(args[i]);
-    const bool hasValue = i + 1 < args.size();
-    if (name == "-root") {
-      root = true;
-    } else if (name == "-window-id" || name == "-pack" || name == "-logo") {
-      if (!hasValue) return fail("tovik: " + args[i] + " needs a value");
+    if (name == "-help" || name == "-h") {
+      options.help = true;
+    } else if (name == "-root" || name == "-window") {
+      root = name == "-root";  // the later of the two counts
+    } else if (AcceptedAlone(name)) {
+    } else if (TakesValue(name)) {
+      if (i + 1 >= args.size()) return fail("tovik: " + args[i] + " needs a value");
       const std::string& value = args[++i];
       if (name == "-pack") {
         options.packPath = value;
       } else if (name == "-logo") {
         options.logoPath = value;
-      } else {
+      } else if (name == "-display") {
+        options.displayName = value;
+      } else if (name == "-geometry") {
+        if (!OwnWindowPlacement(value, kOwnWindowWidth, kOwnWindowHeight))
+          return fail("tovik: not a geometry (WIDTHxHEIGHT+X+Y): " + value);
+        options.geometry = value;
+      } else if (name == "-window-id") {
         given = ParseWindowId(value);
         if (!given) return fail("tovik: not a window id: " + value);
       }
@@ -77,23 +113,100 @@ std::optional<ModuleOptions> ParseModuleOptions(const std::vector<std::string>& 
   return options;
 }
 
+HomeFolders SystemHomeFolders() {
+  HomeFolders homes;
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    homes.home = home;
+  } else if (std::optional<std::string> own = PasswordHome(::getpwuid(::getuid()))) {
+    homes.home = *own;
+  }
+  homes.ofUser = [](const std::string& user) { return PasswordHome(::getpwnam(user.c_str())); };
+  return homes;
+}
+
+std::string ExpandHome(const std::string& path, const HomeFolders& homes) {
+  if (path.empty() || path[0] != '~') return path;
+  const std::size_t slash = path.find('/');
+  const std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::optional<std::string> home;
+  if (user.empty()) {
+    if (!homes.home.empty()) home = homes.home;
+  } else if (homes.ofUser) {
+    home = homes.ofUser(user);
+  }
+  if (!home) return path;
+  const std::string rest = slash == std::string::npos ? "" : path.substr(slash);
+  const std::string folder = WithoutTrailingSlash(*home);
+  return folder == "/" && !rest.empty() ? rest : folder + rest;
+}
+
 std::string ConfigFilePath(const char* xdgConfigHome, const char* home) {
   if (xdgConfigHome && *xdgConfigHome == '/') return std::string(xdgConfigHome) + "/tovik/tovik.conf";
   if (home && *home) return std::string(home) + "/.config/tovik/tovik.conf";
   return {};
 }
 
-std::string ChoosePackPath(const std::string& given, FileSystem& files, const std::string& configPath,
-                           const std::string& bundledSample) {
-  if (!given.empty()) return given;
-  if (!configPath.empty()) {
-    Bytes content;
-    if (files.ReadAll(configPath, content) == FileCause::none) {
-      std::string line = FirstLine(content);
-      if (!line.empty() && line != kNoValidPackYet) return line;
-    }
+ConfigLine ReadConfigLine(const std::string& path) {
+  ConfigLine result;
+  auto failed = [&result](std::string reason) {
+    result.outcome = ConfigLine::Outcome::failed;
+    result.reason = std::move(reason);
+    return result;
+  };
+  // Non-blocking, so that a FIFO in its place is refused rather than waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return result;
+    return failed(std::string("cannot be read: ") + std::strerror(errno));
   }
-  return bundledSample;
+  struct stat facts {};
+  if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    const bool folder = S_ISDIR(facts.st_mode);
+    ::close(fd);
+    return failed(folder ? "is a folder, not a file" : "is not a plain file");
+  }
+  std::string content;
+  char buffer[8192];
+  while (content.size() <= kConfigLineLimit) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int code = errno;
+      ::close(fd);
+      return failed(std::string("cannot be read: ") + std::strerror(code));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (content.find('\n', content.size() - static_cast<std::size_t>(got)) != std::string::npos) break;
+  }
+  ::close(fd);
+  std::size_t end = content.find('\n');
+  if (end == std::string::npos) {
+    if (content.size() > kConfigLineLimit) return failed("has a first line longer than 64 KiB");
+    end = content.size();
+  } else if (end > kConfigLineLimit) {
+    return failed("has a first line longer than 64 KiB");
+  }
+  if (end > 0 && content[end - 1] == '\r') --end;
+  result.outcome = ConfigLine::Outcome::read;
+  result.line = content.substr(0, end);
+  return result;
+}
+
+std::string ConfigUnreadable(const std::string& configPath, const std::string& reason) {
+  return "The settings file\n" + configPath + "\n" + reason + ".";
+}
+
+PackChoice ChoosePackPath(const std::string& given, const std::string& configPath, const std::string& bundledSample,
+                          const HomeFolders& homes) {
+  if (!given.empty()) return {ExpandHome(given, homes), {}};
+  if (!configPath.empty()) {
+    const ConfigLine config = ReadConfigLine(configPath);
+    if (config.outcome == ConfigLine::Outcome::failed) return {{}, ConfigUnreadable(configPath, config.reason)};
+    if (config.outcome == ConfigLine::Outcome::read && !config.line.empty() && config.line != kNoValidPackYet)
+      return {ExpandHome(config.line, homes), {}};
+  }
+  return {bundledSample, {}};
 }
 
 std::string DataFolderFor(const std::string& programPath) {
@@ -103,4 +216,22 @@ std::string DataFolderFor(const std::string& programPath) {
   for (const std::string& candidate : candidates)
     if (::access((candidate + kLogoFileName).c_str(), R_OK) == 0) return candidate;
   return candidates[0];
+}
+
+std::optional<WindowPlacement> OwnWindowPlacement(const std::string& geometry, int screenWidth, int screenHeight) {
+  WindowPlacement placement;
+  placement.width = std::min(kOwnWindowWidth, screenWidth);
+  placement.height = std::min(kOwnWindowHeight, screenHeight);
+  if (geometry.empty()) return placement;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  const int parts = XParseGeometry(geometry.c_str(), &x, &y, &width, &height);
+  if (parts == NoValue) return std::nullopt;
+  if (parts & WidthValue) placement.width = static_cast<int>(std::min(width, 32767u));
+  if (parts & HeightValue) placement.height = static_cast<int>(std::min(height, 32767u));
+  if (placement.width <= 0 || placement.height <= 0) return std::nullopt;
+  if (parts & XValue) placement.x = (parts & XNegative) ? screenWidth - placement.width + x : x;
+  if (parts & YValue) placement.y = (parts & YNegative) ? screenHeight - placement.height + y : y;
+  placement.userPlaced = true;
+  return placement;
 }

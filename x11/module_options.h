@@ -2,14 +2,15 @@
 // The module's command line and the files it starts from, as screen-saver
 // daemons run their modules: the window to draw into (-window-id ID, else the
 // XSCREENSAVER_WINDOW the daemon sets, else the root window with -root, else
-// a window of its own), the pack (-pack FILE, else the one recorded in the
-// user's tovik.conf, else the bundled sample) and the logo (-logo FILE, else
-// the bundled one). Plain code, so that the decisions are tested without X.
+// a window of its own), the pack (-pack FILE, else the tovik.pack resource,
+// else the one recorded in the user's tovik.conf, else the bundled sample)
+// and the logo (-logo FILE, else the tovik.logo resource, else the bundled
+// one). Paths may start with ~ or ~user, as the daemons' settings write them.
+// Plain code, so that the decisions are tested without a display.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/files.h"
 
 enum class ModuleTarget { ownWindow, rootWindow, givenWindow };
 
@@ -18,29 +19,65 @@ struct ModuleOptions {
   unsigned long windowId = 0;  // for givenWindow
   std::string packPath;        // empty: not given
   std::string logoPath;        // empty: not given
+  std::string displayName;     // -display; empty: $DISPLAY
+  std::string geometry;        // -geometry of a window of its own; empty: the default
+  bool help = false;           // -help: print the usage and end
 };
 
 // The options after the program name, and the daemon's XSCREENSAVER_WINDOW
 // (null when unset). Nothing, with the reason in *error, for an unknown
-// option, a missing value or a window id that is not a number.
+// option, a missing value or a window id that is not a number. The options
+// every module takes (-install, -visual V, -fps) are accepted; they change
+// nothing here, as the module draws on the visual of the window it is given.
 std::optional<ModuleOptions> ParseModuleOptions(const std::vector<std::string>& args, const char* daemonWindow,
                                                 std::string* error);
 
-// How to call the module, for its error output.
+// How to call the module: written by -help, and after a bad option.
 extern const char* const kModuleUsage;
 
 // A window id as the daemon writes it: decimal, or hexadecimal after 0x.
 std::optional<unsigned long> ParseWindowId(const std::string& text);
 
+// Where ~ and ~user lead: the user's home folder (empty when unknown) and the
+// home of a user by name (nothing for an unknown user).
+struct HomeFolders {
+  std::string home;
+  std::function<std::optional<std::string>(const std::string& user)> ofUser;
+};
+// $HOME, else the password database's entry of this user; others' from it too.
+HomeFolders SystemHomeFolders();
+// A path with a leading ~ (alone or before a slash) or ~user replaced by the
+// home folder, as a shell would; anything else, and a ~ whose home is
+// unknown, is kept as written.
+std::string ExpandHome(const std::string& path, const HomeFolders& homes);
+
 // Where the user's settings file is: $XDG_CONFIG_HOME/tovik/tovik.conf, or
 // ~/.config/tovik/tovik.conf (null arguments: unset). Empty when neither is set.
 std::string ConfigFilePath(const char* xdgConfigHome, const char* home);
 
+// The first line of a settings file, read without waiting on anything that
+// is not a plain file and no further than kConfigLineLimit bytes.
+inline constexpr std::size_t kConfigLineLimit = 64 * 1024;
+struct ConfigLine {
+  enum class Outcome { missing, read, failed };
+  Outcome outcome = Outcome::missing;
+  std::string line;    // read: the line without its line break
+  std::string reason;  // failed: why, as a sentence's end ("is a folder")
+};
+ConfigLine ReadConfigLine(const std::string& path);
+
 // The pack to show: the one given, else the first line of the settings file
-// when it names one (a missing or unreadable file, an empty line and the
-// placeholder name none), else the bundled sample.
-std::string ChoosePackPath(const std::string& given, FileSystem& files, const std::string& configPath,
-                           const std::string& bundledSample);
+// when it names one (a missing file, an empty line and the placeholder name
+// none), else the bundled sample. A settings file that is there but cannot be
+// read gives no pack and, in problem, the message that says which and why.
+struct PackChoice {
+  std::string path;
+  std::string problem;
+};
+PackChoice ChoosePackPath(const std::string& given, const std::string& configPath, const std::string& bundledSample,
+                          const HomeFolders& homes);
+// The message for a settings file that cannot be read.
+std::string ConfigUnreadable(const std::string& configPath, const std::string& reason);
 
 // The folder of the bundled logo and sample packs for a program at
 // programPath: <prefix>/share/tovik for an installed module in
@@ -48,5 +85,20 @@ std::string ChoosePackPath(const std::string& given, FileSystem& files, const st
 // build tree), whichever holds the logo; the first when neither does.
 std::string DataFolderFor(const std::string& programPath);
 
+// Where a window of its own goes: the -geometry given (WIDTHxHEIGHT+X+Y, any
+// part left out, negative offsets from the right and bottom), else 1024 x 768
+// at the top-left corner, within a screen of the given size. userPlaced
+// tells whether the user chose the size or the place (for the window manager).
+struct WindowPlacement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool userPlaced = false;
+};
+std::optional<WindowPlacement> OwnWindowPlacement(const std::string& geometry, int screenWidth, int screenHeight);
+
 inline constexpr const char* kLogoFileName = "Tovik.bmp";
 inline constexpr const char* kSamplePackName = "english-french.pac";
+inline constexpr int kOwnWindowWidth = 1024;
+inline constexpr int kOwnWindowHeight = 768;

@@ -9,19 +9,22 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/preview_scale.h"
 #include "display/text_colors.h"
 #include "pack/code_page.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "x11/bitmap_scale.h"
+#include "x11/builtin_logo.h"
+#include "x11/module_messages.h"
+#include "x11/preview_canvas.h"
 
 namespace {
-
-constexpr int kOwnWindowWidth = 1024;
-constexpr int kOwnWindowHeight = 768;
 
 // The window whose loss ends the module: X errors are reported to the window
 // object through it, as Xlib's handler is a plain function.
 Drawable g_watchedDrawable = 0;
+unsigned long g_watchedPicture = 0;  // the Xft drawing's picture of that window
 bool g_bWatchedGone = false;
 
 // The path in a message is the file system's UTF-8; anything else is shown
@@ -43,17 +46,23 @@ X11PairWindow::X11PairWindow(Display* display, FontconfigLoader& fontconfig)
       m_bTraceTicks(std::getenv("TOVIK_TRACE_TICKS") != nullptr) {}
 
 X11PairWindow::~X11PairWindow() {
-  g_watchedDrawable = 0;
   if (m_draw) XftDrawDestroy(m_draw);
   m_fonts.reset();
   if (m_gc) XFreeGC(m_display, m_gc);
+  // Errors for what went with a destroyed window are still known for what they are.
+  XSync(m_display, False);
+  g_watchedDrawable = 0;
+  g_watchedPicture = 0;
   // A window of its own goes with the connection.
 }
 
 int X11PairWindow::OnXError(Display* display, XErrorEvent* error) {
-  // The daemon destroys its window when it ends the module: stop quietly.
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-      error->resourceid == g_watchedDrawable) {
+  // The daemon destroys its window when it ends the module, and the server
+  // frees the window's picture with it: stop quietly, and take what else
+  // fails after that (the drawing still under way) as part of the loss.
+  if (((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+       error->resourceid == g_watchedDrawable) ||
+      (g_watchedPicture && error->resourceid == g_watchedPicture) || g_bWatchedGone) {
     g_bWatchedGone = true;
     return 0;
   }
@@ -70,14 +79,19 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
 
   Window window = 0;
   if (options.target == ModuleTarget::ownWindow) {
-    const int width = std::min(kOwnWindowWidth, DisplayWidth(m_display, m_surface.screen));
-    const int height = std::min(kOwnWindowHeight, DisplayHeight(m_display, m_surface.screen));
+    const WindowPlacement place = OwnWindowPlacement(options.geometry, DisplayWidth(m_display, m_surface.screen),
+                                                     DisplayHeight(m_display, m_surface.screen))
+                                      .value_or(WindowPlacement{});
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(m_display, m_surface.screen);
     attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask;
-    window = XCreateWindow(m_display, RootWindow(m_display, m_surface.screen), 0, 0, static_cast<unsigned>(width),
-                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                           CWBackPixel | CWEventMask, &attributes);
+    window = XCreateWindow(m_display, RootWindow(m_display, m_surface.screen), place.x, place.y,
+                           static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XSizeHints hints{};
+    hints.flags = place.userPlaced ? USPosition | USSize : PSize;
+    hints.x = place.x, hints.y = place.y, hints.width = place.width, hints.height = place.height;
+    XSetWMNormalHints(m_display, window, &hints);
     XStoreName(m_display, window, "Tovik");
     XClassHint hint{const_cast<char*>("tovik"), const_cast<char*>("Tovik")};
     XSetClassHint(m_display, window, &hint);
@@ -109,7 +123,11 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   values.graphics_exposures = False;
   m_gc = XCreateGC(m_display, window, GCGraphicsExposures, &values);
   m_draw = XftDrawCreate(m_display, window, m_surface.visual, m_surface.colormap);
-  m_nPixelsPerInch = ScreenPixelsPerInch(m_display, m_surface.screen);
+  g_watchedPicture = XftDrawPicture(m_draw);
+  // A preview-sized window draws everything smaller: its fonts at a lower resolution.
+  m_nPreviewScale = PreviewScale(attributes.width, attributes.height);
+  m_nPixelsPerInch = ScaledPixelsPerInch(ScreenPixelsPerInch(m_display, m_surface.screen), m_nPreviewScale);
+  m_measurer.SetScale(m_nPreviewScale);
   m_fonts = std::make_unique<X11Fonts>(m_display, m_surface.screen, m_nPixelsPerInch, &m_fontconfig);
   if (m_bOwnWindow) XMapWindow(m_display, window);
   return true;
@@ -120,16 +138,26 @@ XftCanvas X11PairWindow::MakeCanvas() {
 }
 
 void X11PairWindow::Draw(const std::function<void(Canvas&)>& draw) {
-  XftCanvas canvas = MakeCanvas();
+  XftCanvas window = MakeCanvas();
+  PreviewCanvas canvas(window, m_surface, m_gc, m_nPreviewScale);
   draw(canvas);
 }
 
+// The logo decorates: one that does not load gives way to the built-in one.
+// It grows with the fonts' resolution, so that its lines keep their place on it.
 std::optional<CanvasPoint> X11PairWindow::LoadLogo(const std::string& path) {
   std::optional<DecodedBitmap> logo = LoadBitmapFile(PackText(std::string_view(path)));
-  if (!logo) return std::nullopt;
+  if (!logo) {
+    std::fprintf(stderr, "tovik: %s\n", LogoFallbackNote(path).c_str());
+    logo = BuiltInLogo();
+  }
+  const ScaledSize size = LogoSize(logo->width, logo->height, m_nPixelsPerInch, m_client.right, m_client.bottom);
+  if (size.width != logo->width || size.height != logo->height) logo = ScaleBitmap(*logo, size.width, size.height);
   m_logo.emplace(m_surface, m_gc, *logo);
   return CanvasPoint{m_logo->width(), m_logo->height()};
 }
+
+int X11PairWindow::LogoLinesInset(int logoWidth) const { return ::LogoLinesInset(logoWidth); }
 
 std::string X11PairWindow::LogoFailedText(const std::string& path) const {
   return "tovik could not load " + path + ".";
@@ -146,8 +174,8 @@ void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& 
 // Every message stops the session's drawing; the text stays on the window,
 // drawn again whenever the window is painted.
 void X11PairWindow::ShowMessage(const std::string& text, MessageIcon) {
-  m_strMessage = text;
-  std::fprintf(stderr, "tovik: %s\n", text.c_str());
+  m_strMessage = ModuleMessage(text, m_presenter.m_pack.m_strPackPath, m_bOwnWindow);
+  std::fprintf(stderr, "tovik: %s\n", m_strMessage.c_str());
   DrawMessage();
 }
 
@@ -224,12 +252,12 @@ void X11PairWindow::HandleEvent(XEvent& event) {
   }
 }
 
-int X11PairWindow::Run(const volatile std::sig_atomic_t* stop, const sigset_t* waitMask) {
+int X11PairWindow::Run() {
   // The daemon's window and the root are shown already: paint them once now.
   // A window of its own is painted when the server first exposes it.
   if (!m_bOwnWindow) OnPaint(m_client, true);
   const int connection = ConnectionNumber(m_display);
-  while (!*stop && !m_bClosed && !g_bWatchedGone) {
+  while (!m_bClosed && !g_bWatchedGone) {
     while (XPending(m_display) && !m_bClosed && !g_bWatchedGone) {
       XEvent event;
       XNextEvent(m_display, &event);
@@ -244,7 +272,7 @@ int X11PairWindow::Run(const volatile std::sig_atomic_t* stop, const sigset_t* w
     if (timeout == 0) continue;
     pollfd connectionFd{connection, POLLIN, 0};
     timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};
-    if (ppoll(&connectionFd, 1, timeout < 0 ? nullptr : &wait, waitMask) > 0 &&
+    if (ppoll(&connectionFd, 1, timeout < 0 ? nullptr : &wait, nullptr) > 0 &&
         (connectionFd.revents & (POLLHUP | POLLERR)))
       break;
   }

@@ -10,19 +10,19 @@
 // the ticks that prove nothing more is drawn.
 //
 // A module has no message boxes: a message of the session (a pack that cannot
-// be used, a missing logo, a pair gone missing) is written on the window,
-// and the module goes on running, drawing no pairs, until it is ended. It
+// be used, a pair gone missing) is written on the window, and the module
+// goes on running, drawing no pairs, until it is ended. It
 // never grabs the keyboard or the pointer: the daemon handles input. Only a
 // window of its own ends on Escape, q or Enter, or when it is closed.
 #include <X11/Xlib.h>
 #include <X11/Xft/Xft.h>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "display/presenter.h"
+#include "display/preview_scale.h"
 #include "x11/module_options.h"
 #include "x11/tick_timers.h"
 #include "x11/x11_canvas.h"
@@ -43,9 +43,13 @@ class X11PairWindow final : private FrontEnd {
   // that), so that the title comes as soon as the pack has been read. A
   // failure's message is written on the window.
   void InitDisplay(const std::string& packPath, const std::string& logoPath);
-  // Handles events and ticks until *stop is set (by a signal, which ppoll
-  // lets through with waitMask) or the window goes. The exit status.
-  int Run(const volatile std::sig_atomic_t* stop, const sigset_t* waitMask);
+  // Shows a message of the module's own (a settings file it cannot read) in
+  // place of the session.
+  void ShowMessage(const std::string& text) { ShowMessage(text, MessageIcon::Exclamation); }
+  // Handles events and ticks until the window goes (the end signals keep
+  // their default action: they end the process wherever it is). The exit
+  // status.
+  int Run();
 
   // The message written on the window, empty when none.
   const std::string& Message() const { return m_strMessage; }
@@ -55,6 +59,7 @@ class X11PairWindow final : private FrontEnd {
   void Draw(const std::function<void(Canvas&)>& draw) override;
   int PixelsPerInch() override { return m_nPixelsPerInch; }
   std::optional<CanvasPoint> LoadLogo(const std::string& path) override;
+  int LogoLinesInset(int logoWidth) const override;
   std::string LogoFailedText(const std::string& path) const override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   void Flush() override { XFlush(m_display); }
@@ -80,9 +85,11 @@ class X11PairWindow final : private FrontEnd {
   std::unique_ptr<X11Fonts> m_fonts;
   std::optional<X11Pixmap> m_logo;
   CanvasRect m_client;
-  int m_nPixelsPerInch = 96;
+  int m_nPixelsPerInch = 96;  // the fonts' resolution: the screen's, times the preview scale
+  int m_nPreviewScale = 1000;  // below 1000 in a preview-sized window (display/preview_scale.h)
 
-  BitmapFileMeasurer m_measurer;
+  BitmapFileMeasurer m_fileMeasurer;
+  ScaledImageMeasurer m_measurer{m_fileMeasurer, 1000};  // at the preview scale, set when attached
   Presenter m_presenter;
   TickTimers m_timers;
   bool m_bTraceTicks = false;

@@ -142,6 +142,22 @@ TEST(ShowLogo, ClearsDrawsTheLogoAndTheLinesWithTheirShadow) {
   }
 }
 
+// The Linux module keeps the lines off the logo's border.
+TEST(ShowLogo, TheLinesStandInByTheInset) {
+  FakeCanvas canvas({0, 0, 1024, 768});
+  CanvasRect client{};
+  TitleScreen screen = ScreenAt96(200, 100);
+  screen.m_nLogoLinesInset = 12;
+  int seed = -1;
+  ShowLogo(true, screen, 1024, 768, client, canvas, &seed);
+  EXPECT_EQ(canvas.logos, std::vector<CanvasPoint>{(CanvasPoint{412, 334})});
+  ASSERT_EQ(canvas.texts.size(), 10u);
+  EXPECT_EQ(canvas.texts[0].rect.left, 424 + 2);
+  EXPECT_EQ(canvas.texts[0].rect.top, 346 + 2);
+  EXPECT_EQ(canvas.texts[5].rect.left, 424);
+  EXPECT_EQ(canvas.texts[5].rect.top, 346);
+}
+
 TEST(ShowLogo, AnInterludePlacesItAtRandomAndKeepsTheMeasuredWidth) {
   FakeCanvas canvas({0, 0, 1024, 768});
   CanvasRect client{};

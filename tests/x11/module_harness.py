@@ -21,15 +21,19 @@ MODULE = os.path.join(BUILD_DIR, 'tovik')
 SHARE = os.path.join(BUILD_DIR, 'share', 'tovik')
 SCREENSHOTS = os.environ.get('TOVIK_SCREENSHOTS', os.path.join(BUILD_DIR, 'screenshots', 'x11'))
 WIDTH, HEIGHT = 1024, 768
+SCREEN_WIDTH, SCREEN_HEIGHT = WIDTH, HEIGHT
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'bench'))
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'tests', 'e2e'))
+sys.path.insert(0, os.path.join(SOURCE_DIR, 'samples'))
+import make_images  # noqa: E402  the bundled logo's design
 import packs  # noqa: E402  pack files of any shape
 import xscreen  # noqa: E402  pixels from the server
 
 BLACK = (0, 0, 0)
 # Debian's faketime package (scripts/install-deps.sh installs it).
 FAKETIME_LIBRARY = (glob.glob('/usr/lib/*/faketime/libfaketime.so.1') or ['libfaketime.so.1'])[0]
+ENDED_BY_SIGTERM = -signal.SIGTERM  # Popen's status of a process the signal ended
 
 
 def _text_colours():
@@ -107,6 +111,8 @@ class Module:
             # Preloaded rather than through the faketime program, so that
             # SIGTERM reaches the module itself.
             env.update(LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME='+0 x10', FAKETIME_DONT_FAKE_MONOTONIC='1')
+            # A sanitizer build's runtime would refuse to start behind the preload.
+            env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'verify_asan_link_order=0']))
         self.process = subprocess.Popen([MODULE, *args], cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.log)
         self.started = time.monotonic()
@@ -122,7 +128,8 @@ class Module:
         return self.process.poll() is None
 
     def end(self, timeout=10):
-        """SIGTERM, as a daemon ends its modules; the exit status."""
+        """SIGTERM, as a daemon ends its modules; the exit status (ENDED_BY_SIGTERM
+        when the signal ended it, as the daemon expects)."""
         if self.running():
             self.process.send_signal(signal.SIGTERM)
         try:
@@ -206,3 +213,32 @@ def sample_folder():
         shutil.copy(os.path.join(SHARE, name), folder)
     os.chmod(folder, 0o755)
     return folder
+
+
+class PlainWindow:
+    """A bare window of the given size and place, as a settings program's
+    preview pane gives a module: made on a connection of its own, which
+    holds it until close()."""
+
+    def __init__(self, display, x, y, width, height):
+        import ctypes
+        import ctypes.util
+        self._x11 = x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._display = x11.XOpenDisplay(display.name.encode())
+        root = x11.XDefaultRootWindow(self._display)
+        self.id = x11.XCreateSimpleWindow(self._display, root, x, y, width, height, 0, 0, 0)
+        x11.XMapWindow(self._display, self.id)
+        x11.XSync(self._display, 0)
+
+    def close(self):
+        self._x11.XCloseDisplay(self._display)

@@ -1,6 +1,9 @@
 #include "x11/module_options.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,7 @@ TEST_P(ModuleOptionsTest, ChoosesWindowPackAndLogo) {
   EXPECT_EQ(options->windowId, c.windowId);
   EXPECT_EQ(options->packPath, c.pack);
   EXPECT_EQ(options->logoPath, c.logo);
+  EXPECT_FALSE(options->help);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,9 +70,95 @@ INSTANTIATE_TEST_SUITE_P(
                     "", ""},
         OptionsCase{"window_id_negative", {"-window-id", "-5"}, nullptr, false, ModuleTarget::ownWindow, 0, "", ""},
         OptionsCase{"window_id_zero", {"-window-id", "0"}, nullptr, false, ModuleTarget::ownWindow, 0, "", ""},
+        // What daemons and users pass to every module.
+        OptionsCase{"window_after_root", {"-root", "-window"}, nullptr, true, ModuleTarget::ownWindow, 0, "", ""},
+        OptionsCase{"root_after_window", {"-window", "-root"}, nullptr, true, ModuleTarget::rootWindow, 0, "", ""},
+        OptionsCase{"install_visual_fps", {"-install", "-visual", "TrueColor", "--fps", "-root"}, nullptr, true,
+                    ModuleTarget::rootWindow, 0, "", ""},
+        OptionsCase{"visual_without_value", {"-visual"}, nullptr, false, ModuleTarget::ownWindow, 0, "", ""},
+        OptionsCase{"geometry_not_one", {"-geometry", "big"}, nullptr, false, ModuleTarget::ownWindow, 0, "", ""},
         OptionsCase{"unknown_option", {"-speed", "3"}, nullptr, false, ModuleTarget::ownWindow, 0, "", ""},
         OptionsCase{"stray_argument", {"pack.pac"}, nullptr, false, ModuleTarget::ownWindow, 0, "", ""}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
+
+TEST(ParseModuleOptions, HelpDisplayAndGeometry) {
+  for (const char* help : {"-help", "--help", "-h"}) {
+    std::optional<ModuleOptions> options = ParseModuleOptions({"-root", help}, nullptr, nullptr);
+    ASSERT_TRUE(options) << help;
+    EXPECT_TRUE(options->help) << help;
+  }
+  std::optional<ModuleOptions> options =
+      ParseModuleOptions({"-display", ":3.0", "-geometry", "320x200+10-5"}, nullptr, nullptr);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->displayName, ":3.0");
+  EXPECT_EQ(options->geometry, "320x200+10-5");
+}
+
+TEST(OwnWindowPlacement, GeometryWithinTheScreen) {
+  struct Case {
+    const char* geometry;
+    bool valid;
+    WindowPlacement expected;
+  };
+  const Case cases[] = {
+      {"", true, {0, 0, 1024, 768, false}},
+      {"640x480", true, {0, 0, 640, 480, true}},
+      {"640x480+20+30", true, {20, 30, 640, 480, true}},
+      {"200x150-0-0", true, {1920 - 200, 1080 - 150, 200, 150, true}},
+      {"+100+50", true, {100, 50, 1024, 768, true}},
+      {"0x480", false, {}},
+      {"wide", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::optional<WindowPlacement> placement = OwnWindowPlacement(c.geometry, 1920, 1080);
+    ASSERT_EQ(placement.has_value(), c.valid) << c.geometry;
+    if (!placement) continue;
+    EXPECT_EQ(std::tie(placement->x, placement->y, placement->width, placement->height, placement->userPlaced),
+              std::tie(c.expected.x, c.expected.y, c.expected.width, c.expected.height, c.expected.userPlaced))
+        << c.geometry;
+  }
+  // A default window on a small screen fits it.
+  std::optional<WindowPlacement> small = OwnWindowPlacement("", 800, 600);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->width, 800);
+  EXPECT_EQ(small->height, 600);
+}
+
+// ~ as the daemons' settings write it: the user's home, another user's, and
+// a ~ anywhere else kept as it is.
+TEST(ExpandHome, LeadingTildeOnly) {
+  const std::map<std::string, std::string> users = {{"ana", "/home/ana"}, {"root", "/"}};
+  HomeFolders homes{"/home/me", [&users](const std::string& user) -> std::optional<std::string> {
+                      auto found = users.find(user);
+                      if (found == users.end()) return std::nullopt;
+                      return found->second;
+                    }};
+  struct Case {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"~/packs/greek-english.pac", "/home/me/packs/greek-english.pac"},
+      {"~", "/home/me"},
+      {"~/", "/home/me/"},
+      {"~ana/x.pac", "/home/ana/x.pac"},
+      {"~ana", "/home/ana"},
+      {"~root/x.pac", "/x.pac"},
+      {"~nobody-here/x.pac", "~nobody-here/x.pac"},  // unknown user: as written
+      {"/packs/a~b.pac", "/packs/a~b.pac"},
+      {"/packs/~/x.pac", "/packs/~/x.pac"},
+      {"packs~", "packs~"},
+      {"./~/x.pac", "./~/x.pac"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandHome(c.path, homes), c.expected) << c.path;
+
+  HomeFolders trailing{"/home/me/", nullptr};
+  EXPECT_EQ(ExpandHome("~/x", trailing), "/home/me/x");
+  EXPECT_EQ(ExpandHome("~ana/x", trailing), "~ana/x");  // no user database
+  HomeFolders unknown{"", nullptr};
+  EXPECT_EQ(ExpandHome("~/x", unknown), "~/x");
+}
 
 TEST(ConfigFilePath, FollowsXdgConfigHomeElseHome) {
   EXPECT_EQ(ConfigFilePath("/x/cfg", "/home/u"), "/x/cfg/tovik/tovik.conf");
@@ -82,6 +172,7 @@ TEST(ChoosePackPath, GivenElseRecordedElseSample) {
   TempDir dir;
   const std::string conf = dir.File("tovik.conf");
   const std::string sample = "/share/tovik/english-french.pac";
+  const HomeFolders homes{"/home/u", nullptr};
   struct Case {
     const char* content;  // null: no settings file
     const char* given;
@@ -90,7 +181,9 @@ TEST(ChoosePackPath, GivenElseRecordedElseSample) {
   const Case cases[] = {
       {nullptr, "", sample},
       {nullptr, "/mine.pac", "/mine.pac"},
+      {nullptr, "~/mine.pac", "/home/u/mine.pac"},
       {"/home/u/packs/greek.pac\n", "", "/home/u/packs/greek.pac"},
+      {"~/packs/greek.pac\n", "", "/home/u/packs/greek.pac"},
       {"/home/u/packs/greek.pac\r\nmore\n", "", "/home/u/packs/greek.pac"},
       {"/home/u/packs/greek.pac", "/mine.pac", "/mine.pac"},
       {"", "", sample},
@@ -100,10 +193,58 @@ TEST(ChoosePackPath, GivenElseRecordedElseSample) {
   for (const Case& c : cases) {
     std::filesystem::remove(conf);
     if (c.content) TempDir::Write(conf, c.content);
-    EXPECT_EQ(ChoosePackPath(c.given, RealFileSystem(), conf, sample), c.expected)
-        << (c.content ? c.content : "(no file)") << " / " << c.given;
+    const PackChoice choice = ChoosePackPath(c.given, conf, sample, homes);
+    EXPECT_EQ(choice.path, c.expected) << (c.content ? c.content : "(no file)") << " / " << c.given;
+    EXPECT_EQ(choice.problem, "");
   }
-  EXPECT_EQ(ChoosePackPath("", RealFileSystem(), "", sample), sample);  // no home at all
+  EXPECT_EQ(ChoosePackPath("", "", sample, homes).path, sample);  // no home at all
+}
+
+// Only the first line is read, from a plain file, no further than 64 KiB; a
+// settings file that is there and cannot be used says which and why.
+TEST(ReadConfigLine, FirstLineOfAPlainFileOnly) {
+  TempDir dir;
+  const std::string conf = dir.File("tovik.conf");
+  const std::string longLine(kConfigLineLimit + 1, 'a');
+  const std::string fullLine(kConfigLineLimit, 'b');
+  struct Case {
+    std::string content;
+    ConfigLine::Outcome outcome;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"/p.pac\n" + std::string(3 * kConfigLineLimit, 'x'), ConfigLine::Outcome::read, "/p.pac"},
+      {fullLine + "\n", ConfigLine::Outcome::read, fullLine},
+      {fullLine, ConfigLine::Outcome::read, fullLine},
+      {longLine, ConfigLine::Outcome::failed, ""},
+      {longLine + "\n", ConfigLine::Outcome::failed, ""},
+      {"", ConfigLine::Outcome::read, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir::Write(conf, c.content);
+    const ConfigLine read = ReadConfigLine(conf);
+    EXPECT_EQ(read.outcome, c.outcome) << c.content.size();
+    EXPECT_EQ(read.line, c.line) << c.content.size();
+    if (c.outcome == ConfigLine::Outcome::failed) {
+      EXPECT_EQ(read.reason, "has a first line longer than 64 KiB");
+    }
+  }
+
+  EXPECT_EQ(ReadConfigLine(dir.File("missing.conf")).outcome, ConfigLine::Outcome::missing);
+  const ConfigLine folder = ReadConfigLine(dir.path().string());
+  EXPECT_EQ(folder.outcome, ConfigLine::Outcome::failed);
+  EXPECT_EQ(folder.reason, "is a folder, not a file");
+  // A FIFO with no writer would block an ordinary open for ever.
+  const std::string fifo = dir.File("fifo.conf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const ConfigLine pipe = ReadConfigLine(fifo);
+  EXPECT_EQ(pipe.outcome, ConfigLine::Outcome::failed);
+  EXPECT_EQ(pipe.reason, "is not a plain file");
+
+  const PackChoice choice = ChoosePackPath("", fifo, "/sample.pac", HomeFolders{});
+  EXPECT_EQ(choice.path, "");
+  EXPECT_EQ(choice.problem, "The settings file\n" + fifo + "\nis not a plain file.");
+  EXPECT_EQ(ChoosePackPath("/given.pac", fifo, "/sample.pac", HomeFolders{}).path, "/given.pac");
 }
 
 TEST(DataFolderFor, InstalledLayoutElseBesideTheProgram) {

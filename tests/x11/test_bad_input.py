@@ -1,15 +1,17 @@
 """Bad input never ends the module and never crashes it: a pack that is
-missing, cut short, incomplete or without pairs, a logo that does not load,
-and a pair gone missing during the session each write their message on the
-screen (a module has no message box), and the module keeps running without
-drawing pairs until SIGTERM ends it: ticks of both timers come and go
-(the module reports each with TOVIK_TRACE_TICKS) and nothing more is drawn."""
+missing, a folder, cut short, incomplete or without pairs, a settings file
+that cannot be read, and a pair gone missing during the session each write
+their message on the screen (a module has no message box), and the module
+keeps running without drawing pairs until SIGTERM ends it: ticks of both
+timers come and go (the module reports each with TOVIK_TRACE_TICKS) and
+nothing more is drawn. The Enter hint of the session's messages shows only in
+the module's own window, where Enter reaches it."""
 import os
 import shutil
 import unittest
 
-from module_harness import (HEIGHT, TITLE_COLOUR, WIDTH, Module, VirtualDisplay, bounds, dominant, ink_rows, lit,
-                            packs, sample_folder, wait_for)
+from module_harness import (ENDED_BY_SIGTERM, HEIGHT, TITLE_COLOUR, WIDTH, Module, VirtualDisplay, bounds, dominant,
+                            ink_rows, lit, packs, sample_folder, wait_for)
 
 ENTER_HINT = '\n\n(Press Enter to exit the interrupted screen-saving session.)'
 PAIRS = [('the sun', 'le soleil'), ('the moon', 'la lune'), ('an apple', 'une pomme')]
@@ -65,42 +67,52 @@ class BadInput(unittest.TestCase):
         self.assertTrue(module.running(), module.stderr())
         self.assertEqual(self.display.pixels(), rows, 'nothing else is drawn')
 
-    def start(self, args, fast_title=False):
-        return Module(self.display, args, cwd=self.folder, env=self.display.env(TOVIK_TRACE_TICKS='1'),
+    def start(self, args, fast_title=False, **env):
+        return Module(self.display, args, cwd=self.folder, env=self.display.env(TOVIK_TRACE_TICKS='1', **env),
                       fast_title=fast_title)
 
-    def run_case(self, name, args, message):
+    def run_case(self, name, args, message, **env):
         with self.subTest(name):
-            module = self.start(args)
+            module = self.start(args, **env)
             try:
                 self.assert_message_shown(module, message, name)
             finally:
                 status = module.end()
-            self.assertEqual(status, 0, module.stderr())
+            self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
 
     def test_packs_that_cannot_be_shown(self):
         missing = os.path.join(self.folder, 'missing.pac')
+        select = 'You need to select a valid pack!\n\n'
         cases = [
-            ('missing', missing, 'You need to select a valid pack!' + ENTER_HINT),
-            ('cut-short', self.cut, self.cut + '\nis defective!' + ENTER_HINT),
-            ('empty-file', self.empty, self.empty + '\nis defective!' + ENTER_HINT),
-            ('no-pairs', self.no_pairs, self.no_pairs + '\ncontains no pairs!' + ENTER_HINT),
-            ('incomplete', self.incomplete, self.incomplete + '\nis incomplete!' + ENTER_HINT),
+            ('missing', missing, select + missing + '\ndoes not exist.'),
+            ('folder', self.folder, select + self.folder + '\nis a folder, not a file.'),
+            ('cut-short', self.cut, self.cut + '\nis defective!'),
+            ('empty-file', self.empty, self.empty + '\nis defective!'),
+            ('no-pairs', self.no_pairs, self.no_pairs + '\ncontains no pairs!'),
+            ('incomplete', self.incomplete, self.incomplete + '\nis incomplete!'),
         ]
         for name, pack, message in cases:
             self.run_case(name, ['-root', '-pack', pack], message)
+        # In its own window, where Enter ends it, the hint comes too.
+        self.run_case('missing-own-window', ['-pack', missing], select + missing + '\ndoes not exist.' + ENTER_HINT)
 
-    def test_a_logo_that_does_not_load(self):
-        logo = os.path.join(self.folder, 'english-french.pac')  # not a bitmap
-        self.run_case('logo', ['-root', '-pack', self.sample, '-logo', logo], 'tovik could not load %s.' % logo)
+    def test_a_settings_file_that_cannot_be_read(self):
+        config = os.path.join(self.folder, 'config')
+        conf = os.path.join(config, 'tovik', 'tovik.conf')
+        os.makedirs(conf)
+        try:
+            self.run_case('settings-folder', ['-root'], 'The settings file\n%s\nis a folder, not a file.' % conf,
+                          XDG_CONFIG_HOME=config)
+        finally:
+            shutil.rmtree(config)
 
     def test_a_pair_gone_missing_during_the_session(self):
         module = self.start(['-root', '-pack', self.gap], fast_title=True)  # the pairs come after the title
         try:
-            self.assert_message_shown(module, self.gap + '\nis defective!' + ENTER_HINT, 'pair-missing')
+            self.assert_message_shown(module, self.gap + '\nis defective!', 'pair-missing')
         finally:
             status = module.end()
-        self.assertEqual(status, 0, module.stderr())
+        self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
 
 
 if __name__ == '__main__':

@@ -1,7 +1,11 @@
-"""make install's files: `cmake --install` with DESTDIR and a prefix puts the
-module in libexec/xscreensaver, its description in share/xscreensaver/config,
-tovik-pack in bin and the logo and sample packs in share/tovik; the
-installed module finds its bundled pack and logo from where it lies."""
+"""make install's files: `cmake --install --strip` with DESTDIR and a prefix
+puts the module in libexec/xscreensaver, its description in
+share/xscreensaver/config, its entry for MATE in
+share/applications/screensavers (valid, naming the installed module), its
+manual page in share/man/man6, tovik-pack in bin and the logo and sample
+packs in share/tovik; the binaries are stripped; the installed module finds
+its bundled pack and logo from where it lies."""
+import configparser
 import os
 import shutil
 import subprocess
@@ -9,7 +13,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from module_harness import BUILD_DIR, TITLE_COLOUR, VirtualDisplay, dominant, ink_rows, lit, wait_for
+from module_harness import BUILD_DIR, ENDED_BY_SIGTERM, TITLE_COLOUR, VirtualDisplay, dominant, ink_rows, lit, wait_for
 
 
 class Install(unittest.TestCase):
@@ -18,12 +22,14 @@ class Install(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.destdir, True)
 
     def test_files_and_a_run_of_the_installed_module(self):
-        subprocess.run(['cmake', '--install', BUILD_DIR, '--prefix', '/opt/tovik-test'], check=True,
+        subprocess.run(['cmake', '--install', BUILD_DIR, '--prefix', '/opt/tovik-test', '--strip'], check=True,
                        env=dict(os.environ, DESTDIR=self.destdir), stdout=subprocess.DEVNULL)
         root = os.path.join(self.destdir, 'opt', 'tovik-test')
         module = os.path.join(root, 'libexec', 'xscreensaver', 'tovik')
+        entry = os.path.join(root, 'share', 'applications', 'screensavers', 'tovik.desktop')
         for path, executable in [(module, True), (os.path.join(root, 'bin', 'tovik-pack'), True),
                                  (os.path.join(root, 'share', 'xscreensaver', 'config', 'tovik.xml'), False),
+                                 (entry, False), (os.path.join(root, 'share', 'man', 'man6', 'tovik.6'), False),
                                  (os.path.join(root, 'share', 'tovik', 'Tovik.bmp'), False),
                                  (os.path.join(root, 'share', 'tovik', 'english-french.pac'), False),
                                  (os.path.join(root, 'share', 'tovik', 'greek-english.pac'), False),
@@ -37,7 +43,32 @@ class Install(unittest.TestCase):
                          ('screensaver', 'tovik', 'Tovik'))
         self.assertEqual(description.find('command').get('arg'), '-root')
         self.assertIn('-pack %', [f.get('arg') for f in description.findall('file')])
-        self.assertTrue(description.find('_description').text.strip())
+        # Its text ends, as other modules' do, with who wrote it and the year.
+        self.assertRegex(description.find('_description').text.strip(), r'\n\nWritten by [^\n]+; \d{4}\.$')
+
+        # Stripped: no symbol table left.
+        for binary in (module, os.path.join(root, 'bin', 'tovik-pack')):
+            sections = subprocess.run(['objdump', '-h', binary], capture_output=True, text=True, check=True).stdout
+            self.assertNotIn('.symtab', sections, binary)
+            self.assertNotIn('.debug_info', sections, binary)
+
+        # MATE's entry: valid, and it runs the installed module on the window it is given.
+        checked = subprocess.run(['desktop-file-validate', entry], capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertNotIn('error', checked.stdout + checked.stderr)
+        desktop = configparser.ConfigParser(interpolation=None)
+        desktop.optionxform = str
+        desktop.read(entry)
+        fields = desktop['Desktop Entry']
+        self.assertEqual(fields['Exec'], '/opt/tovik-test/libexec/xscreensaver/tovik -root')
+        self.assertEqual(fields['TryExec'], '/opt/tovik-test/libexec/xscreensaver/tovik')
+        self.assertEqual(fields['Categories'], 'Screensaver;')
+
+        # The manual page reads as one.
+        page = subprocess.run(['man', '-l', os.path.join(root, 'share', 'man', 'man6', 'tovik.6')],
+                              capture_output=True, text=True, env=dict(os.environ, MANWIDTH='80'))
+        self.assertEqual(page.returncode, 0, page.stderr)
+        self.assertIn('-window-id', page.stdout)
 
         # No -pack, no settings file: the installed sample pack and logo.
         display = VirtualDisplay()
@@ -54,8 +85,9 @@ class Install(unittest.TestCase):
             _, errors = process.communicate(timeout=10)
             display.close()
             shutil.rmtree(home, ignore_errors=True)
-        self.assertEqual(process.returncode, 0, errors)
+        self.assertEqual(process.returncode, ENDED_BY_SIGTERM, errors)
         self.assertEqual(errors, b'')
+
 
 
 if __name__ == '__main__':

@@ -8,8 +8,9 @@ import subprocess
 import time
 import unittest
 
-from module_harness import (HEIGHT, LABEL_COLOUR, STRING1_COLOURS, STRING2_COLOURS, TITLE_COLOUR, WIDTH, Module,
-                            VirtualDisplay, bounds, dominant, ink_rows, lit, packs, read_bmp, sample_folder, wait_for)
+from module_harness import (ENDED_BY_SIGTERM, HEIGHT, LABEL_COLOUR, STRING1_COLOURS, STRING2_COLOURS, TITLE_COLOUR, WIDTH, Module,
+                            VirtualDisplay, bounds, dominant, ink_rows, lit, make_images, packs, read_bmp, sample_folder,
+                            wait_for)
 
 
 def neutral(points):
@@ -110,7 +111,7 @@ class SamplePack(SampleFolderCase):
             self.assertTrue(module.running())
         finally:
             status = module.end()
-        self.assertEqual(status, 0, module.stderr() if status else '')
+        self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
 
 
 class PairWithImage(SampleFolderCase):
@@ -149,7 +150,36 @@ class PairWithImage(SampleFolderCase):
             self.assertFalse([p for p in lit(rows) if p[1] < top], 'nothing above the picture')
         finally:
             status = module.end()
-        self.assertEqual(status, 0, module.stderr() if status else '')
+        self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
+
+
+class MissingLogo(SampleFolderCase):
+    """A logo file that does not load gives way to the built-in logo, with
+    one line on stderr, and the pairs come as ever."""
+
+    def test_built_in_logo_then_pairs(self):
+        missing = os.path.join(self.folder, 'none.bmp')
+        module = Module(self.display, ['-root', '-pack', 'english-french.pac', '-logo', missing], cwd=self.folder)
+        try:
+            logo = make_images.logo()  # the bundled logo's design before its colours are fitted to the table
+            width, height = len(logo[0]), len(logo)
+            x, y = (WIDTH - width) // 2, (HEIGHT - height) // 2
+            lower = int(height * 0.6)
+            wait_for(lambda: self.display.pixels(x, y + lower, width, height - lower) == logo[lower:], 12,
+                     what='the built-in logo')
+            self.display.screenshot('built-in-logo')
+
+            def first_string():
+                kinds = [kind(points) for points in runs_of(self.display.pixels())]
+                return kinds if 'label' in kinds else None
+            wait_for(first_string, 15, interval=0.3, what='a pair after the built-in logo')
+            self.display.screenshot('pair-after-built-in-logo')
+            self.assertTrue(module.running())
+        finally:
+            status = module.end()
+        self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
+        self.assertEqual(module.stderr(),
+                         'tovik: the logo %s does not exist; the built-in logo is shown instead.\n' % missing)
 
 
 class RepaintDuringAPair(SampleFolderCase):
@@ -195,7 +225,7 @@ class RepaintDuringAPair(SampleFolderCase):
             self.assertTrue(module.running())
         finally:
             status = module.end()
-        self.assertEqual(status, 0, module.stderr() if status else '')
+        self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
 
 
 class OwnWindow(SampleFolderCase):
