@@ -27,20 +27,6 @@ void ShowUtf8(MessageSink& messages, const std::string& text, MessageIcon icon) 
 
 }  // namespace
 
-bool IsPackFileName(const std::string& path) {
-  constexpr std::string_view kPack = ".pac";
-  if (path.size() < kPack.size()) return false;
-  return std::equal(kPack.begin(), kPack.end(), path.end() - static_cast<std::ptrdiff_t>(kPack.size()),
-                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-std::string PackNameIn(const std::string& folder, const std::string& source) {
-  std::string name = FileNameOf(source);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);  // ".list" is a name, not an extension
-  return folder + name + ".pac";
-}
-
 std::string WarningsSummary(const std::string& source, const std::string& pack, const MaterialResult& result) {
   const std::size_t count = result.warnings.size();
   std::string text = pack;

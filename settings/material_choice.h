@@ -7,44 +7,15 @@
 // in one message, a failure names the file, the line and the cause and
 // changes nothing. The new pack is then the dialog's pack, as if chosen.
 //
-// The conversion, the file facts and the windows the flow needs come in
-// through the interfaces below, so the flow is tested with fakes.
-#include <atomic>
-#include <cstddef>
+// The conversion (material/), the file facts and the windows the flow needs
+// come in through interfaces, so the flow is tested with fakes.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "material/material_conversion.h"
 #include "platform/messages.h"
-
-// What came of one conversion.
-struct MaterialWarning {
-  int line = 0;  // 0: the warning is about the whole file
-  std::string what;
-};
-struct MaterialResult {
-  enum class Outcome { made, failed, cancelled };
-  Outcome outcome = Outcome::made;
-  std::size_t pairs = 0;
-  std::size_t pictures = 0;
-  std::vector<MaterialWarning> warnings;
-  // A failure: the line it is on (0 for none) and its cause.
-  int failedLine = 0;
-  std::string failure;
-};
-
-// Makes the pack at `pack` from the learner's file `source` (both in the
-// form the file functions take), with its pictures beside it, keeping the
-// preferences of a pack already there. `cancel` may be set from another
-// thread; a conversion that sees it stops and leaves no pack and no
-// pictures of its own behind (and reports cancelled).
-class MaterialConverter {
- public:
-  virtual ~MaterialConverter() = default;
-  virtual MaterialResult Convert(const std::string& source, const std::string& pack,
-                                 const std::atomic<bool>& cancel) = 0;
-};
 
 // The facts about folders and files the flow decides on.
 class MaterialPlaces {
@@ -73,12 +44,6 @@ class MaterialPrompts {
   virtual MaterialResult RunWithProgress(const std::string& what,
                                          const std::function<MaterialResult(const std::atomic<bool>&)>& work) = 0;
 };
-
-// True for a name that ends in .pac (any case): a pack, taken as it is.
-bool IsPackFileName(const std::string& path);
-
-// NAME.pac for the file `source` in `folder` (which ends with its separator).
-std::string PackNameIn(const std::string& folder, const std::string& source);
 
 // The warnings in one message: the first few, and how many more there were.
 inline constexpr std::size_t kWarningsShown = 5;
