@@ -1,10 +1,12 @@
 """Measurements of the X11 module (build/bench/tovik, the benchmarks' Release tree) on a virtual display
 of its own, each printed with its bound:
   start-up  process start -> first title line on the screen, beside a minimal
-            Xlib program that maps a window and draws a line (ratio of medians);
-            for comparison, the same program drawing its line with Xft
+            program that maps a window and draws a line through Pango as the
+            module does (ratio of medians); for comparison, the same program
+            drawing its line with the server's font and with Xft
   running   CPU time of the module over 60 s of timed pairs after the title,
-            as a share of one core
+            as a share of one core, with a pack whose strings are Chinese,
+            Japanese and Korean (drawn in fallback faces)
 Run by scripts/bench.sh."""
 import os
 import shutil
@@ -24,6 +26,7 @@ from session_bench import TICK, make_pack, report, failures  # noqa: E402
 
 BASELINE = os.path.join(BUILD_DIR, 'bench', 'baseline_xlib')
 BASELINE_XFT = os.path.join(BUILD_DIR, 'bench', 'baseline_xft')
+BASELINE_PANGO = os.path.join(BUILD_DIR, 'bench', 'baseline_pango')
 ROUNDS = int(os.environ.get('BENCH_ROUNDS', '15'))
 CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
@@ -57,8 +60,8 @@ def end(process):
 
 
 def start_up(display, folder, pack):
-    """Medians of the module, the Xlib baseline and the Xft one, run in turn."""
-    commands = ([MODULE, '-root', '-pack', pack], [BASELINE], [BASELINE_XFT])
+    """Medians of the module and the Pango, Xlib and Xft baselines, run in turn."""
+    commands = ([MODULE, '-root', '-pack', pack], [BASELINE_PANGO], [BASELINE], [BASELINE_XFT])
     times = [[] for _ in commands]
     for _ in range(ROUNDS):
         for command, seconds in zip(commands, times):
@@ -93,17 +96,18 @@ def main():
     folder = sample_folder()
     try:
         pack = make_pack(folder, 200)
-        # One start of each first, so that neither pays for cold caches.
-        for command in ([BASELINE], [BASELINE_XFT], [MODULE, '-root', '-pack', pack]):
+        # One start of each first, so that none pays for cold caches.
+        for command in ([BASELINE_PANGO], [BASELINE], [BASELINE_XFT], [MODULE, '-root', '-pack', pack]):
             process, _ = first_line(display, command, folder)
             end(process)
-        module, baseline, xft = start_up(display, folder, pack)
-        report('module start-up: first title line, tovik / minimal Xlib program', module / baseline, 1.3, 'x')
-        print('    (tovik %.1f ms, Xlib baseline %.1f ms, medians of %d runs; the baseline with its line in Xft'
-              ' %.1f ms, %.2fx the Xlib one, tovik %.2fx it)'
-              % (module * 1000, baseline * 1000, ROUNDS, xft * 1000, xft / baseline, module / xft))
-        report('module running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS,
-               running_cost(display, folder, pack), 0.5, '%')
+        module, pango, baseline, xft = start_up(display, folder, pack)
+        report('module start-up: first title line, tovik / minimal Pango program', module / pango, 1.2, 'x')
+        print('    (tovik %.1f ms, Pango baseline %.1f ms, medians of %d runs; the baseline with its line in the'
+              ' server\'s font %.1f ms, tovik %.2fx it; in Xft %.1f ms, tovik %.2fx it)'
+              % (module * 1000, pango * 1000, ROUNDS, baseline * 1000, module / baseline, xft * 1000, module / xft))
+        cjk = make_pack(folder, 200, cjk=True)
+        report('module running: CPU over %d s of CJK pairs, %% of one core' % CPU_SECONDS,
+               running_cost(display, folder, cjk), 0.5, '%')
     finally:
         display.close()
         shutil.rmtree(folder, ignore_errors=True)

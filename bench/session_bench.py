@@ -47,15 +47,23 @@ def win_path(path):
     return 'Z:' + os.path.abspath(path).replace('/', '\\')
 
 
-def make_pack(folder, pairs):
-    """A pack of `pairs` pairs with strings of 30 to 60 bytes, made by tovik-pack."""
+# Strings of learners of Chinese, Japanese and Korean, which the session
+# draws in fallback faces.
+CJK_WORDS = ['\u592a\u9633\u4ece\u4e1c\u65b9\u5347\u8d77', '\u592a\u967d(\u305f\u3044\u3088\u3046)\u304c\u6607\u308b',
+             '\ud574\uac00 \ub3d9\ucabd\uc5d0\uc11c \ub72c\ub2e4', '\u65e5\u672c(\u306b\u307b\u3093)']
+
+
+def make_pack(folder, pairs, cjk=False):
+    """A pack of `pairs` pairs with strings of 30 to 60 bytes, made by
+    tovik-pack; with cjk, String #1s in Chinese, Japanese and Korean."""
     source = os.path.join(folder, 'words.txt')
     with open(source, 'w', encoding='utf-8') as f:
         f.write('#title:Benchmark pack\n#label1:English\n#label2:French\n')
         f.write('#min-time1:3\n#min-time2:5\n#iterations-a:2\n#iterations-b:1\n')
         for i in range(pairs):
             n = 30 + i % 31
-            f.write(('word %d ' % i).ljust(n, 'a')[:n] + '\t' + ('mot %d ' % i).ljust(n, 'b')[:n] + '\n')
+            first = '%s %d' % (CJK_WORDS[i % len(CJK_WORDS)], i) if cjk else ('word %d ' % i).ljust(n, 'a')[:n]
+            f.write(first + '\t' + ('mot %d ' % i).ljust(n, 'b')[:n] + '\n')
     pack = os.path.join(folder, 'words.pac')
     subprocess.run([TOOL, 'create', source, '-o', pack], check=True)
     return pack
@@ -267,6 +275,11 @@ def main():
     report('running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS, running_cpu, 1.0, '%')
     report('running: CPU during the title phases, % of one core', title_cpu, 5.0, '%')
     print('    (processes counted: %s)' % ', '.join(sorted(names)))
+    cjk, _ = make_folder(2)
+    make_pack(cjk, 200, cjk=True)  # over the folder's pack, which Tovik.ini names
+    _, cjk_cpu, _ = running_cost(screen, cjk)
+    report('running: CPU over %d s of CJK pairs (fallback faces), %% of one core' % CPU_SECONDS, cjk_cpu, 1.0, '%')
+    shutil.rmtree(cjk, ignore_errors=True)
 
     small_paints, large_paints, small_kib, large_kib = [], [], [], []
     for _ in range(ROUNDS):

@@ -18,10 +18,8 @@
 #include <sstream>
 #include <string>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include "bench/fastest_run_reporter.h"
+#include "tests/support/picture_files.h"
 #include "tools/tovik_pack/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
 #include "tools/tovik_pack/picture.h"
@@ -208,12 +206,7 @@ void BM_ConvertPhoto(benchmark::State& state) {
         p[1] = static_cast<unsigned char>(120 + x * 100 / w + random() % 16);
         p[2] = static_cast<unsigned char>(230 - random() % 24);
       }
-    Bytes out;
-    stbi_write_jpg_to_func([](void* c, void* d, int n) {
-      auto* o = static_cast<Bytes*>(c);
-      o->insert(o->end(), static_cast<unsigned char*>(d), static_cast<unsigned char*>(d) + n);
-    }, &out, w, h, 3, pixels.data(), 90);
-    return out;
+    return picture_files::Jpeg(w, h, pixels, 90);
   }();
   Files& f = TheFiles();
   for (auto _ : state) {
@@ -262,10 +255,17 @@ int main(int argc, char** argv) {
   ratio("dump of 32767 pairs", "BM_Dump", "BM_ReadPackWriteText", files, kBound);
   ratio("info of 32767 pairs without images, whole process", "BM_InfoProcess", "BM_CatProcess", "cat of the pack",
         kProcessBound);
-  if (reporter.seconds.count("BM_ConvertPhoto"))
+  // The figure the conversion had with its earlier decoder (272 to 314 ms on
+  // the machines of these runs); it may not get slower than 1.2 times that.
+  constexpr double kEarlierPhotoMs = 314, kPhotoBound = 1.2;
+  if (reporter.seconds.count("BM_ConvertPhoto")) {
+    const double ms = reporter.seconds["BM_ConvertPhoto"];  // in the unit of the benchmark, ms
+    const bool over = ms > kEarlierPhotoMs * kPhotoBound;
     std::printf("converting a picture (a 4000 x 3000 JPEG photo to a 320 x 240 bitmap beside the pack): %.0f ms per "
-                "picture (fastest of 3 runs; outside the ratios above)\n",
-                reporter.seconds["BM_ConvertPhoto"]);  // in the unit of the benchmark, ms
+                "picture, %.2f x the earlier %.0f ms (fastest of 3 runs; bound <= %.1f)%s\n",
+                ms, ms / kEarlierPhotoMs, kEarlierPhotoMs, kPhotoBound, over ? "  OVER THE BOUND" : "");
+    if (over) status = 1;
+  }
   std::error_code ignored;
   std::filesystem::remove_all(TheFiles().dir, ignored);
   return status;

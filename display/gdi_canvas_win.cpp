@@ -1,6 +1,11 @@
 #include "display/gdi_canvas_win.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+#include "framework/text_shaping_win.h"
 
 namespace {
 
@@ -15,6 +20,24 @@ int DrawPackText(CDC& dc, const PackText& text, RECT* rect, UINT format) {
                         rect, format);
   return dc.DrawTextA(text.bytes.data(), static_cast<int>(text.bytes.size()), rect, format);
 }
+
+// The lines of wide text, broken at CR, LF and CR LF as DrawText breaks them.
+std::vector<std::u16string_view> WideLines(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (i < text.size() && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  return lines;
+}
+
+// Wide text that GDI's plain calls would draw with boxes, unshaped or in
+// the wrong order goes through Uniscribe and the fallback faces; the rest,
+// and all 8-bit text, is drawn and measured by DrawText as ever.
+bool Shaped(HDC dc, const PackText& text) { return text.wide && NeedsShaping(dc, text.units); }
 
 }  // namespace
 
@@ -77,7 +100,20 @@ void GdiCanvas::SetTextColor(Rgb color) {
 
 void GdiCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
   RECT r = ToRect(rect);
-  DrawPackText(m_dc, text, &r, kTextFormat);
+  if (!Shaped(m_dc, text)) {
+    DrawPackText(m_dc, text, &r, kTextFormat);
+    return;
+  }
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(m_dc, &metrics);
+  const bool rightToLeft = FirstStrongIsRightToLeft(text.units);
+  int top = r.top;
+  for (std::u16string_view line : WideLines(text.units)) {
+    if (top >= r.bottom) break;
+    ShapedLine(m_dc, line, rightToLeft).Draw(m_dc, r.left, top, r);
+    top += metrics.tmHeight;
+  }
 }
 
 RECT GdiCanvas::Measure(FontId font, const PackText& text, const CanvasRect& rect) {
@@ -90,8 +126,20 @@ RECT GdiCanvas::Measure(FontId font, const PackText& text, const CanvasRect& rec
 }
 
 int GdiCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect& rect) {
-  const RECT r = Measure(font, text, rect);
-  return r.right - r.left;
+  HFONT wanted = font >= 0 && font < kFontIdCount ? m_fonts[font] : nullptr;
+  HGDIOBJ previous = wanted ? ::SelectObject(m_dc, wanted) : nullptr;
+  int width = 0;
+  if (Shaped(m_dc, text)) {
+    const bool rightToLeft = FirstStrongIsRightToLeft(text.units);
+    for (std::u16string_view line : WideLines(text.units))
+      width = std::max(width, ShapedLine(m_dc, line, rightToLeft).Width());
+  } else {
+    RECT r = ToRect(rect);
+    DrawPackText(m_dc, text, &r, kTextFormat | DT_CALCRECT);
+    width = r.right - r.left;
+  }
+  if (previous) ::SelectObject(m_dc, previous);
+  return width;
 }
 
 int GdiCanvas::MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) {

@@ -1,14 +1,61 @@
 #!/usr/bin/env python3
-"""Writes the pack reader's seed corpus: the format's worked examples and a
-few packs as a pack maker writes them. Run from anywhere; it writes next to
-itself in corpus/pack_reader/.
+"""Writes the pack reader's seed corpus (the format's worked examples and a
+few packs as a pack maker writes them) in corpus/pack_reader/, and the
+picture converter's (small pictures of every format and kind the tool reads,
+made with ImageMagick, and the hostile pictures of the tests) in
+corpus/picture/. Run from anywhere; it writes next to itself.
 
-Its encoder is its own, kept apart from pack/pack_format.cpp on purpose: the
-tests check the reader and writer against it."""
+Its pack encoder is its own, kept apart from pack/pack_format.cpp on purpose:
+the tests check the reader and writer against it."""
 import os
 import struct
+import subprocess
+import sys
+import tempfile
 
-HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "pack_reader")
+FUZZ = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(FUZZ, "corpus", "pack_reader")
+PICTURES = os.path.join(FUZZ, "corpus", "picture")
+sys.path.insert(0, os.path.join(FUZZ, "..", "tests", "support"))
+import hostile_pictures  # noqa: E402
+
+# ImageMagick output names and options: each kind of file a decoder meets.
+MADE_PICTURES = {
+    "baseline.jpg": ["-size", "24x16", "gradient:red-blue"],
+    "progressive.jpg": ["-size", "24x16", "gradient:yellow-green", "-interlace", "JPEG"],
+    "grey.jpg": ["-size", "16x16", "gradient:", "-colorspace", "Gray"],
+    "cmyk.jpg": ["-size", "16x8", "xc:orange", "-colorspace", "CMYK"],
+    "subsampled.jpg": ["-size", "33x17", "plasma:", "-seed", "1", "-sampling-factor", "2x2"],
+    "rgba.png": ["-size", "12x8", "xc:rgba(0,255,0,0.5)"],
+    "palette.png": ["-size", "10x10", "xc:red", "-fill", "blue", "-draw", "point 3,3", "PNG8:"],
+    "grey16.png": ["-size", "9x7", "gradient:", "-depth", "16", "-colorspace", "Gray"],
+    "interlaced.png": ["-size", "17x13", "gradient:cyan-black", "-interlace", "PNG"],
+    "frame.gif": ["-size", "12x9", "xc:white", "-fill", "black", "-draw", "rectangle 2,2 5,5"],
+    "interlaced.gif": ["-size", "12x20", "gradient:red-white", "-interlace", "GIF"],
+    "rgb24.bmp": ["-size", "7x5", "gradient:red-blue", "BMP3:"],
+    "indexed8.bmp": ["-size", "9x4", "xc:navy", "-type", "Palette", "BMP3:"],
+    "mono.bmp": ["-size", "13x3", "pattern:checkerboard", "-monochrome", "BMP3:"],
+    "argb32.bmp": ["-size", "5x5", "xc:rgba(255,0,0,0.5)", "BMP:"],
+    "lossy.webp": ["-size", "16x16", "gradient:blue-white", "-quality", "50"],
+    "lossless.webp": ["-size", "10x6", "xc:rgba(0,0,255,0.25)", "-define", "webp:lossless=true"],
+}
+
+
+def write_pictures():
+    os.makedirs(PICTURES, exist_ok=True)
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, options in MADE_PICTURES.items():
+            target = options[-1] if options[-1].endswith(":") else ""
+            made = os.path.join(scratch, name)
+            subprocess.run(["convert", *(options[:-1] if target else options), target + made], check=True)
+            with open(made, "rb") as f, open(os.path.join(PICTURES, name), "wb") as out:
+                out.write(f.read())
+    hostile = dict((name, data) for name, data, _ in hostile_pictures.HOSTILE)
+    hostile["bomb.jpg"] = hostile_pictures.scan_bomb_jpeg(scans=1001, side=2048)  # the cap, small
+    hostile["tables-after-png.bin"] = hostile_pictures.red_png() + hostile_pictures.tableless_jpeg()
+    for name, data in hostile.items():
+        with open(os.path.join(PICTURES, "hostile-" + name), "wb") as f:
+            f.write(data)
 
 
 def text(s):
@@ -78,6 +125,7 @@ def main():
     for name, data in seeds.items():
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(data)
+    write_pictures()
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -52,10 +53,19 @@ int Locked(int fd) {
 // opened (a pipe too when allowed): the kind is looked at before the open, so
 // no device is ever opened, and again on the descriptor, so nothing swapped
 // in meanwhile is read.
+// A pipe that a program holds the other end of (standard input, a shell's
+// <(...)), as opposed to a FIFO in a folder, whose open would wait for a
+// writer that may never come: the tool reads the first, never the second.
+bool IsAnonymousPipe(const std::string& path) {
+  constexpr long kPipeFsMagic = 0x50495045;
+  struct statfs fs{};
+  return ::statfs(path.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kPipeFsMagic;
+}
+
 int OpenForReading(const std::string& path, ReadKinds kinds) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return -1;
-  const bool pipe = kinds == ReadKinds::filesAndPipes && S_ISFIFO(st.st_mode);
+  const bool pipe = kinds == ReadKinds::filesAndPipes && S_ISFIFO(st.st_mode) && IsAnonymousPipe(path);
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return -1;
@@ -64,8 +74,8 @@ int OpenForReading(const std::string& path, ReadKinds kinds) {
     errno = ENODEV;
     return -2;
   }
-  // A pipe is opened waiting for its writer; a file never waits.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK));
+  // Nothing is opened waiting: a pipe has its writer already.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (pipe && S_ISFIFO(st.st_mode)))) {
     ::close(fd);
@@ -77,7 +87,7 @@ int OpenForReading(const std::string& path, ReadKinds kinds) {
     errno = EFBIG;
     return -3;
   }
-  if (!pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return Locked(fd);
 }
 

@@ -27,14 +27,37 @@ check_pkg clang
 check_pkg libclang-rt-dev
 check_pkg fonts-liberation
 check_pkg imagemagick
-check_pkg libstb-dev
+# Picture decoding and scaling in the native tovik-pack.
+check_pkg libjpeg-dev
+check_pkg libpng-dev
+check_pkg libgif-dev
+check_pkg libwebp-dev
+check_pkg libpixman-1-dev
 # The X11 module: its libraries, and the real daemon its tests run it under.
 check_pkg libx11-dev
 check_pkg libxft-dev
 check_pkg libxrender-dev
 check_pkg libfontconfig-dev
 check_pkg libpixman-1-dev
+check_pkg libpango1.0-dev
+# Faces for every script the tests draw (Linux through fontconfig, Wine
+# through the prefix's font list): CJK with kana and Hangul; Arabic and
+# Hebrew with points; Thai; Devanagari; emoji in outline.
+check_pkg fonts-wqy-microhei
+check_pkg fonts-dejavu-core
+check_pkg fonts-tlwg-loma-ttf
+check_pkg fonts-lohit-deva
+check_pkg fonts-symbola
 check_pkg xscreensaver
+# Packages of flash cards: SQLite, zstd, minizip on zlib (natively, and zlib
+# for mingw; scripts/mingw-deps.sh builds the others for mingw from Debian's
+# sources, with dpkg-source and, for SQLite's amalgamation, tclsh). The tests
+# make packages with the zstd and sqlite3 programs.
+check_pkg libsqlite3-dev
+check_pkg libzstd-dev
+check_pkg zlib1g-dev
+check_pkg libminizip-dev
+check_pkg libz-mingw-w64-dev
 
 # apt-get, waiting while another package manager holds its lock (an install
 # in another terminal, the system's updater), for up to ten minutes.

@@ -27,8 +27,20 @@ wine_env_make_prefix() {
     wineboot -i >/dev/null 2>&1
     wineserver -w
     # The Liberation fonts have the metrics of Times New Roman and Arial.
+    # The faces Windows falls back to for other scripts stand for Debian's
+    # faces of those scripts (install-deps.sh installs them), so that the
+    # program finds the fallback list a Windows system has; not SimSun, MS
+    # Gothic or Gulim, which Wine links its own dialog face to: standing in
+    # for them changes how Wine draws its message boxes.
     reg=$(mktemp --suffix=.reg)
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"Times New Roman"="Liberation Serif"\r\n"Arial"="Liberation Sans"\r\n"MS Sans Serif"="Liberation Sans"\r\n' >"$reg"
+    {
+      printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+      printf '"%s"="%s"\r\n' "Times New Roman" "Liberation Serif" "Arial" "Liberation Sans" \
+        "MS Sans Serif" "Liberation Sans" \
+        "Microsoft YaHei" "WenQuanYi Micro Hei" "Yu Gothic" "WenQuanYi Micro Hei" \
+        "Malgun Gothic" "WenQuanYi Micro Hei" "Leelawadee UI" "Loma" "Nirmala UI" "Lohit Devanagari" \
+        "Segoe UI Emoji" "Symbola" "Segoe UI Symbol" "Symbola"
+    } >"$reg"
     wine regedit "$reg" >/dev/null 2>&1
     wineserver -w
     rm -f "$reg"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/message_box_win.h"
+#include "framework/text_shaping_win.h"
 #include "platform/ansi_text_win.h"
 #include "pack/code_page.h"
 #include "settings/number_field.h"
@@ -18,11 +19,28 @@ std::wstring Shown(const PackText& text) {
   return std::wstring(shown.begin(), shown.end());
 }
 
+// The field in a face that has the text's characters: the dialog's own, or
+// where it lacks some the fallback face the session would draw them in.
+void UseFaceFor(HWND control, const std::wstring& text) {
+  HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageW(GetParent(control), WM_GETFONT, 0, 0));
+  if (!dialogFont) return;
+  HDC dc = GetDC(control);
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(text.data()), text.size());
+  HFONT fallback = FallbackFontFor(dc, dialogFont, units);
+  ReleaseDC(control, dc);
+  HFONT wanted = fallback ? fallback : dialogFont;
+  if (reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)) != wanted)
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(wanted), TRUE);
+}
+
 }  // namespace
 
 void DDX_Text(CDataExchange* pDX, int id, PackText& value) {
   if (pDX->m_bFailed) return;
-  std::optional<std::wstring> text = ExchangeText(pDX, id, Shown(value));
+  const std::wstring shown = Shown(value);
+  // A face that has the text's characters, where the dialog's lacks them.
+  if (!pDX->m_bSaveAndValidate) UseFaceFor(pDX->PrepareEditCtrl(id), shown);
+  std::optional<std::wstring> text = ExchangeText(pDX, id, shown);
   if (!text) return;
   if (value.wide)
     value.units.assign(text->begin(), text->end());

@@ -2,7 +2,6 @@
 
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,25 +10,23 @@
 #include <cstring>
 #include <memory>
 
+#include <cairo-xlib.h>
+
 #include "display/layout.h"
 #include "display/title_logo.h"
+#include "pack/bitmap_file.h"
 #include "pack/code_page.h"
+#include "platform/plain_file.h"
 
 namespace {
 
 // Each face first, then its metric-compatible stand-in, so that the layout
-// comes out as it does with the named faces.
-constexpr const char* kStringFace = "Times New Roman";
-constexpr const char* kStringStandIn = "Liberation Serif";
-constexpr const char* kTitleFace = "Arial";
-constexpr const char* kTitleStandIn = "Liberation Sans";
+// comes out as it does with the named faces; fontconfig's fallback fills in
+// the characters both lack.
+constexpr const char* kStringFamilies = "Times New Roman,Liberation Serif";
+constexpr const char* kTitleFamilies = "Arial,Liberation Sans";
 
-XftFont* OpenFont(Display* display, int screen, const char* face, const char* standIn, int pixels, bool bold) {
-  return XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, face, XFT_FAMILY, XftTypeString, standIn,
-                     XFT_PIXEL_SIZE, XftTypeDouble, static_cast<double>(pixels), XFT_WEIGHT, XftTypeInteger,
-                     bold ? XFT_WEIGHT_BOLD : XFT_WEIGHT_MEDIUM, XFT_SLANT, XftTypeInteger, XFT_SLANT_ROMAN,
-                     nullptr);
-}
+int Pixels(int pangoUnits) { return PANGO_PIXELS(pangoUnits); }
 
 // One channel of a TrueColor pixel: its mask's shift and width.
 struct Channel {
@@ -81,30 +78,116 @@ void FontconfigLoader::Wait() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-X11Fonts::X11Fonts(Display* display, int screen, int pixelsPerInch, FontconfigLoader* loader)
-    : m_display(display), m_nScreen(screen), m_nPixelsPerInch(pixelsPerInch), m_pLoader(loader) {}
-
-XftFont* X11Fonts::Get(FontId font) const {
-  if (font < 0 || font >= kFontIdCount) return nullptr;
-  if (!m_bTried[font]) {
-    m_bTried[font] = true;
-    if (m_pLoader) m_pLoader->Wait();
-    const bool string = font < kStringFontCount || font == kLabelFont;
-    m_fonts[font] = OpenFont(m_display, m_nScreen, string ? kStringFace : kTitleFace,
-                             string ? kStringStandIn : kTitleStandIn,
-                             FontPixelHeight(FontPoints(font), m_nPixelsPerInch), font == kTitleFont);
-  }
-  return m_fonts[font];
-}
+X11Fonts::X11Fonts(Display*, int, int pixelsPerInch, FontconfigLoader* loader)
+    : m_nPixelsPerInch(pixelsPerInch), m_pLoader(loader) {}
 
 X11Fonts::~X11Fonts() {
-  for (XftFont* font : m_fonts)
-    if (font) XftFontClose(m_display, font);
+  for (Face& face : m_faces)
+    if (face.description) pango_font_description_free(face.description);
+  if (m_context) g_object_unref(m_context);
+  if (m_fontMap) g_object_unref(m_fontMap);
+  // The fonts are the process's one user of Cairo: what Cairo still keeps
+  // (the fonts it holds over for reuse, each tied to the display) goes with
+  // them, before the display closes, so that the display's data goes too.
+  if (m_fontMap) cairo_debug_reset_static_data();
 }
 
+const X11Fonts::Face* X11Fonts::Open(FontId font) const {
+  if (font < 0 || font >= kFontIdCount) return nullptr;
+  Face& face = m_faces[font];
+  if (!face.bTried) {
+    face.bTried = true;
+    if (!m_context) {
+      if (m_pLoader) m_pLoader->Wait();
+      m_fontMap = pango_cairo_font_map_new();
+      m_context = pango_font_map_create_context(m_fontMap);
+      // Whole-pixel advances, as the layout's widths are counted in pixels:
+      // what is measured adds up to what is drawn.
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+      pango_cairo_context_set_font_options(m_context, options);
+      cairo_font_options_destroy(options);
+    }
+    const bool string = font < kStringFontCount || font == kLabelFont;
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, string ? kStringFamilies : kTitleFamilies);
+    pango_font_description_set_absolute_size(
+        description, FontPixelHeight(FontPoints(font), m_nPixelsPerInch) * static_cast<double>(PANGO_SCALE));
+    pango_font_description_set_weight(description, font == kTitleFont ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(description, PANGO_STYLE_NORMAL);
+    // The named face (or its stand-in) sets the line height, as it would alone.
+    if (PangoFont* primary = pango_font_map_load_font(m_fontMap, m_context, description)) {
+      PangoFontMetrics* metrics = pango_font_get_metrics(primary, nullptr);
+      face.ascent = Pixels(pango_font_metrics_get_ascent(metrics));
+      face.descent = Pixels(pango_font_metrics_get_descent(metrics));
+      pango_font_metrics_unref(metrics);
+      g_object_unref(primary);
+      face.description = description;
+    } else {
+      pango_font_description_free(description);
+    }
+  }
+  return face.description ? &face : nullptr;
+}
+
+bool X11Fonts::Has(FontId font) const { return Open(font) != nullptr; }
+
 int X11Fonts::LineHeight(FontId font) const {
-  XftFont* f = Get(font);
-  return f ? f->ascent + f->descent : 0;
+  const Face* face = Open(font);
+  return face ? face->ascent + face->descent : 0;
+}
+
+int X11Fonts::Ascent(FontId font) const {
+  const Face* face = Open(font);
+  return face ? face->ascent : 0;
+}
+
+PangoLayout* X11Fonts::LayOut(FontId font, const std::string& utf8, PangoDirection direction) const {
+  const Face* face = Open(font);
+  if (!face) return nullptr;
+  pango_context_set_base_dir(m_context, direction);
+  PangoLayout* layout = pango_layout_new(m_context);
+  pango_layout_set_auto_dir(layout, FALSE);  // the whole text's direction, on each of its lines
+  pango_layout_set_single_paragraph_mode(layout, TRUE);  // lines break at CR and LF only, split before
+  pango_layout_set_font_description(layout, face->description);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  return layout;
+}
+
+PangoDirection TextDirection(const std::vector<std::u32string>& lines) {
+  for (const std::u32string& line : lines) {
+    const std::string utf8 = Utf8(line);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const PangoDirection direction = pango_find_base_dir(utf8.data(), static_cast<int>(utf8.size()));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (direction == PANGO_DIRECTION_RTL) return PANGO_DIRECTION_RTL;
+    if (direction == PANGO_DIRECTION_LTR) return PANGO_DIRECTION_LTR;
+  }
+  return PANGO_DIRECTION_LTR;
+}
+
+std::string Utf8(const std::u32string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char32_t c : line) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 std::vector<std::u32string> TextLines(const PackText& text) {
@@ -136,16 +219,21 @@ std::vector<std::u32string> TextLines(const PackText& text) {
   return lines;
 }
 
+// Windows bitmaps only, from plain files only (a FIFO or a device named
+// .bmp is never waited on), of at most 64 million pixels.
 std::optional<DecodedBitmap> LoadBitmapFile(const PlatformPath& path) {
+  constexpr std::int64_t kMostPixels = 64ll * 1024 * 1024;
   if (path.wide) return std::nullopt;  // native paths are bytes
-  int width = 0, height = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.bytes.c_str(), &width, &height, &channels, 3),
-                                                   stbi_image_free);
-  if (!pixels || width <= 0 || height <= 0) return std::nullopt;
+  Bytes file;
+  if (ReadPlainFile(path.bytes, file, static_cast<std::uint64_t>(kMostPixels) * 4 + (1 << 20)) != FileCause::none)
+    return std::nullopt;
+  RgbPixels pixels;
+  std::string problem;
+  if (!DecodeBitmapFile(file, kMostPixels, pixels, problem)) return std::nullopt;
   DecodedBitmap bitmap;
-  bitmap.width = width;
-  bitmap.height = height;
-  bitmap.rgb.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 3);
+  bitmap.width = pixels.width;
+  bitmap.height = pixels.height;
+  bitmap.rgb = std::move(pixels.rgb);
   return bitmap;
 }
 
@@ -189,82 +277,103 @@ X11Pixmap::~X11Pixmap() {
   if (m_pixmap) XFreePixmap(m_display, m_pixmap);
 }
 
-XftCanvas::XftCanvas(const X11Surface& surface, GC gc, XftDraw* draw, const X11Fonts& fonts,
-                     const CanvasRect& client, const X11Pixmap* logo)
-    : m_surface(surface), m_gc(gc), m_draw(draw), m_fonts(fonts), m_client(client), m_logo(logo) {}
+PangoCanvas::PangoCanvas(const X11Surface& surface, GC gc, const X11Fonts& fonts, const CanvasRect& client,
+                         const X11Pixmap* logo)
+    : m_surface(surface), m_gc(gc), m_fonts(fonts), m_client(client), m_logo(logo) {}
 
-XftCanvas::~XftCanvas() {
-  if (m_bColor) XftColorFree(m_surface.display, m_surface.visual, m_surface.colormap, &m_color);
-}
-
-void XftCanvas::FillBlack(const CanvasRect& rect) {
+void PangoCanvas::FillBlack(const CanvasRect& rect) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return;
   XSetForeground(m_surface.display, m_gc, BlackPixel(m_surface.display, m_surface.screen));
   XFillRectangle(m_surface.display, m_surface.drawable, m_gc, rect.left, rect.top,
                  static_cast<unsigned>(rect.right - rect.left), static_cast<unsigned>(rect.bottom - rect.top));
 }
 
-void XftCanvas::SelectFont(FontId font) {
-  if (m_fonts.Get(font)) m_font = font;
+void PangoCanvas::SelectFont(FontId font) {
+  if (m_fonts.Has(font)) m_font = font;
 }
 
-void XftCanvas::SetTextColor(Rgb color) {
-  if (m_bColor) XftColorFree(m_surface.display, m_surface.visual, m_surface.colormap, &m_color);
-  const XRenderColor wanted{static_cast<unsigned short>(color.r * 257), static_cast<unsigned short>(color.g * 257),
-                            static_cast<unsigned short>(color.b * 257), 0xFFFF};
-  m_bColor = XftColorAllocValue(m_surface.display, m_surface.visual, m_surface.colormap, &wanted, &m_color);
-}
+void PangoCanvas::SetTextColor(Rgb color) { m_color = color; }
 
-void XftCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
-  XftFont* font = m_fonts.Get(m_font);
-  if (!font || !m_bColor || rect.right <= rect.left || rect.bottom <= rect.top) return;
-  XRectangle clip{static_cast<short>(rect.left), static_cast<short>(rect.top),
-                  static_cast<unsigned short>(std::min(rect.right - rect.left, 0xFFFF)),
-                  static_cast<unsigned short>(std::min(rect.bottom - rect.top, 0xFFFF))};
-  XftDrawSetClipRectangles(m_draw, 0, 0, &clip, 1);
-  const int lineHeight = m_fonts.LineHeight(m_font);
+void PangoCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
+  if (!m_fonts.Has(m_font) || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  // The surface spans the drawable as far as the client reaches; Cairo's
+  // requests go out on the window's own connection, after what went before.
+  cairo_surface_t* target = cairo_xlib_surface_create(m_surface.display, m_surface.drawable, m_surface.visual,
+                                                      std::max(1, m_client.right), std::max(1, m_client.bottom));
+  cairo_t* cr = cairo_create(target);
+  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_clip(cr);
+  // The colour as one pixel of the drawable's own format, repeated: Cairo
+  // keeps every solid colour it is given for a display, and would hold on to
+  // the display's data past its closing.
+  Pixmap colourPixel = 0;
+  cairo_surface_t* colour = nullptr;
+  cairo_pattern_t* source = nullptr;
+  if (m_surface.visual && m_surface.visual->c_class == TrueColor) {
+    const Channel red(m_surface.visual->red_mask), green(m_surface.visual->green_mask),
+        blue(m_surface.visual->blue_mask);
+    colourPixel = XCreatePixmap(m_surface.display, m_surface.drawable, 1, 1, static_cast<unsigned>(m_surface.depth));
+    XSetForeground(m_surface.display, m_gc, red.Place(m_color.r) | green.Place(m_color.g) | blue.Place(m_color.b));
+    XFillRectangle(m_surface.display, colourPixel, m_gc, 0, 0, 1, 1);
+    colour = cairo_xlib_surface_create(m_surface.display, colourPixel, m_surface.visual, 1, 1);
+    source = cairo_pattern_create_for_surface(colour);
+    cairo_pattern_set_extend(source, CAIRO_EXTEND_REPEAT);
+    cairo_set_source(cr, source);
+  } else {
+    cairo_set_source_rgb(cr, m_color.r / 255.0, m_color.g / 255.0, m_color.b / 255.0);
+  }
+  const std::vector<std::u32string> lines = TextLines(text);
+  const PangoDirection direction = TextDirection(lines);
+  const int lineHeight = m_fonts.LineHeight(m_font), ascent = m_fonts.Ascent(m_font);
   int top = rect.top;
-  for (const std::u32string& line : TextLines(text)) {
+  for (const std::u32string& line : lines) {
     if (top >= rect.bottom) break;
-    if (!line.empty())
-      XftDrawString32(m_draw, &m_color, font, rect.left, top + font->ascent,
-                      reinterpret_cast<const FcChar32*>(line.data()), static_cast<int>(line.size()));
+    if (!line.empty()) {
+      PangoLayout* layout = m_fonts.LayOut(m_font, Utf8(line), direction);
+      // The line's baseline where the named face alone would put it.
+      const int baseline = Pixels(pango_layout_get_baseline(layout));
+      cairo_move_to(cr, rect.left, top + ascent - baseline);
+      pango_cairo_show_layout(cr, layout);
+      g_object_unref(layout);
+    }
     top += lineHeight;
   }
-  XftDrawSetClip(m_draw, nullptr);
+  cairo_destroy(cr);
+  if (source) cairo_pattern_destroy(source);
+  if (colour) cairo_surface_destroy(colour);
+  if (colourPixel) XFreePixmap(m_surface.display, colourPixel);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
 }
 
-int XftCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect&) {
-  XftFont* f = m_fonts.Get(font);
-  if (!f) return 0;
-  // Xft reports an advance in 16 bits; a long line is measured in pieces,
-  // whose advances add up (Xft does not kern).
-  constexpr std::size_t kPiece = 256;
-  long widest = 0;
-  for (const std::u32string& line : TextLines(text)) {
-    long width = 0;
-    for (std::size_t at = 0; at < line.size(); at += kPiece) {
-      XGlyphInfo extents{};
-      XftTextExtents32(m_surface.display, f, reinterpret_cast<const FcChar32*>(line.data() + at),
-                       static_cast<int>(std::min(kPiece, line.size() - at)), &extents);
-      width += extents.xOff;
-    }
-    widest = std::max(widest, width);
+int PangoCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect&) {
+  if (!m_fonts.Has(font)) return 0;
+  const std::vector<std::u32string> lines = TextLines(text);
+  const PangoDirection direction = TextDirection(lines);
+  // Pango's units hold widths far beyond the 16 bits of a glyph advance.
+  int widest = 0;
+  for (const std::u32string& line : lines) {
+    if (line.empty()) continue;
+    PangoLayout* layout = m_fonts.LayOut(font, Utf8(line), direction);
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    widest = std::max(widest, logical.width);
   }
-  return static_cast<int>(std::min<long>(widest, INT_MAX));
+  return widest;
 }
 
 // Every line, empty ones too, takes one line height, as DrawText lays them out.
-int XftCanvas::MeasureTextHeight(FontId font, const PackText& text, const CanvasRect&) {
+int PangoCanvas::MeasureTextHeight(FontId font, const PackText& text, const CanvasRect&) {
   return static_cast<int>(TextLines(text).size()) * m_fonts.LineHeight(font);
 }
 
-void XftCanvas::DrawImageFile(const PlatformPath& path, int x, int y) {
+void PangoCanvas::DrawImageFile(const PlatformPath& path, int x, int y) {
   if (std::optional<DecodedBitmap> bitmap = LoadBitmapFile(path))
     PutBitmap(m_surface, m_gc, *bitmap, m_surface.drawable, x, y);
 }
 
-void XftCanvas::DrawLogo(int x, int y) {
+void PangoCanvas::DrawLogo(int x, int y) {
   if (!m_logo || !m_logo->handle()) return;
   XCopyArea(m_surface.display, m_logo->handle(), m_surface.drawable, m_gc, 0, 0,
             static_cast<unsigned>(m_logo->width()), static_cast<unsigned>(m_logo->height()), x, y);

@@ -1,16 +1,21 @@
 #pragma once
-// The canvas on an X window: text through Xft (the fonts the session names,
-// matched by fontconfig, which stands in metric-compatible faces such as
-// Liberation Serif and Liberation Sans where the named ones are missing),
-// bitmaps decoded with stb_image and put with XPutImage. A canvas is made for
-// one drawing operation on surfaces and fonts that the window owns.
+// The canvas on an X window: text through Pango on Cairo (the faces the
+// session names, with the metric-compatible Liberation Serif and Liberation
+// Sans standing in where they are missing; fontconfig's fallback per
+// character for what those faces lack, HarfBuzz's shaping and bidirectional
+// order), Windows bitmaps read by pack/bitmap_file and put with
+// XPutImage. A canvas is
+// made for one drawing operation on surfaces and fonts that the window owns.
 //
 // Text is drawn as the session's canvas contract asks: from the top-left
 // corner of a rectangle, cut at its edges, lines broken only at CR, LF and
-// CR LF, each line as high as the font (ascent plus descent). 8-bit pack text
-// is Windows-1252, wide text UTF-16.
+// CR LF, each line as high as the named face (ascent plus descent) whatever
+// fallback faces it holds. A text whose first strong character is
+// right-to-left reads right to left on every line. 8-bit pack text is
+// Windows-1252, wide text UTF-16.
 #include <X11/Xlib.h>
 #include <X11/Xft/Xft.h>
+#include <pango/pangocairo.h>
 
 #include <array>
 #include <optional>
@@ -57,7 +62,8 @@ int FontPoints(FontId font);
 // The session's fonts by FontId: the string sizes and the label in "Times
 // New Roman", the title lines (bold) and the logo lines in "Arial", sized in
 // points at the given resolution. Each is opened when first used, so that
-// the title does not wait for the fonts of the pairs.
+// the title does not wait for the fonts of the pairs. One set of fonts at a
+// time, destroyed before its display closes: it owns the process's Cairo.
 class X11Fonts {
  public:
   // loader: the configuration being loaded, or null when it is not.
@@ -66,19 +72,39 @@ class X11Fonts {
   X11Fonts(const X11Fonts&) = delete;
   X11Fonts& operator=(const X11Fonts&) = delete;
 
-  // None for an id out of range (or when fontconfig finds no font at all).
-  XftFont* Get(FontId font) const;
-  // The distance from one line of text to the next: ascent plus descent.
+  // False for an id out of range (or when fontconfig finds no font at all).
+  bool Has(FontId font) const;
+  // The distance from one line of text to the next: the named face's ascent
+  // plus descent.
   int LineHeight(FontId font) const;
+  int Ascent(FontId font) const;
+
+  // One line of text laid out in the font (no line breaks in it), in the
+  // given reading direction; the caller unrefs it. Null for an unknown font.
+  PangoLayout* LayOut(FontId font, const std::string& utf8, PangoDirection direction) const;
 
  private:
-  Display* m_display;
-  int m_nScreen;
+  struct Face {
+    bool bTried = false;
+    PangoFontDescription* description = nullptr;
+    int ascent = 0;
+    int descent = 0;
+  };
+  const Face* Open(FontId font) const;
+
   int m_nPixelsPerInch;
   FontconfigLoader* m_pLoader;
-  mutable std::array<XftFont*, kFontIdCount> m_fonts{};
-  mutable std::array<bool, kFontIdCount> m_bTried{};
+  mutable PangoFontMap* m_fontMap = nullptr;
+  mutable PangoContext* m_context = nullptr;
+  mutable std::array<Face, kFontIdCount> m_faces{};
 };
+
+// The reading direction of a text: right to left when its first strong
+// character is right-to-left (Hebrew, Arabic...), else left to right.
+PangoDirection TextDirection(const std::vector<std::u32string>& lines);
+
+// A line in UTF-8, as Pango takes it.
+std::string Utf8(const std::u32string& line);
 
 // Text as the lines DrawText draws, in Unicode code points: 8-bit text read as
 // Windows-1252, UTF-16 with unpaired surrogates as U+FFFD.
@@ -122,14 +148,13 @@ class X11Pixmap {
 // drawn on visuals other than TrueColor.
 void PutBitmap(const X11Surface& surface, GC gc, const DecodedBitmap& bitmap, Drawable target, int x, int y);
 
-class XftCanvas final : public Canvas {
+class PangoCanvas : public Canvas {
  public:
   // client: the window's client rectangle as the window knows it now.
-  XftCanvas(const X11Surface& surface, GC gc, XftDraw* draw, const X11Fonts& fonts, const CanvasRect& client,
-            const X11Pixmap* logo);
-  ~XftCanvas() override;
-  XftCanvas(const XftCanvas&) = delete;
-  XftCanvas& operator=(const XftCanvas&) = delete;
+  PangoCanvas(const X11Surface& surface, GC gc, const X11Fonts& fonts, const CanvasRect& client,
+              const X11Pixmap* logo);
+  PangoCanvas(const PangoCanvas&) = delete;
+  PangoCanvas& operator=(const PangoCanvas&) = delete;
 
   CanvasRect ClientRect() override { return m_client; }
   void FillBlack(const CanvasRect& rect) override;
@@ -144,11 +169,18 @@ class XftCanvas final : public Canvas {
  private:
   const X11Surface& m_surface;
   GC m_gc;
-  XftDraw* m_draw;
   const X11Fonts& m_fonts;
   CanvasRect m_client;
   const X11Pixmap* m_logo;
   FontId m_font = 0;
-  XftColor m_color{};
-  bool m_bColor = false;
+  Rgb m_color{};
+};
+
+// The window's name for the canvas, which hands it the window's Xft drawing
+// context too; the canvas draws through Cairo on the same drawable.
+class XftCanvas final : public PangoCanvas {
+ public:
+  XftCanvas(const X11Surface& surface, GC gc, XftDraw*, const X11Fonts& fonts, const CanvasRect& client,
+            const X11Pixmap* logo)
+      : PangoCanvas(surface, gc, fonts, client, logo) {}
 };

@@ -3,12 +3,13 @@ shown by a session: a spreadsheet's CSV (semicolons, a byte order mark, CR LF
 line ends, a first row of column names) and an Anki export with sound,
 cloze, furigana, block tags and pictures. The session draws the texts as the
 cards show them and the converted pictures (screenshots under the build's
-screenshots folder). And tovik-pack.exe given just a word list, as Explorer
+screenshots folder); and an .apkg with pictures dropped on the tool. And tovik-pack.exe given just a word list, as Explorer
 starts it for a file dropped on it, in a console of its own."""
 import os
 import shutil
 import subprocess
 
+from anki_packages import Note, apkg
 from harness import (SOURCE_DIR, TOOL, colours, drawn_texts, main_colour, run_tool, screenshot, wait_until, win_path,
                      x_windows, xdotool)
 from test_session import SessionCase
@@ -92,6 +93,28 @@ class MaterialUnderWine(SessionCase):
         drawn = [c[0] for c in self.drawn(run)]
         for junk in ('[sound:', '{{c1', '<div', '<img', '&nbsp;'):
             self.assertFalse(any(junk in t for t in drawn), (junk, drawn))
+        run.stop()
+
+    def test_an_apkg_with_pictures_dropped_on_the_tool_is_shown(self):
+        # The newest generation, as Anki 23.10 on exports a deck with pictures.
+        colours = {'rouge': (255, 0, 0), 'vert': (0, 255, 0), 'bleu': (0, 0, 255)}
+        media = {name + '.png': subprocess.run(['convert', '-size', '200x150', 'xc:' + {'rouge': 'red', 'vert': 'lime',
+                                                'bleu': 'blue'}[name], 'png:-'], capture_output=True, check=True).stdout
+                 for name in colours}
+        notes = [Note('basic', ['<b>%s</b>' % name, 'the colour <img src="%s.png">' % name], 'Couleurs')
+                 for name in colours]
+        apkg(self.folder.file('Couleurs.apkg'), notes, 'anki21b', media)
+        # A file dropped on the program: its only argument, no options.
+        code, out, err = self.tool(win_path(self.folder.file('Couleurs.apkg')))
+        self.assertEqual((code, err), (0, b''), err)
+        self.assertIn(b'Couleurs.pac: 3 pairs and 3 pictures.\n', out)
+        self.install(images=(), ini_path=win_path(self.folder.file('Couleurs.pac')))
+        run = self.start_session()
+        text, (x, top, _, _), _ = self.wait_string1(run, set(colours), 90)
+        time.sleep(0.3)
+        shot = screenshot('tovik-pack-apkg-' + text)
+        middle = main_colour(shot, x + 100 - 10, top - 150 - 12 + 75 - 10, 20, 20)
+        self.assertTrue(near(middle, colours[text]), 'the middle of %s is %r, not near %r' % (text, middle, colours[text]))
         run.stop()
 
     def test_a_spreadsheet_csv_becomes_a_pack_and_is_shown(self):

@@ -155,17 +155,26 @@ TEST(ReadAll, RefusesTooLargeFilesBeforeReadingAndReadsPipes) {
   EXPECT_TRUE(openFailed);
   EXPECT_TRUE(out.empty());
 
-  // A pipe is read to its end.
-  std::string pipe = dir.File("pipe");
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  // A pipe a program writes into (standard input, a shell's <(...)) is read
+  // to its end; a FIFO in a folder is refused at once, as its open would
+  // wait for a writer that may never come.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
   pid_t writer = ::fork();
   if (writer == 0) {
-    int w = ::open(pipe.c_str(), O_WRONLY);
-    _exit(::write(w, "one\ttwo\n", 8) == 8 ? 0 : 1);
+    ::close(ends[0]);
+    _exit(::write(ends[1], "one\ttwo\n", 8) == 8 ? 0 : 1);
   }
-  EXPECT_EQ(RealFileSystem(ReadKinds::filesAndPipes).ReadAll(pipe, out, &openFailed), FileCause::none);
+  ::close(ends[1]);
+  EXPECT_EQ(RealFileSystem(ReadKinds::filesAndPipes).ReadAll("/dev/fd/" + std::to_string(ends[0]), out, &openFailed),
+            FileCause::none);
   ::waitpid(writer, nullptr, 0);
+  ::close(ends[0]);
   EXPECT_EQ(std::string(out.begin(), out.end()), "one\ttwo\n");
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(RealFileSystem(ReadKinds::filesAndPipes).ReadAll(fifo, out, &openFailed), FileCause::notAFile);
+  EXPECT_TRUE(openFailed);
 }
 
 TEST(CreateAndWrite, NeverWritesAReadOnlyFile) {

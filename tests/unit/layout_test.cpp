@@ -1,6 +1,7 @@
 #include "display/layout.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,6 +182,49 @@ TEST(WrapToWidth, WideTextKeepsSurrogatePairsAndStopsAtTheLinesThatCanBeSeen) {
 
   const PackText many = WrapToWidth(PackText(Repeat(1000)), 100, 3, measure);
   EXPECT_EQ(many.bytes, Repeat(10) + "\n" + Repeat(10) + "\n" + Repeat(10));
+}
+
+// A word too wide for the line breaks between character clusters only: a
+// letter keeps its marks, a conjunct, a Hangul syllable of jamo, an emoji
+// sequence and a flag stay whole. The lines stay in the text's order, also
+// for right-to-left text.
+TEST(WrapToWidth, BreaksOnlyBetweenCharacterClusters) {
+  const auto measure = [](const PackText& line) { return static_cast<int>(line.size()) * 10; };
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> clusters;
+  };
+  const Case cases[] = {
+      {"accents", {u"e\u0301", u"a", u"o\u0308\u0304", u"n\u0303", u"e\u0301"}},
+      {"Hebrew with points",
+       {u"\u05D1\u05BC\u05B0", u"\u05E8\u05B5", u"\u05D0", u"\u05E9\u05C1\u05B4", u"\u05D9", u"\u05EA"}},
+      {"Arabic with vowels", {u"\u0643\u064E", u"\u062A\u064E", u"\u0628\u064E", u"\u0643\u064E"}},
+      {"Devanagari conjuncts", {u"\u0915\u094D\u0937", u"\u0938\u0942", u"\u0930\u094D\u092F", u"\u0915\u094D\u0937"}},
+      {"Thai marks", {u"\u0E17\u0E35\u0E48", u"\u0E19\u0E49\u0E33", u"\u0E01"}},
+      {"Hangul jamo", {u"\u1100\u1161\u11A8", u"\u1102\u1165", u"\u1100\u1161\u11A8"}},
+      {"emoji sequences", {u"\U0001F468\u200D\U0001F469\u200D\U0001F467", u"\U0001F44D\U0001F3FD", u"\u2764\uFE0F"}},
+      {"flags", {u"\U0001F1EB\U0001F1F7", u"\U0001F1E9\U0001F1EA", u"\U0001F1EF\U0001F1F5"}},
+  };
+  for (const Case& c : cases) {
+    std::u16string text;
+    std::set<std::size_t> starts;
+    for (const std::u16string& cluster : c.clusters) {
+      starts.insert(text.size());
+      text += cluster;
+    }
+    const PackText wrapped = WrapToWidth(PackText::Wide(text), 20, 100, measure);
+    std::u16string joined;
+    std::size_t lines = 0;
+    for (std::size_t from = 0; from <= wrapped.units.size(); ++lines) {
+      std::size_t end = wrapped.units.find(u'\n', from);
+      if (end == std::u16string::npos) end = wrapped.units.size();
+      EXPECT_TRUE(starts.count(joined.size())) << c.name << ": a line starts inside a cluster at " << joined.size();
+      joined += wrapped.units.substr(from, end - from);
+      from = end + 1;
+    }
+    EXPECT_EQ(joined, text) << c.name << ": the lines keep the text's order";
+    EXPECT_GT(lines, 1u) << c.name;
+  }
 }
 
 TEST(CutForDisplay, StringsPastTheLimitAreCutAndOthersKept) {

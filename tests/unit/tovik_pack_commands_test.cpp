@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ":2: min-time2 takes a number from 0 to 999, not \"1000\"; no pack was written"},
         BadInput{"too_many_pairs", Rows(32768),
                  ":32768: more than 32767 pairs; a pack holds at most that many; no pack was written"},
-        BadInput{"quote_not_closed", "a\tb\n\n\"c\td\n", ":3: a quoted field or value is never closed; no pack was written"},
+        BadInput{"quote_not_closed", "a;b\n\n\"c;d\n", ":3: a quoted field or value is never closed; no pack was written"},
         BadInput{"no_pairs", "#title:x\n\n", ": holds no pairs; a pack needs at least one, so none was written"},
         BadInput{"empty_file", "", ": holds no pairs; a pack needs at least one, so none was written"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -176,11 +176,12 @@ TEST(Create, ASpreadsheetCsvWithItsColumnNamesSkipped) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(PairsOf(ReadPack(dir.File("words.pac"))),
             (std::vector<std::vector<std::string>>{{"le chat", "the cat", ""}, {"la fête; le bal", "the party", ""}}));
-  // Without --header-row the row is a pair, and create says what it looks like.
+  // Without --header-row the row of column names is told and gives the labels.
   r = RunTool({"create", dir.File("words.csv"), "-o", dir.File("words.pac")});
   EXPECT_EQ(r.code, kExitDone);
-  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("words.csv") + ":1: warning: the first row (\"Word\", \"Translation\") looks "
-                   "like names of columns; it is taken as a pair (give --header-row to leave it out)\n");
+  EXPECT_EQ(r.err, "tovik-pack: " + dir.File("words.csv") + ":1: warning: the first row (\"Word\", \"Translation\") names "
+                   "the columns: it is left out, and gives the labels of String #1 and String #2\n");
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("words.pac"))).size(), 2u);
 }
 
 TEST(Create, AWindows1252ListIsReadAsSuchAndSaysSo) {
@@ -221,6 +222,31 @@ TEST(Create, AnAnkiExportWithPicturesBecomesACleanPack) {
     EXPECT_EQ(bytes[28], 24) << bitmap;                               // bits per pixel
     EXPECT_LE(static_cast<unsigned char>(bytes[18]), 160) << bitmap;  // width (below 256)
   }
+}
+
+// Pictures in a subfolder of the list's folder are found there, with
+// either separator; a name that leads out of it is not looked up (a plain
+// list keeps the name, as dump gives it back).
+TEST(Create, PicturesInASubfolderOfTheListsFolderAreFound) {
+  TempDir dir;
+  const std::string source =
+      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples/anki-deck/").string();
+  std::filesystem::create_directories(dir.path() / "list" / "Bilder");
+  std::filesystem::copy_file(source + "collection.media/pomme.png", dir.path() / "list" / "Bilder" / "pomme.png");
+  std::filesystem::copy_file(source + "collection.media/soleil.jpg", dir.path() / "soleil.jpg");
+  TempDir::Write(dir.File("list/words.csv"),
+                 "der Apfel,la pomme,Bilder/pomme.png\ndie Birne,la poire,Bilder\\pomme.png\n"
+                 "die Sonne,le soleil,../soleil.jpg\n");
+  Result r = RunTool({"create", dir.File("list/words.csv"), "-o", dir.File("list/w.pac")});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.out, "Wrote " + dir.File("list/w.pac") + ": 3 pairs and 1 picture.\n");
+  EXPECT_NE(r.err.find("\"../soleil.jpg\""), std::string::npos) << r.err;
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("list/w.pac"))),
+            (std::vector<std::vector<std::string>>{{"der Apfel", "la pomme", "pomme.bmp"},
+                                                   {"die Birne", "la poire", "pomme.bmp"},
+                                                   {"die Sonne", "le soleil", "../soleil.jpg"}}));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "list" / "pomme.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "soleil.bmp"));
 }
 
 TEST(Create, AMissingPictureWarnsAndThePackIsMade) {

@@ -42,7 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"less_than_not_a_tag", "1 < 2 <3 <", "1 < 2 <3 <"},
         HtmlCase{"unclosed_tag_kept", "a <b unclosed", "a <b unclosed"},
         HtmlCase{"references_in_tags_not_decoded", "<a title=\"&amp;\">x</a>", "x"},
-        HtmlCase{"white_space_collapsed", "  a\n  b  ", "a b"}),
+        HtmlCase{"white_space_collapsed", "  a\n  b  ", "a b"},
+        HtmlCase{"table_cells_and_rows",
+                 "<table><tr><th>je</th><th>suis</th></tr><tr><td>nous</td> <td>sommes</td></tr></table>after",
+                 "je \u00B7 suis\r\nnous \u00B7 sommes\r\nafter"},
+        HtmlCase{"table_cell_with_markup", "<table><tr><td><b>a</b> b</td><td></td><td>c</td></tr></table>",
+                 "a b \u00B7 c"},
+        HtmlCase{"mathjax_inline", "area \\(\\pi r^2\\)", "area \\pi r^2"},
+        HtmlCase{"mathjax_display", "\\[x^2 + y^2\\] and \\ alone", "x^2 + y^2 and \\ alone"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CardCase {
@@ -110,5 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "{{c1::{{c1::{{c1::{{c1::{{c1::{{c1::{{c1::{{c1::{{c1::x}}}}}}}}}}}}}}}}}}", kBoth, "[…]", "{{c1::x}}", ""},
         CardCase{"brackets_in_attributes_kept", "<img src=\"a[1].png\">", kBoth, "", "", "a[1].png"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A cloze note's card of one deletion: that gap hidden, the others shown.
+TEST(ClozeCards, HideOneDeletionEach) {
+  const std::string field = "{{c1::Paris}} is in {{c2::France::country}}, like {{c1::Lyon}}";
+  EXPECT_EQ(ClozeNumbers(field), (std::vector<int>{1, 2}));
+  EXPECT_EQ(RenderField(field, Furigana::both, 1).question, "[…] is in France, like […]");
+  EXPECT_EQ(RenderField(field, Furigana::both, 2).question, "Paris is in [country], like Lyon");
+  EXPECT_EQ(RenderField(field, Furigana::both, 2).answer, "Paris is in France, like Lyon");
+  EXPECT_EQ(ClozeNumbers("{{c3::a}} {{c10::b}} {{c3::c}} {{c::d}}"), (std::vector<int>{3, 10}));
+  // Plain text keeps its markup but for the deletions.
+  EXPECT_EQ(RenderClozes("<b>{{c1::x}}</b>").question, "<b>[…]</b>");
+}
 
 }  // namespace

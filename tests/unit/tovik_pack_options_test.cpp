@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"images_word", {"set", "p", "--images", "true"}, "--images takes on or off, not \"true\"", false},
         BadCase{"placement_word", {"set", "p", "--placement", "top"}, "--placement takes inRunA, inRunB or always, not \"top\"", false},
         BadCase{"separator_word", {"create", "w", "-o", "p", "--separator", "colon"},
-                "--separator takes Tab, Comma, Semicolon, Pipe, Space or a single character, not \"colon\"", false},
+                "--separator takes Tab, Comma, Semicolon, Pipe, Space, \\t, or the characters between the columns (such as "
+                "\" - \"), not \"colon\"", false},
         BadCase{"fields_one", {"create", "w", "-o", "p", "--fields", "2"},
                 "--fields takes 2 or 3 column numbers (String #1, String #2 and the image), not 1", false},
         BadCase{"fields_zero", {"create", "w", "-o", "p", "--fields=0,1"},
@@ -152,7 +153,7 @@ struct DroppedCase {
   std::string output;
 };
 
-TEST(CommandLine, AFileAloneIsWhatExplorerPassesForADroppedFile) {
+TEST(CommandLine, AnExistingFileAloneIsWhatExplorerPassesForADroppedFile) {
   const DroppedCase cases[] = {
       {"word_list", "C:\\Users\\Ana\\Mots.txt", ToolCommandName::create, "C:\\Users\\Ana\\Mots.pac"},
       {"csv", "/home/ana/deck.v2.csv", ToolCommandName::create, "/home/ana/deck.v2.pac"},
@@ -163,12 +164,48 @@ TEST(CommandLine, AFileAloneIsWhatExplorerPassesForADroppedFile) {
   for (const DroppedCase& d : cases) {
     ToolCommand c;
     CommandLineProblem p;
-    ASSERT_TRUE(ParseCommandLine({d.file}, c, p)) << d.name << ": " << p.what;
+    const auto isFile = [&](const std::string& name) { return name == d.file; };
+    ASSERT_TRUE(ParseCommandLine({d.file}, c, p, isFile)) << d.name << ": " << p.what;
     EXPECT_TRUE(c.dropped) << d.name;
     EXPECT_EQ(c.name, d.command) << d.name;
     EXPECT_EQ(c.file, d.file) << d.name;
     EXPECT_EQ(c.output, d.output) << d.name;
   }
+}
+
+TEST(CommandLine, ALoneNameThatIsNoFileGetsTheUsage) {
+  const auto noFile = [](const std::string&) { return false; };
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\Users\\Ana\\Mots.txt", "\"C:\\Users\\Ana\\Mots.txt\" is not a command, nor a file that is there"},
+      {"crate", "unknown command \"crate\""},
+  };
+  for (const auto& [arg, what] : cases) {
+    ToolCommand c;
+    CommandLineProblem p;
+    EXPECT_FALSE(ParseCommandLine({arg}, c, p, noFile)) << arg;
+    EXPECT_EQ(p.what, what);
+    EXPECT_TRUE(p.usage) << arg;
+  }
+}
+
+TEST(CommandLine, PackageChoicesAndFieldNames) {
+  ToolCommand c;
+  CommandLineProblem p;
+  ASSERT_TRUE(ParseCommandLine({"create", "deck.apkg", "-o", "d.pac", "--deck", "French::Verbs", "--tag", "week1",
+                                "--tag=week2", "--all", "--fields", "Front, Back"},
+                               c, p))
+      << p.what;
+  EXPECT_EQ(c.anki.deck, "French::Verbs");
+  EXPECT_EQ(c.anki.tags, (std::vector<std::string>{"week1", "week2"}));
+  EXPECT_TRUE(c.anki.all);
+  EXPECT_TRUE(c.list.fields.empty());
+  EXPECT_EQ(c.list.fieldNames, (std::vector<std::string>{"Front", "Back"}));
+  EXPECT_FALSE(ParseCommandLine({"create", "d.apkg", "-o", "d.pac", "--all=yes"}, c, p));
+  EXPECT_EQ(p.what, "--all takes no value");
+  EXPECT_FALSE(ParseCommandLine({"info", "d.apkg", "--deck", "x"}, c, p));
+  EXPECT_EQ(p.what, "--deck is not an option of info");
+  EXPECT_FALSE(ParseCommandLine({"create", "d.apkg", "-o", "d.pac", "--fields", "Front,front"}, c, p));
+  EXPECT_EQ(p.what, "--fields names a field twice: \"Front,front\"");
 }
 
 }  // namespace

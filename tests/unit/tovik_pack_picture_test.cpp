@@ -1,19 +1,28 @@
-// Pictures for pairs: JPEG, PNG (with alpha, laid on black), GIF and a huge
-// photo each become a 24-bit bitmap of the size asked, that a bitmap reader
-// takes; what cannot be converted is said; create's look-up of a row's
-// picture (the pack's folder, --media, the list's folder) and its warnings.
+// Pictures for pairs: JPEG, PNG (with alpha, laid on black), GIF, WebP and a
+// huge photo each become a 24-bit bitmap of the size asked, that a bitmap
+// reader takes; what cannot be converted is said; create's look-up of a
+// row's picture (the pack's folder, --media, the list's folder) and its
+// warnings; what create does with files beside the pack that have a
+// picture's name, and that it writes no picture when the pack cannot be.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webp/encode.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
+#include "support/picture_files.h"
 #include "support/temp_dir.h"
+#include "tools/tovik_pack/pack_dump.h"
 #include "tools/tovik_pack/picture.h"
+#include "tools/tovik_pack/tool_commands.h"
 
 namespace {
 
@@ -51,11 +60,6 @@ struct Bitmap {
   }
 };
 
-void Append(void* context, void* data, int size) {
-  auto* out = static_cast<Bytes*>(context);
-  out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-}
-
 // width x height pixels of one colour (with alpha), left half c1, right c2.
 std::vector<unsigned char> Halves(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
@@ -66,17 +70,13 @@ std::vector<unsigned char> Halves(int width, int height, const unsigned char c1[
 }
 
 Bytes Png(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
-  Bytes out;
-  std::vector<unsigned char> pixels = Halves(width, height, c1, c2);
-  stbi_write_png_to_func(Append, &out, width, height, 4, pixels.data(), width * 4);
-  return out;
+  return picture_files::Png(width, height, Halves(width, height, c1, c2));
 }
 
 Bytes Jpeg(int width, int height, const unsigned char c1[4], const unsigned char c2[4]) {
-  Bytes out;
-  std::vector<unsigned char> pixels = Halves(width, height, c1, c2);
-  stbi_write_jpg_to_func(Append, &out, width, height, 4, pixels.data(), 90);
-  return out;
+  std::vector<unsigned char> rgba = Halves(width, height, c1, c2), rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+  return picture_files::Jpeg(width, height, rgb);
 }
 
 // 4 x 2 red pixels, the last one of the second row blue.
@@ -124,6 +124,33 @@ TEST(ConvertPicture, AGifTakesItsFirstFrame) {
   EXPECT_EQ(b.At(3, 1), (Rgb{0, 0, 255}));
 }
 
+TEST(ConvertPicture, AWebPIsRead) {
+  std::vector<unsigned char> rgba = Halves(20, 10, kRed, kBlue);
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), 20, 10, 80, &encoded);
+  ASSERT_GT(size, 0u);
+  Bytes webp(encoded, encoded + size);
+  WebPFree(encoded);
+  Bitmap b = Converted(webp);
+  EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{20, 10}));
+  EXPECT_EQ(b.At(1, 1), (Rgb{255, 0, 0}));
+  EXPECT_EQ(b.At(18, 8), (Rgb{0, 0, 255}));
+}
+
+// Sizes that do not divide evenly, and the same bytes giving the same
+// bitmap, so that a second create finds its own pictures.
+TEST(ConvertPicture, ScalesAnySizeAndAlwaysGivesTheSameBytes) {
+  const Bytes png = Png(19, 11, kRed, kBlue);
+  Bitmap b = Converted(png, {16, 16});
+  EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{16, 9}));
+  Bytes first, second;
+  std::string problem;
+  const Bytes photo = Jpeg(1000, 750, kRed, kBlue);
+  ASSERT_TRUE(ConvertPicture(photo, {}, first, problem));
+  ASSERT_TRUE(ConvertPicture(photo, {}, second, problem));
+  EXPECT_EQ(first, second);
+}
+
 TEST(ConvertPicture, AHugePhotoIsScaledDownToTheBox) {
   Bitmap b = Converted(Jpeg(4000, 3000, kRed, kBlue), {320, 240});
   EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{320, 240}));
@@ -154,14 +181,24 @@ TEST(FitInBox, KeepsTheAspectAndNeverEnlarges) {
 TEST(ConvertPicture, SaysWhyItCannot) {
   Bytes bitmap;
   std::string problem;
-  Bytes webp = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' '};
-  EXPECT_FALSE(ConvertPicture(webp, {}, bitmap, problem));
-  EXPECT_NE(problem.find("WebP"), std::string::npos) << problem;
-  EXPECT_FALSE(ConvertPicture(Bytes{'h', 'e', 'l', 'l', 'o'}, {}, bitmap, problem));
-  EXPECT_NE(problem.find("not a picture"), std::string::npos) << problem;
+  struct Case {
+    Bytes picture;
+    std::string problem;
+  } cases[] = {
+      {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' '},
+       "it is a broken WebP picture: it has no frame header"},
+      {{'h', 'e', 'l', 'l', 'o'}, "it is not a picture tovik-pack reads (JPEG, PNG, GIF, BMP or WebP)"},
+      {{'I', 'I', '*', 0, 8, 0, 0, 0}, "it is a TIFF picture, which tovik-pack does not read; save it as PNG or JPEG"},
+      {{'B', 'M', 0, 0}, "it is a broken bitmap: it ends inside its headers"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ConvertPicture(c.picture, {}, bitmap, problem));
+    EXPECT_EQ(problem, c.problem);
+  }
   Bytes cut = Png(40, 40, kRed, kBlue);
   cut.resize(cut.size() / 2);
   EXPECT_FALSE(ConvertPicture(cut, {}, bitmap, problem));
+  EXPECT_NE(problem.find("cannot be decoded"), std::string::npos) << problem;
 }
 
 TEST(ParsePictureBox, TakesWidthByHeight) {
@@ -192,7 +229,7 @@ TEST(PackPictures, ConvertsWhatTheRowsNameAndWarnsAboutTheRest) {
   write(media + "/soleil.png", Png(20, 10, kRed, kBlue));
   write(media + "/broken.gif", Bytes{'G', 'I', 'F', '8'});
   write(packDir + "ready.bmp", Bytes{'B', 'M'});
-  PackPictures pictures(RealFileSystem(), packDir, media, dir.File("list") + "/", {320, 240});
+  PackPictures pictures(packDir, media, dir.File("list") + "/", {320, 240});
   EXPECT_EQ(pictures.ForRow("soleil.jpg", 1), "soleil.bmp");
   EXPECT_EQ(pictures.ForRow("soleil.jpg", 2), "soleil.bmp");      // the same picture once
   EXPECT_EQ(pictures.ForRow("soleil.png", 3), "soleil-2.bmp");    // another picture of that name
@@ -225,19 +262,174 @@ TEST(PackPictures, ConvertsWhatTheRowsNameAndWarnsAboutTheRest) {
 TEST(PackPictures, WithoutMediaAPictureBesideTheListIsFoundAndOneElsewhereSaysToGiveIt) {
   TempDir dir;
   TempDir::Write(dir.File("chat.png"), [] { Bytes b = Png(8, 8, kRed, kBlue); return std::string(b.begin(), b.end()); }());
-  PackPictures pictures(RealFileSystem(), dir.path().string() + "/", "", dir.path().string() + "/", {});
+  PackPictures pictures(dir.path().string() + "/", "", dir.path().string() + "/", {});
   EXPECT_EQ(pictures.ForRow("chat.png", 1), "chat.bmp");
   EXPECT_EQ(pictures.ForRow("chien.jpg", 2), "");
   EXPECT_EQ(pictures.ForRow("chat.gif", 3, true), "chat.gif");  // a plain list's name stays
   TempDir::Write(dir.File("nul.png"), [] { Bytes b = Png(8, 8, kRed, kBlue); return std::string(b.begin(), b.end()); }());
   EXPECT_EQ(pictures.ForRow("nul.png", 4), "");  // NUL.bmp would name a device on Windows
+  EXPECT_EQ(pictures.ForRow("\x1B]0;owned\x07.jpg", 5), "");  // a terminal's escape, shown escaped
   pictures.Convert();
   EXPECT_TRUE(std::filesystem::exists(dir.File("chat.bmp")));
-  ASSERT_EQ(pictures.warnings().size(), 3u);
+  ASSERT_EQ(pictures.warnings().size(), 4u);
+  EXPECT_EQ(pictures.warnings()[3].what.substr(0, 34), "the picture \"\\x1B]0;owned\\x07.jpg\"");
   EXPECT_NE(pictures.warnings()[2].what.find("a device's name"), std::string::npos) << pictures.warnings()[2].what;
   EXPECT_NE(pictures.warnings()[0].what.find("give --media"), std::string::npos) << pictures.warnings()[0].what;
   EXPECT_TRUE(pictures.warnings()[1].what.ends_with("; the pair names it, but shows no picture"))
       << pictures.warnings()[1].what;
+}
+
+struct ToolRun {
+  int code;
+  std::string out, err;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  ToolContext context{RealFileSystem(ReadKinds::filesAndPipes), RealFileRewriter(), out, err};
+  const int code = RunTovikPack(args, context);
+  return {code, out.str(), err.str()};
+}
+
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What create does when a converted picture's name is taken beside the
+// pack: by the user's own file (kept, the picture takes the next free name),
+// by a link, a folder or a FIFO (never written through), by the logo
+// (never written), and by the picture itself from an earlier run (used as
+// it is).
+TEST(CreatePictures, ReplaceNothingBesideThePack) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> before;
+    std::string pairName;  // the image name the pair gets
+    std::string warned;    // in the warning, or empty for none
+    std::vector<std::string> files;  // the folder afterwards
+  } cases[] = {
+      {"free", [](const TempDir&) {}, "cat.bmp", "", {"cat.bmp", "cat.jpg", "words.pac", "words.txt"}},
+      {"own file", [](const TempDir& d) { TempDir::Write(d.File("cat.bmp"), "mine"); }, "cat-2.bmp",
+       "becomes cat-2.bmp: cat.bmp beside the pack is another file, which is kept",
+       {"cat-2.bmp", "cat.bmp", "cat.jpg", "words.pac", "words.txt"}},
+      {"own files", [](const TempDir& d) { TempDir::Write(d.File("cat.bmp"), "mine"); TempDir::Write(d.File("cat-2.bmp"), "mine too"); },
+       "cat-3.bmp", "becomes cat-3.bmp: cat-2.bmp beside the pack is another file, which is kept",
+       {"cat-2.bmp", "cat-3.bmp", "cat.bmp", "cat.jpg", "words.pac", "words.txt"}},
+      {"link", [](const TempDir& d) { TempDir::Write(d.File("dotfile"), "mine"); std::filesystem::create_symlink(d.File("dotfile"), d.File("cat.bmp")); },
+       "cat-2.bmp", "cat.bmp beside the pack is a link, a folder or another thing that is not a plain file",
+       {"cat-2.bmp", "cat.bmp", "cat.jpg", "dotfile", "words.pac", "words.txt"}},
+      {"dangling link", [](const TempDir& d) { std::filesystem::create_symlink(d.File("nowhere"), d.File("cat.bmp")); },
+       "cat-2.bmp", "cat.bmp beside the pack is a link", {"cat-2.bmp", "cat.bmp", "cat.jpg", "words.pac", "words.txt"}},
+      {"folder", [](const TempDir& d) { std::filesystem::create_directory(d.File("cat.bmp")); },
+       "cat-2.bmp", "cat.bmp beside the pack is a link, a folder", {"cat-2.bmp", "cat.bmp", "cat.jpg", "words.pac", "words.txt"}},
+      {"fifo", [](const TempDir& d) { ::mkfifo(d.File("cat.bmp").c_str(), 0644); },
+       "cat-2.bmp", "cat.bmp beside the pack is a link, a folder", {"cat-2.bmp", "cat.bmp", "cat.jpg", "words.pac", "words.txt"}},
+  };
+  const Bytes cat = Jpeg(64, 48, kRed, kBlue);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir::Write(dir.File("cat.jpg"), Text(cat));
+    TempDir::Write(dir.File("words.txt"), "cat\tchat\tcat.jpg\n");
+    c.before(dir);
+    const std::string mine = std::filesystem::is_regular_file(dir.File("cat.bmp")) && !std::filesystem::is_symlink(dir.File("cat.bmp"))
+                                 ? TempDir::Read(dir.File("cat.bmp")) : "";
+    ToolRun r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("words.pac")});
+    EXPECT_EQ(r.code, kExitDone) << r.err;
+    if (c.warned.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.warned), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.out, "Wrote " + dir.File("words.pac") + ": 1 pair and 1 picture.\n");
+    EXPECT_EQ(FilesIn(dir.path()), c.files);
+    if (std::filesystem::is_regular_file(dir.File("cat.bmp")) && !mine.empty()) {
+      EXPECT_EQ(TempDir::Read(dir.File("cat.bmp")), mine);
+    }
+    if (std::filesystem::exists(dir.File("dotfile"))) {
+      EXPECT_EQ(TempDir::Read(dir.File("dotfile")), "mine");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("cat.bmp")) || c.name != std::string("link"));
+    CPackDoc doc;
+    const std::string pack = TempDir::Read(dir.File("words.pac"));
+    ASSERT_TRUE(doc.Read(Bytes(pack.begin(), pack.end())));
+    EXPECT_EQ(doc.FindPair(1)->imageName.bytes, c.pairName);
+    const std::string picture = TempDir::Read(dir.File(c.pairName));
+    EXPECT_EQ(Bitmap(Bytes(picture.begin(), picture.end())).width, 64);
+
+    // A second create of the same list finds its own picture and writes no other.
+    struct stat before{}, after{};
+    ::stat(dir.File(c.pairName).c_str(), &before);
+    ToolRun again = RunTool({"create", dir.File("words.txt"), "-o", dir.File("words.pac")});
+    EXPECT_EQ(again.code, kExitDone) << again.err;
+    EXPECT_EQ(FilesIn(dir.path()), c.files);
+    ::stat(dir.File(c.pairName).c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_NE(TempDir::Read(dir.File("words.pac")).find(c.pairName), std::string::npos);
+  }
+}
+
+// The logo and the sample pictures beside a pack are never a picture's.
+TEST(CreatePictures, LeaveTheLogoAndTheSamplePicturesAlone) {
+  TempDir dir;
+  TempDir::Write(dir.File("tovik.png"), Text(Png(8, 8, kRed, kBlue)));
+  TempDir::Write(dir.File("sun.gif"), Text(kGif));
+  TempDir::Write(dir.File("words.txt"), "logo\tlogo\ttovik.png\nsun\tsoleil\tsun.gif\n");
+  ToolRun r = RunTool({"create", dir.File("words.txt"), "-o", dir.File("words.pac")});
+  EXPECT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(FilesIn(dir.path()),
+            (std::vector<std::string>{"sun-2.bmp", "sun.gif", "tovik-2.bmp", "tovik.png", "words.pac", "words.txt"}));
+}
+
+// An output that cannot be written is found before any picture is: the
+// folder stays as it was.
+TEST(CreatePictures, NoPictureIsWrittenWhenThePackCannotBe) {
+  TempDir dir;
+  TempDir::Write(dir.File("cat.png"), Text(Png(8, 8, kRed, kBlue)));
+  TempDir::Write(dir.File("words.txt"), "cat\tchat\tcat.png\n");
+  TempDir::Write(dir.File("ro.pac"), "old");
+  ::chmod(dir.File("ro.pac").c_str(), 0444);
+  std::filesystem::create_directory(dir.File("out"));
+  ::mkfifo(dir.File("fifo.pac").c_str(), 0644);
+  const std::vector<std::string> files = FilesIn(dir.path());
+  for (const std::string& output : {dir.File("ro.pac"), dir.File("out"), dir.File("fifo.pac"), std::string("/dev/full"),
+                                    dir.File("missing/words.pac")}) {
+    ToolRun r = RunTool({"create", dir.File("words.txt"), "-o", output});
+    EXPECT_EQ(r.code, kExitBadInput) << output;
+    EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_EQ(FilesIn(dir.path()), files) << output;
+    EXPECT_TRUE(FilesIn(dir.File("out")).empty());
+  }
+  EXPECT_EQ(TempDir::Read(dir.File("ro.pac")), "old");
+  EXPECT_FALSE(std::filesystem::exists("/dev/cat.bmp"));
+}
+
+// A FIFO given as a pack or an output is refused at once, never opened to
+// wait for a writer (which would hang the tool).
+TEST(Fifos, AreRefusedAsInputsAndOutputs) {
+  TempDir dir;
+  TempDir::Write(dir.File("words.txt"), "cat\tchat\n");
+  ASSERT_EQ(RunTool({"create", dir.File("words.txt"), "-o", dir.File("words.pac")}).code, kExitDone);
+  const std::string fifo = dir.File("fifo.pac");
+  ::mkfifo(fifo.c_str(), 0644);
+  const std::vector<std::vector<std::string>> commands = {
+      {"create", dir.File("words.txt"), "-o", fifo}, {"create", fifo, "-o", dir.File("other.pac")},
+      {"set", fifo, "--images", "off"},              {"dump", fifo},
+      {"dump", dir.File("words.pac"), "-o", fifo},    {"info", fifo}};
+  for (const std::vector<std::string>& args : commands) {
+    ToolRun r = RunTool(args);
+    EXPECT_NE(r.code, kExitDone) << args[0];
+    EXPECT_NE((r.out + r.err).find("it is a device or another thing that is not a plain file"), std::string::npos)
+        << r.out << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("other.pac")));
 }
 
 }  // namespace

@@ -39,19 +39,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RowsCase{"two_columns", "cat\tchat\ndog\tchien\n", {{"cat", "chat", ""}, {"dog", "chien", ""}}},
         RowsCase{"image_column", "dog\tchien\tDog.BMP\n", {{"dog", "chien", "Dog.BMP"}}},
-        RowsCase{"more_columns_left_alone", "a\tb\tc\td\te\n", {{"a", "b", "c"}}},
+        RowsCase{"more_columns_left_alone", "a\tb\tc.png\td\te\n", {{"a", "b", "c.png"}}},
         RowsCase{"no_final_line_end", "cat\tchat", {{"cat", "chat", ""}}},
         RowsCase{"crlf_line_ends", "cat\tchat\r\ndog\tchien\r\n", {{"cat", "chat", ""}, {"dog", "chien", ""}}},
         RowsCase{"cr_before_the_end", "cat\tchat\r", {{"cat", "chat", ""}}},
         RowsCase{"empty_lines_skipped", "\n\ncat\tchat\n\r\n\ndog\tchien\n\n", {{"cat", "chat", ""}, {"dog", "chien", ""}}},
         RowsCase{"byte_order_mark", "\xEF\xBB\xBF" "cat\tchat\n", {{"cat", "chat", ""}}},
-        RowsCase{"empty_fields", "\t\n\tx\t\n", {{"", "", ""}, {"", "x", ""}}},
+        RowsCase{"empty_fields", "\ty\n\tx\t\n", {{"", "y", ""}, {"", "x", ""}}},
         RowsCase{"trailing_separator_at_the_end", "a\tb\t", {{"a", "b", ""}}},
         RowsCase{"blanks_kept", " cat \t chat\n", {{" cat ", " chat", ""}}},
         RowsCase{"quoted_separator", "\"a\tb\"\tc\n", {{"a\tb", "c", ""}}},
         RowsCase{"quoted_line_breaks", "\"one\ntwo\"\t\"three\r\nfour\"\n", {{"one\ntwo", "three\r\nfour", ""}}},
         RowsCase{"doubled_quotes", "\"say \"\"hi\"\"\"\t\"\"\"\"\n", {{"say \"hi\"", "\"", ""}}},
-        RowsCase{"empty_quoted", "\"\"\t\"\"\t\"\"\n", {{"", "", ""}}},
+        RowsCase{"empty_quoted", "\"\"\t\"\"\t\"\"\na\tb\n", {{"a", "b", ""}}},
         RowsCase{"quote_inside_unquoted_field", "5\" disk\tdisquette\n", {{"5\" disk", "disquette", ""}}},
         RowsCase{"quoted_field_at_the_end", "a\t\"b\"", {{"a", "b", ""}}},
         RowsCase{"quoted_then_crlf", "\"a\"\t\"b\"\r\nc\td\n", {{"a", "b", ""}, {"c", "d", ""}}},
@@ -72,22 +72,22 @@ class Separators : public testing::TestWithParam<SeparatorCase> {};
 
 TEST_P(Separators, SplitTheRow) {
   WordList list = Parse(GetParam().header + "\n" + GetParam().row + "\n");
-  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"a b", "c", "d"}}));
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"a b", "c", "d.gif"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WordList, Separators,
-    testing::Values(SeparatorCase{"tab_name", "#separator:tab", "a b\tc\td"},
-                    SeparatorCase{"Tab_capital", "#separator:Tab", "a b\tc\td"},
-                    SeparatorCase{"comma", "#separator:Comma", "a b,c,d"},
-                    SeparatorCase{"semicolon", "#separator:semicolon", "a b;c;d"},
-                    SeparatorCase{"pipe", "#separator:Pipe", "a b|c|d"},
-                    SeparatorCase{"space_name", "#separator:Space", "\"a b\" c d"},
-                    SeparatorCase{"a_blank_itself", "#separator: ", "\"a b\" c d"},
-                    SeparatorCase{"single_character", "#separator:/", "a b/c/d"},
-                    SeparatorCase{"character_after_blanks", "#separator:  :", "a b:c:d"},
-                    SeparatorCase{"non_ascii_character", "#separator:§", "a b§c§d"},
-                    SeparatorCase{"quoted_comma", "#separator:comma", "\"a b\",\"c\",d"}),
+    testing::Values(SeparatorCase{"tab_name", "#separator:tab", "a b\tc\td.gif"},
+                    SeparatorCase{"Tab_capital", "#separator:Tab", "a b\tc\td.gif"},
+                    SeparatorCase{"comma", "#separator:Comma", "a b,c,d.gif"},
+                    SeparatorCase{"semicolon", "#separator:semicolon", "a b;c;d.gif"},
+                    SeparatorCase{"pipe", "#separator:Pipe", "a b|c|d.gif"},
+                    SeparatorCase{"space_name", "#separator:Space", "\"a b\" c d.gif"},
+                    SeparatorCase{"a_blank_itself", "#separator: ", "\"a b\" c d.gif"},
+                    SeparatorCase{"single_character", "#separator:/", "a b/c/d.gif"},
+                    SeparatorCase{"character_after_blanks", "#separator:  :", "a b:c:d.gif"},
+                    SeparatorCase{"non_ascii_character", "#separator:§", "a b§c§d.gif"},
+                    SeparatorCase{"quoted_comma", "#separator:comma", "\"a b\",\"c\",d.gif"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WordListHeader, SetsThePacksValues) {
@@ -196,12 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
     WordList, Problems,
     testing::Values(
         ProblemCase{"one_column", "a\tb\nc\n", 2, "a row with one column"},
-        ProblemCase{"blanks_only_line", "a\tb\n   \n", 2, "a row with one column"},
         ProblemCase{"one_column_besides_left_out", "#deck column:1\nFrench\ta\n", 2, "one column besides the left-out"},
         ProblemCase{"wrong_separator_used", "#separator:comma\na\tb\n", 2, "one column"},
-        ProblemCase{"quote_never_closed", "a\tb\n\"c\nd\te\n", 2, "never closed"},
-        ProblemCase{"text_after_closing_quote", "a\tb\n\"c\"d\te\n", 2, "after the closing quote"},
-        ProblemCase{"text_after_quote_on_a_later_line", "\"a\nb\"c\td\n", 2, "after the closing quote"},
+        ProblemCase{"quote_never_closed", "#separator:comma\na,b\n\"c\nd,e\n", 3, "never closed"},
+        ProblemCase{"text_after_closing_quote", "a;b\n\"c\"d;e\n", 2, "after the closing quote"},
+        ProblemCase{"text_after_quote_on_a_later_line", "#separator:comma\n\"a\nb\"c,d\n", 3, "after the closing quote"},
         ProblemCase{"too_many_pairs", ManyRows(kMaxPairs + 1), static_cast<int>(kMaxPairs) + 2, "more than 32767 pairs"},
         ProblemCase{"number_too_big", "#min-time1:1000\na\tb\n", 1, "min-time1 takes a number from 0 to 999, not \"1000\""},
         ProblemCase{"negative_number", "#title:t\n#iterations-b:-1\na\tb\n", 2, "iterations-b takes a number"},
@@ -336,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeparatorFound{"spreadsheet_csv", "\xEF\xBB\xBFle chat;the cat\r\nle chien;the dog\r\n", "semicolon",
                        {{"le chat", "the cat", ""}, {"le chien", "the dog", ""}}, false},
         SeparatorFound{"ambiguous_takes_semicolon", "a,b;c\nd,e;f\n", "semicolon", {{"a,b", "c", ""}, {"d,e", "f", ""}}, true},
-        SeparatorFound{"inconsistent_but_everywhere", "a,b\nc,d,e\n", "comma", {{"a", "b", ""}, {"c", "d", "e"}}, false},
+        SeparatorFound{"inconsistent_but_everywhere", "a,b\nc,d,e\n", "comma", {{"a", "b", ""}, {"c", "d", ""}}, false},
         SeparatorFound{"header_lines_are_not_rows", "#title:a, b, c\nx;y\n", "semicolon", {{"x", "y", ""}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -389,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldsCase{"after_left_out_columns", "#guid column:1\n#tags column:4\nid\tx\ty\ttag\n", {2, 1}, {{"y", "x", ""}}},
         FieldsCase{"sentence_deck_gap_and_translation", kSentences, {3, 4}, {{"pomme", "I eat an apple", "pomme.png"}}},
         FieldsCase{"sentence_deck_picture_column", kSentences, {1, 4, 8}, {{"Je mange une", "I eat an apple", "pomme.png"}}},
-        FieldsCase{"sentence_deck_sound_column_empty", kSentences, {5, 7}, {{"", "fruit", "pomme.png"}}}),
+        FieldsCase{"sentence_deck_sound_column_left_out", kSentences, {5, 7}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WordListFields, ARowWithoutTheColumnIsRefused) {
@@ -428,34 +427,181 @@ TEST(WordListHeaderRow, IsLeftOutWhenAskedFor) {
   EXPECT_EQ(list.rows[0].line, 2);
 }
 
-struct ColumnNamesCase {
+struct HeaderRowCase {
   const char* name;
   std::string text;
   std::vector<std::string> labels;  // from the command line
-  bool warned;
+  bool isHeader;                    // the first row is left out as names of columns
+  std::string label1, label2;       // the labels it gives (empty: none)
 };
 
-class ColumnNames : public testing::TestWithParam<ColumnNamesCase> {};
+class HeaderRows : public testing::TestWithParam<HeaderRowCase> {};
 
-TEST_P(ColumnNames, InTheFirstRowAreWarnedAbout) {
+TEST_P(HeaderRows, AreToldFromPairsAndGiveTheLabels) {
   WordListOptions options;
   options.labels = GetParam().labels;
   WordList list = ParseWith(GetParam().text, options);
-  EXPECT_EQ(list.rows.size(), 2u);
-  const bool warned = !list.notes.warnings.empty() &&
-                      list.notes.warnings[0].what.find("looks like names of columns") != std::string::npos;
-  EXPECT_EQ(warned, GetParam().warned) << testing::PrintToString(WarningsOf(list));
+  EXPECT_EQ(list.rows.size(), GetParam().isHeader ? 1u : 2u) << testing::PrintToString(WarningsOf(list));
+  const bool said = !list.notes.warnings.empty() &&
+                    list.notes.warnings[0].what.find("names the columns: it is left out") != std::string::npos;
+  EXPECT_EQ(said, GetParam().isHeader) << testing::PrintToString(WarningsOf(list));
+  EXPECT_EQ(list.settings.label1.value_or(""), GetParam().label1);
+  EXPECT_EQ(list.settings.label2.value_or(""), GetParam().label2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WordList, ColumnNames,
-    testing::Values(ColumnNamesCase{"front_back", "Front\tBack\na\tb\n", {}, true},
-                    ColumnNamesCase{"word_translation", "word;TRANSLATION\na;b\n", {}, true},
-                    ColumnNamesCase{"the_list_labels", "#label1:English\n#label2:French\nEnglish\tFrench\na\tb\n", {}, true},
-                    ColumnNamesCase{"the_command_line_labels", "Deutsch\tEspañol\na\tb\n", {"Deutsch", "Español"}, true},
-                    ColumnNamesCase{"words", "front door\tla porte\na\tb\n", {}, false},
-                    ColumnNamesCase{"one_name_only", "back\tle dos\na\tb\n", {}, false}),
+    WordList, HeaderRows,
+    testing::Values(
+        HeaderRowCase{"front_back", "Front\tBack\na\tb\n", {}, true, "Front", "Back"},
+        HeaderRowCase{"word_translation", "word;TRANSLATION\na;b\n", {}, true, "word", "TRANSLATION"},
+        HeaderRowCase{"languages_in_english", "French,English\nle chat,the cat\n", {}, true, "French", "English"},
+        HeaderRowCase{"language_names_in_german", "Deutsch,Französisch\nder Hund,le chien\n", {}, true, "Deutsch",
+                      "Französisch"},
+        HeaderRowCase{"with_an_image_column", "English,Spanish,Image\ncat,gato,cat.jpg\n", {}, true, "English",
+                      "Spanish"},
+        HeaderRowCase{"vocabulary_meaning", "Vocabulary,Meaning\nephemeral,short-lived\n", {}, true, "Vocabulary",
+                      "Meaning"},
+        HeaderRowCase{"kanji_reading", "Kanji\tReading\n漢字\tかんじ\n", {}, true, "Kanji", "Reading"},
+        HeaderRowCase{"own_names", "日本語\t한국어\n猫\t고양이\n", {}, true, "日本語", "한국어"},
+        HeaderRowCase{"capitals", "FRANÇAIS;ΕΛΛΗΝΙΚΆ\nchat;γάτα\n", {}, true, "FRANÇAIS", "ΕΛΛΗΝΙΚΆ"},
+
+        HeaderRowCase{"the_command_line_labels", "Deutsch\tEspañol\na\tb\n", {"Deutsch", "Español"}, true, "", ""},
+        HeaderRowCase{"a_label_given_that_is_no_word", "Ding\tChose\na\tb\n", {"Ding", "Chose"}, true, "", ""},
+        HeaderRowCase{"words", "front door\tla porte\na\tb\n", {}, false, "", ""},
+        HeaderRowCase{"one_name_only", "back\tle dos\na\tb\n", {}, false, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Spreadsheet files byte for byte as their programs save them: a cell with
+// a line break (Alt+Enter) in the first rows, each locale's separator, the
+// code pages and byte order marks they write.
+struct SpreadsheetCase {
+  const char* name;
+  std::string bytes;
+  std::string separator;
+  std::vector<Row> rows;
+};
+
+class SpreadsheetFiles : public testing::TestWithParam<SpreadsheetCase> {};
+
+TEST_P(SpreadsheetFiles, GiveTheirPairsWithoutOptions) {
+  WordList list = ParseWith(GetParam().bytes, {});
+  EXPECT_EQ(list.notes.separator, GetParam().separator);
+  EXPECT_EQ(RowsOf(list), GetParam().rows) << testing::PrintToString(WarningsOf(list));
+}
+
+const std::vector<Row> kMultiLine = {{"la maison", "the house\nthe home", ""}, {"le chat", "the cat", ""},
+                                     {"la fête", "the party", ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    WordList, SpreadsheetFiles,
+    testing::Values(
+        // Excel, "CSV UTF-8 (Comma delimited)" where the list separator is a
+        // semicolon (German, French): a byte order mark, CR LF between rows, LF
+        // inside a cell.
+        SpreadsheetCase{"excel_csv_utf8_semicolons",
+                        "\xEF\xBB\xBFla maison;\"the house\nthe home\"\r\nle chat;the cat\r\nla f\xC3\xAAte;the party\r\n",
+                        "semicolon", kMultiLine},
+        // Excel, "CSV (Comma delimited)": Windows-1252.
+        SpreadsheetCase{"excel_csv_windows1252_commas",
+                        "la maison,\"the house\nthe home\"\r\nle chat,the cat\r\nla f\xEAte,the party\r\n", "comma",
+                        kMultiLine},
+        // Excel, "Unicode Text": UTF-16 LE with a mark, tabs.
+        SpreadsheetCase{"excel_unicode_text",
+                        Utf16(u"la maison\t\"the house\nthe home\"\r\nle chat\tthe cat\r\nla f\u00EAte\tthe party\r\n",
+                              false, true),
+                        "tab", kMultiLine},
+        // LibreOffice Calc, "Text CSV": UTF-8, commas, LF rows, cells with the
+        // separator quoted.
+        SpreadsheetCase{"libreoffice_csv",
+                        "la maison,\"the house\nthe home\"\nle chat,the cat\nla fête,the party\n\"un, deux\",\"one, two\"\n",
+                        "comma",
+                        {{"la maison", "the house\nthe home", ""}, {"le chat", "the cat", ""}, {"la fête", "the party", ""},
+                         {"un, deux", "one, two", ""}}},
+        // Google Sheets, "Comma-separated values": UTF-8 without a mark, CR LF.
+        SpreadsheetCase{"google_sheets_csv",
+                        "\"la maison\",\"the house\nthe home\"\r\nle chat,the cat\r\nla fête,the party",
+                        "comma", kMultiLine},
+        // Google Sheets, "Tab-separated values": nothing quoted, so a cell may
+        // begin with a quote that is text.
+        SpreadsheetCase{"google_sheets_tsv_with_a_quote",
+                        "\"Bonjour\", dit-il.\t\"Hello\", he said.\r\nle chat\tthe cat\r\n", "tab",
+                        {{"\"Bonjour\", dit-il.", "\"Hello\", he said.", ""}, {"le chat", "the cat", ""}}},
+        // Blank rows between, as a sheet with empty rows saves them.
+        SpreadsheetCase{"blank_rows", "le chat;the cat\r\n;\r\n ; \r\nle chien;the dog\r\n;;\r\n", "semicolon",
+                        {{"le chat", "the cat", ""}, {"le chien", "the dog", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A list with the pack's own header lines is one written for the tool (as
+// dump writes a pack): it is taken as it stands, so that it gives the same
+// pack back.
+TEST(WordListForTheTool, IsTakenAsItStands) {
+  WordList list = ParseWith("#label1:English\n#label2:French\nEnglish\tFrench\n\t\n{{c1::a}}\tb\tnoun\n", {});
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"English", "French", ""}, {"", "", ""}, {"{{c1::a}}", "b", "noun"}}));
+  ASSERT_FALSE(list.notes.warnings.empty());
+  EXPECT_NE(list.notes.warnings[0].what.find("looks like names of columns; it is taken as a pair"), std::string::npos);
+}
+
+TEST(WordListBlankRows, AreSkippedWithOneCount) {
+  WordList list = ParseWith("a,b\n,\n , \nc,d\n,,\n", {});
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"a", "b", ""}, {"c", "d", ""}}));
+  EXPECT_EQ(WarningsOf(list), (std::vector<std::string>{"0: 3 blank rows (only separators and blanks) were skipped"}));
+}
+
+TEST(WordListSeparator, SeveralCharactersAreKeptAsGiven) {
+  struct Case {
+    std::string separator, text;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {" - ", "well-known - bien connu\nself-made - fait soi-même\n",
+       {{"well-known", "bien connu", ""}, {"self-made", "fait soi-même", ""}}},
+      {" :: ", "Haus :: house; home :: das\n", {{"Haus", "house; home", ""}}},
+      {"\\t", "a\tb\n", {{"a", "b", ""}}},
+  };
+  for (const Case& c : cases) {
+    WordListOptions options;
+    options.separator = c.separator;
+    EXPECT_EQ(RowsOf(ParseWith(c.text, options)), c.rows) << c.separator;
+  }
+  std::string separator, problem;
+  EXPECT_FALSE(SeparatorNamed("colon", separator, problem));
+  EXPECT_FALSE(SeparatorNamed(" \" ", separator, problem));
+}
+
+TEST(WordListThirdColumn, IsAPictureOnlyWhenItNamesOne) {
+  // A part of speech is left out with one warning naming the column.
+  WordList list = ParseWith("chat,cat,noun\nmanger,to eat,verb\nchien,dog,chien.png\n", {});
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"chat", "cat", ""}, {"manger", "to eat", ""}, {"chien", "dog", "chien.png"}}));
+  ASSERT_EQ(list.notes.warnings.size(), 1u);
+  EXPECT_EQ(list.notes.warnings[0].what,
+            "column 3 holds text, not names of pictures (such as \"noun\"), so it is left out; --fields 1,3 takes it "
+            "as String #2, --fields 1,2,3 as the pictures");
+  // --fields takes it; so does a list written for the tool (as dump writes it).
+  WordListOptions options;
+  options.fields = {1, 2, 3};
+  EXPECT_EQ(RowsOf(ParseWith("chat,cat,noun\n", options)), (std::vector<Row>{{"chat", "cat", "noun"}}));
+  EXPECT_EQ(RowsOf(ParseWith("#images:on\nchat\tcat\tchat\n", {})), (std::vector<Row>{{"chat", "cat", "chat"}}));
+  EXPECT_EQ(RowsOf(ParseWith("a\tb\t<img src=\"p.png\">\n", {})), (std::vector<Row>{{"a", "b", "p.png"}}));
+  // A header cell that names pictures.
+  EXPECT_EQ(RowsOf(ParseWith("English,French,Picture\ncat,chat,cat\n", {})), (std::vector<Row>{{"cat", "chat", "cat"}}));
+}
+
+TEST(WordListFields, TakeTheHeaderRowsNames) {
+  WordListOptions options;
+  options.fieldNames = {"Meaning", "Word"};
+  WordList list = ParseWith("Word,Part of speech,Meaning\nchat,noun,cat\n", options);
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"cat", "chat", ""}}));
+  options.fieldNames = {"Front", "Back"};
+  InputProblem problem;
+  EXPECT_FALSE(ParseWordList("Word,Meaning\nchat,cat\n", options, list, problem));
+  EXPECT_EQ(problem.what, "--fields names the column \"Front\", which the first row does not name; it names \"Word\", "
+                          "\"Meaning\"");
+}
+
+TEST(WordListClozes, AreShownAsCardsWhetherHtmlOrNot) {
+  EXPECT_EQ(RowsOf(ParseWith("#html:false\n{{c1::Paris}} is in {{c2::France}}\tgeo\n", {})),
+            (std::vector<Row>{{"[…] is in […]", "Paris is in France\r\ngeo", ""}}));
+}
 
 TEST(WordListWarnings, NameUnknownAndLateHeaderLinesAndEmptyStrings) {
   WordList list = Parse("#lable1:English\n#notetype:Basic\n#deck:French\n# a remark\na\tb\n#title:Late\tx\n\tc\nd\t\n");
@@ -482,11 +628,12 @@ TEST(WordListAnkiExport, RendersCardsWithTheirPictures) {
             (std::vector<Row>{{"le soleil", "the sun", "soleil.jpg"},
                               {"la pomme", "the apple", "pomme.png"},
                               {"La capitale est [ville].", "La capitale est Paris.\r\nof France", ""},
-                              {"[…] et […]", "Rome et Milan", ""},
+                              {"[…] et Milan", "Rome et Milan", ""},
+                              {"Rome et […]", "Rome et Milan", ""},
                               {"日本(にほん)", "Japan", ""}}));
   WordListOptions options;
   options.furigana = Furigana::kanji;
-  EXPECT_EQ(ParseWith(exported, options).rows[4].string1, "日本");
+  EXPECT_EQ(ParseWith(exported, options).rows[5].string1, "日本");
 }
 
 TEST(WordListAnkiExport, TakesThePictureFromAThirdColumnOrAnyField) {

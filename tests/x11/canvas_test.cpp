@@ -15,6 +15,8 @@
 
 #include "display/layout.h"
 #include "display/title_logo.h"
+#include "pack/pack_doc.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,7 +31,7 @@ struct Ink {
   bool empty() const { return right < 0; }
 };
 
-class XftCanvasTest : public testing::Test {
+class PangoCanvasTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     display_ = XOpenDisplay(nullptr);
@@ -49,22 +51,20 @@ class XftCanvasTest : public testing::Test {
     surface_.drawable = XCreatePixmap(display_, RootWindow(display_, screen), kWidth, kHeight,
                                       static_cast<unsigned>(surface_.depth));
     gc_ = XCreateGC(display_, surface_.drawable, 0, nullptr);
-    draw_ = XftDrawCreate(display_, surface_.drawable, surface_.visual, surface_.colormap);
     Canvas().FillBlack({0, 0, kWidth, kHeight});
   }
   void TearDown() override {
-    XftDrawDestroy(draw_);
     XFreeGC(display_, gc_);
     XFreePixmap(display_, surface_.drawable);
   }
 
-  XftCanvas Canvas(const X11Pixmap* logo = nullptr) {
-    return XftCanvas(surface_, gc_, draw_, *fonts_, {0, 0, kWidth, kHeight}, logo);
+  PangoCanvas Canvas(const X11Pixmap* logo = nullptr) {
+    return PangoCanvas(surface_, gc_, *fonts_, {0, 0, kWidth, kHeight}, logo);
   }
   int Measure(FontId font, const PackText& text) { return Canvas().MeasureText(font, text, {0, 0, kWidth, kHeight}); }
 
   void Draw(FontId font, const PackText& text, const CanvasRect& rect, Rgb color = {255, 255, 255}) {
-    XftCanvas canvas = Canvas();
+    PangoCanvas canvas = Canvas();
     canvas.SelectFont(font);
     canvas.SetTextColor(color);
     canvas.DrawText(text, rect);
@@ -118,24 +118,23 @@ class XftCanvasTest : public testing::Test {
   static X11Fonts* fonts_;
   X11Surface surface_;
   GC gc_ = nullptr;
-  XftDraw* draw_ = nullptr;
 };
 
-Display* XftCanvasTest::display_ = nullptr;
-X11Fonts* XftCanvasTest::fonts_ = nullptr;
+Display* PangoCanvasTest::display_ = nullptr;
+X11Fonts* PangoCanvasTest::fonts_ = nullptr;
 
 PackText Wide(std::u16string_view text) { return PackText::Wide(text); }
 
 // --- Measuring ---
 
-TEST_F(XftCanvasTest, TextMeasuresAsItsWidestLine) {
+TEST_F(PangoCanvasTest, TextMeasuresAsItsWidestLine) {
   const int widest = Measure(0, "abcdef");
   ASSERT_GT(widest, 0);
   for (const char* text : {"ab\r\nabcdef", "abcdef\nab", "ab\rabcdef", "\n\nabcdef\n", "abc\r\rabcdef"})
     EXPECT_EQ(Measure(0, text), widest) << text;
   EXPECT_EQ(Measure(0, Wide(u"ab\r\nabcdef")), widest);
   EXPECT_EQ(Measure(0, ""), 0);
-  // Far wider than the 16 bits Xft gives an advance.
+  // Far wider than the 16 bits of a glyph advance.
   EXPECT_EQ(Measure(0, PackText(std::string(3000, 'W'))), 1000 * Measure(0, "WWW"));
   EXPECT_EQ(Measure(0, "\r\n\n"), 0);
   // No prefix processing: an ampersand is a character like any other.
@@ -144,7 +143,7 @@ TEST_F(XftCanvasTest, TextMeasuresAsItsWidestLine) {
 }
 
 // 8-bit pack text is Windows-1252: it measures as the same text in UTF-16.
-TEST_F(XftCanvasTest, EightBitTextIsWindows1252) {
+TEST_F(PangoCanvasTest, EightBitTextIsWindows1252) {
   struct Case {
     const char* bytes;
     std::u16string_view wide;
@@ -162,7 +161,7 @@ TEST_F(XftCanvasTest, EightBitTextIsWindows1252) {
   EXPECT_GT(Measure(0, Wide(u"\u03BF \u03AE\u03BB\u03B9\u03BF\u03C2")), Measure(0, Wide(u"\u03BF")));
 }
 
-TEST_F(XftCanvasTest, SurrogatesPairUpAndStrayOnesStandForOneCharacter) {
+TEST_F(PangoCanvasTest, SurrogatesPairUpAndStrayOnesStandForOneCharacter) {
   EXPECT_EQ(TextLines(Wide(u"a\U0001D400b")), (std::vector<std::u32string>{U"a\U0001D400b"}));
   const char16_t stray[] = {u'a', 0xD800, u'b', 0xDC00, 0};
   EXPECT_EQ(TextLines(Wide(stray)), (std::vector<std::u32string>{U"a\uFFFDb\uFFFD"}));
@@ -180,7 +179,7 @@ TEST(FontPoints, SessionSizes) {
   EXPECT_EQ(FontPoints(kCreditsFont), 14);
 }
 
-TEST_F(XftCanvasTest, SmallerStringFontsMeasureNarrower) {
+TEST_F(PangoCanvasTest, SmallerStringFontsMeasureNarrower) {
   const PackText text = "the quick brown fox jumps over the lazy dog";
   for (int i = 0; i + 1 < kStringFontCount; ++i) EXPECT_GT(Measure(i, text), Measure(i + 1, text)) << i;
   EXPECT_GT(Measure(kTitleFont, "Copyright"), 0);
@@ -189,14 +188,14 @@ TEST_F(XftCanvasTest, SmallerStringFontsMeasureNarrower) {
 
 // The layout takes the largest size in which the wider string (or label)
 // fits the window's width, as it does with the fake canvas's metrics.
-TEST_F(XftCanvasTest, LayoutTakesTheLargestSizeThatFits) {
+TEST_F(PangoCanvasTest, LayoutTakesTheLargestSizeThatFits) {
   const PackText label1 = "English", label2 = "French";
   const PackText strings[] = {"the sun", "a rather longer sentence that needs a smaller size to fit",
                               Wide(u"\u03C4\u03BF \u03C6\u03B5\u03B3\u03B3\u03AC\u03C1\u03B9 and more words here")};
   for (const int width : {1024, 640, 420, 300}) {
     for (const PackText& string : strings) {
       const CanvasRect client{0, 0, width, kHeight};
-      XftCanvas canvas(surface_, gc_, draw_, *fonts_, client, nullptr);
+      PangoCanvas canvas(surface_, gc_, *fonts_, client, nullptr);
       PairLayout layout;
       SetUpLayout(layout, client, kDpi, label1, label2, canvas);
       const PackText partner = "le soleil";
@@ -223,11 +222,124 @@ TEST_F(XftCanvasTest, LayoutTakesTheLargestSizeThatFits) {
   }
 }
 
+// --- Every script ---
+
+// One string per script as learners' packs hold them, with its reading
+// direction; the faces these need come from fontconfig's fallback.
+struct ScriptCase {
+  const char* script;
+  std::u16string_view text;
+  bool rightToLeft;
+};
+const ScriptCase kScripts[] = {
+    {"Chinese", u"太阳从东方升起", false},
+    {"Japanese", u"太陽(たいよう)が昇る", false},
+    {"Korean", u"해가 동쪽에서 뜬다", false},
+    {"Arabic", u"الشمس تشرق", true},
+    {"Hebrew with points", u"הַשֶּׁמֶשׁ זוֹרַחַת", true},
+    {"Thai", u"ดวงอาทิตย์ขึ้น", false},
+    {"Devanagari", u"सूर्य उगता है", false},
+    {"Latin then Arabic", u"the sun: الشمس", false},
+    {"Arabic then Latin", u"الشمس: the sun", true},
+    {"emoji outside the BMP", u"sun \U0001F31E", false},
+};
+
+// The x of the first logical character's leading edge in one line laid out
+// as the canvas lays it out, and the line's width.
+std::pair<int, int> FirstCharacterAndWidth(const X11Fonts& fonts, FontId font, const PackText& text) {
+  const std::vector<std::u32string> lines = TextLines(text);
+  PangoLayout* layout = fonts.LayOut(font, Utf8(lines[0]), TextDirection(lines));
+  PangoRectangle first{}, logical{};
+  pango_layout_index_to_pos(layout, 0, &first);
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return {PANGO_PIXELS(first.x), logical.width};
+}
+
+// Every character is drawn with a glyph of some installed face (Pango counts
+// the boxes it would draw for the rest), in every size.
+TEST_F(PangoCanvasTest, EveryScriptHasItsGlyphs) {
+  for (const ScriptCase& c : kScripts)
+    for (const FontId font : {0, kStringFontCount - 1, kLabelFont, kTitleFont}) {
+      const std::vector<std::u32string> lines = TextLines(Wide(c.text));
+      PangoLayout* layout = fonts_->LayOut(font, Utf8(lines[0]), TextDirection(lines));
+      ASSERT_NE(layout, nullptr);
+      EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << c.script << " in font " << font;
+      g_object_unref(layout);
+    }
+}
+
+// The bundled sample packs hold Japanese among French and Greek (日本(にほん)
+// in the Anki deck's): every string and label has its glyphs.
+TEST_F(PangoCanvasTest, TheSamplePacksHaveTheirGlyphs) {
+  int checked = 0;
+  for (const char* name : {"anki-french.pac", "english-french.pac", "greek-english.pac"}) {
+    CPackDoc doc;
+    ASSERT_EQ(ReadPackFile(RealFileSystem(), std::string(TOVIK_SHARE_DIR "/") + name, doc), PackReadOutcome::read)
+        << name;
+    std::vector<PackText> texts{doc.FindHeader()->label1, doc.FindHeader()->label2, doc.FindHeader()->titleLine};
+    for (std::int16_t key = 1; key <= doc.FindHeader()->pairCount; ++key)
+      if (const PackPair* pair = doc.FindPair(key)) texts.insert(texts.end(), {pair->string1, pair->string2});
+    for (const PackText& text : texts)
+      for (const std::u32string& line : TextLines(text)) {
+        PangoLayout* layout = fonts_->LayOut(0, Utf8(line), TextDirection(TextLines(text)));
+        EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << name << ": " << Utf8(line);
+        g_object_unref(layout);
+        ++checked;
+      }
+  }
+  EXPECT_GT(checked, 30);
+}
+
+// Right-to-left text starts at the right: its first character stands at the
+// right end of the line; left-to-right text starts at the left.
+TEST_F(PangoCanvasTest, RightToLeftTextStartsAtTheRight) {
+  for (const ScriptCase& c : kScripts) {
+    const auto [first, width] = FirstCharacterAndWidth(*fonts_, 0, Wide(c.text));
+    ASSERT_GT(width, 0) << c.script;
+    if (c.rightToLeft)
+      EXPECT_GE(first, width - width / 8) << c.script;
+    else
+      EXPECT_LE(first, width / 8) << c.script;
+  }
+  // The direction is the whole text's: a later line that starts with
+  // neutral characters reads right to left too.
+  const std::vector<std::u32string> lines = TextLines(Wide(u"שלום\n123 עולם"));
+  EXPECT_EQ(TextDirection(lines), PANGO_DIRECTION_RTL);
+  EXPECT_EQ(TextDirection(TextLines(Wide(u"123 - the sun"))), PANGO_DIRECTION_LTR);
+}
+
+// What is drawn is what was measured: the ink of each script starts at the
+// rectangle's left and stays within the measured width, on the named face's
+// line.
+TEST_F(PangoCanvasTest, EveryScriptIsDrawnAsMeasured) {
+  for (const ScriptCase& c : kScripts) {
+    Canvas().FillBlack({0, 0, kWidth, kHeight});
+    const int width = Measure(0, Wide(c.text));
+    Draw(0, Wide(c.text), {100, 200, kWidth, kHeight});
+    const Ink ink = InkOf(Pixels());
+    ASSERT_FALSE(ink.empty()) << c.script;
+    EXPECT_GE(ink.left, 96) << c.script;
+    EXPECT_LE(ink.left, 100 + width / 4) << c.script;
+    EXPECT_LE(ink.right, 100 + width + 4) << c.script;
+    EXPECT_GE(ink.right, 100 + width - width / 4) << c.script;
+    EXPECT_GE(ink.top, 200 - fonts_->LineHeight(0) / 4) << c.script;
+    EXPECT_LT(ink.bottom, 200 + fonts_->LineHeight(0) * 5 / 4) << c.script;
+  }
+}
+
+// Fallback faces do not change the line height: a string's lines are the
+// named face's height apart whatever script they hold.
+TEST_F(PangoCanvasTest, FallbackFacesKeepTheLineHeight) {
+  EXPECT_EQ(Canvas().MeasureTextHeight(0, Wide(u"太阳\n해가\nالشمس"), {0, 0, kWidth, kHeight}),
+            3 * fonts_->LineHeight(0));
+}
+
 // --- Drawing ---
 
 // Lines follow one another a font's height apart (ascent plus descent), a
 // little more than the character height the layout spaces its items by.
-TEST_F(XftCanvasTest, LinesAreAFontsHeightApart) {
+TEST_F(PangoCanvasTest, LinesAreAFontsHeightApart) {
   for (const FontId font : {0, 7, kStringFontCount - 1, kLabelFont, kTitleFont, kCreditsFont}) {
     Canvas().FillBlack({0, 0, kWidth, kHeight});
     const int pixels = FontPixelHeight(FontPoints(font), kDpi);
@@ -247,7 +359,7 @@ TEST_F(XftCanvasTest, LinesAreAFontsHeightApart) {
   }
 }
 
-TEST_F(XftCanvasTest, TextStartsAtTheTopLeftAndIsCutAtTheEdges) {
+TEST_F(PangoCanvasTest, TextStartsAtTheTopLeftAndIsCutAtTheEdges) {
   Draw(0, "Hello, world", {100, 200, kWidth, kHeight});
   Ink ink = InkOf(Pixels());
   ASSERT_FALSE(ink.empty());
@@ -268,7 +380,7 @@ TEST_F(XftCanvasTest, TextStartsAtTheTopLeftAndIsCutAtTheEdges) {
 
 // Glyphs take the colour asked for (their solid parts exactly), text is
 // drawn on a transparent background, and what was there stays.
-TEST_F(XftCanvasTest, TextTakesTheColourOnATransparentBackground) {
+TEST_F(PangoCanvasTest, TextTakesTheColourOnATransparentBackground) {
   const Rgb yellow{255, 255, 85}, grey{160, 160, 164};
   XSetForeground(display_, gc_, 0x0000AA);
   XFillRectangle(display_, surface_.drawable, gc_, 0, 0, 300, 100);
@@ -312,7 +424,7 @@ std::string BitmapFile(const std::vector<std::vector<Rgb>>& rows) {
 const std::vector<std::vector<Rgb>> kPicture = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
                                                 {{42, 63, 170}, {255, 255, 255}, {1, 2, 3}}};
 
-TEST_F(XftCanvasTest, BitmapFilesAreCopiedPixelForPixel) {
+TEST_F(PangoCanvasTest, BitmapFilesAreCopiedPixelForPixel) {
   TempDir dir;
   const std::string path = dir.File("picture.bmp");
   TempDir::Write(path, BitmapFile(kPicture));
@@ -334,7 +446,7 @@ TEST_F(XftCanvasTest, BitmapFilesAreCopiedPixelForPixel) {
   EXPECT_EQ(ink.bottom, 401);
 }
 
-TEST_F(XftCanvasTest, FilesThatAreNoBitmapsDrawAndMeasureNothing) {
+TEST_F(PangoCanvasTest, FilesThatAreNoBitmapsDrawAndMeasureNothing) {
   TempDir dir;
   TempDir::Write(dir.File("text.bmp"), "this is not a picture");
   std::string cut = BitmapFile(kPicture);
@@ -350,7 +462,7 @@ TEST_F(XftCanvasTest, FilesThatAreNoBitmapsDrawAndMeasureNothing) {
   EXPECT_TRUE(InkOf(Pixels()).empty());
 }
 
-TEST_F(XftCanvasTest, TheLogoIsCopiedFromTheServerAtEachPlace) {
+TEST_F(PangoCanvasTest, TheLogoIsCopiedFromTheServerAtEachPlace) {
   TempDir dir;
   TempDir::Write(dir.File("logo.bmp"), BitmapFile(kPicture));
   std::optional<DecodedBitmap> bitmap = LoadBitmapFile(PackText(std::string_view(dir.File("logo.bmp"))));
@@ -359,7 +471,7 @@ TEST_F(XftCanvasTest, TheLogoIsCopiedFromTheServerAtEachPlace) {
   EXPECT_EQ(logo.width(), 3);
   EXPECT_EQ(logo.height(), 2);
   {
-    XftCanvas canvas = Canvas(&logo);
+    PangoCanvas canvas = Canvas(&logo);
     canvas.DrawLogo(0, 0);
     canvas.DrawLogo(kWidth - 3, kHeight - 2);
   }

@@ -231,6 +231,20 @@ std::string WithoutSounds(std::string_view text) {
   return out;
 }
 
+// MathJax's delimiters \\( \\) and \\[ \\] removed; the formula's text stays.
+std::string WithoutMathDelimiters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\\' && at + 1 < text.size() && std::string_view("()[]").find(text[at + 1]) != std::string_view::npos) {
+      ++at;
+      continue;
+    }
+    out += text[at];
+  }
+  return out;
+}
+
 // True when the text holds kana or a CJK ideograph: furigana read such text
 // (or are kana), where brackets after Latin text are just brackets.
 bool HasKanaOrKanji(std::string_view text) {
@@ -352,10 +366,20 @@ std::string WithRuby(std::string_view html, Furigana mode) {
   return out;
 }
 
+// The number of the deletion whose digits start at text[at].
+int ClozeNumberAt(std::string_view text, std::size_t at) {
+  int number = 0;
+  for (; at < text.size() && IsAsciiDigit(text[at]) && number < 100000; ++at) number = number * 10 + (text[at] - '0');
+  return number;
+}
+
 // The two sides of a text with cloze deletions {{c1::text::hint}}: the
 // question shows "[hint]" or "[…]" in each gap, the answer the text.
 // Nested deletions are taken apart the same way.
-void SplitClozes(std::string_view text, std::string& question, std::string& answer, bool& any, int depth = 0) {
+// With only, the deletions of other numbers are shown filled on both sides,
+// as the card of deletion `only` shows them.
+void SplitClozes(std::string_view text, std::string& question, std::string& answer, bool& any, int only,
+                 int depth = 0) {
   constexpr int kDeepest = 8;  // deletions nested deeper are text
   std::size_t i = 0;
   for (;;) {
@@ -394,14 +418,18 @@ void SplitClozes(std::string_view text, std::string& question, std::string& answ
     answer.append(text, i, open - i);
     const std::size_t textEnd = hint == std::string_view::npos ? end : hint;
     std::string innerQuestion, innerAnswer;
-    SplitClozes(text.substr(contentStart, textEnd - contentStart), innerQuestion, innerAnswer, any, depth + 1);
+    SplitClozes(text.substr(contentStart, textEnd - contentStart), innerQuestion, innerAnswer, any, only, depth + 1);
     answer += innerAnswer;
+    any = true;
+    i = end + 2;
+    if (only != 0 && ClozeNumberAt(text, digits) != only) {
+      question += innerQuestion;
+      continue;
+    }
     question += '[';
     if (hint != std::string_view::npos && hint + 2 < end) question.append(text, hint + 2, end - hint - 2);
     else question += "\u2026";
     question += ']';
-    any = true;
-    i = end + 2;
   }
   question.append(text, i);
   answer.append(text, i);
@@ -417,13 +445,17 @@ std::string LaidOut(std::string_view html, std::string* image) {
   out.reserve(html.size());
   bool space = false;
   int breaks = 0;
+  // Table cells of a row are separated by " · ", rows by line breaks.
+  bool cellInRow = false, cellStarted = false;
   const auto put = [&](auto&& append) {
     if (!out.empty()) {
       for (int b = 0; b < breaks; ++b) out += kLineBreak;
-      if (breaks == 0 && space) out += ' ';
+      if (breaks == 0 && cellStarted) out += " \u00B7 ";
+      else if (breaks == 0 && space) out += ' ';
     }
     space = false;
     breaks = 0;
+    cellStarted = false;
     append();
   };
   const std::size_t lastClose = html.rfind('>');  // no tag closes after it
@@ -442,7 +474,11 @@ std::string LaidOut(std::string_view html, std::string* image) {
         std::string name = TagName(tag);
         if (name == "br" || name == "/br") {
           ++breaks;
+        } else if (name == "td" || name == "th") {
+          if (cellInRow) cellStarted = true;
+          cellInRow = true;
         } else if (IsBlockTag(name)) {
+          if (name == "tr" || name == "/tr" || name == "table" || name == "/table") cellInRow = cellStarted = false;
           breaks = std::max(breaks, 1);
         } else if (name == "img") {
           if (image && image->empty())
@@ -475,14 +511,33 @@ std::string LaidOut(std::string_view html, std::string* image) {
 
 }  // namespace
 
-FieldText RenderField(std::string_view field, Furigana furigana) {
+FieldText RenderField(std::string_view field, Furigana furigana, int cloze) {
   FieldText result;
-  std::string text = WithRuby(WithFurigana(WithoutSounds(field), furigana), furigana);
+  std::string text = WithRuby(WithFurigana(WithoutMathDelimiters(WithoutSounds(field)), furigana), furigana);
   std::string question, answer;
-  SplitClozes(text, question, answer, result.hasCloze);
+  SplitClozes(text, question, answer, result.hasCloze, cloze);
   result.answer = LaidOut(answer, &result.image);
   result.question = result.hasCloze ? LaidOut(question, nullptr) : result.answer;
   return result;
+}
+
+FieldText RenderClozes(std::string_view text, int cloze) {
+  FieldText result;
+  SplitClozes(text, result.question, result.answer, result.hasCloze, cloze);
+  return result;
+}
+
+std::vector<int> ClozeNumbers(std::string_view field) {
+  std::vector<int> numbers;
+  for (std::size_t at = field.find("{{c"); at != std::string_view::npos; at = field.find("{{c", at + 3)) {
+    std::size_t k = at + 3;
+    while (k < field.size() && IsAsciiDigit(field[k])) ++k;
+    if (k == at + 3 || field.compare(k, 2, "::") != 0) continue;
+    const int number = ClozeNumberAt(field, at + 3);
+    if (number > 0 && std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
 
 std::string HtmlToText(std::string_view html) { return RenderField(html, Furigana::both).answer; }

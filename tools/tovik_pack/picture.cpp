@@ -4,43 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/file_replace.h"
 #include "pack/image_name.h"
+#include "platform/plain_file.h"
+#include "tools/tovik_pack/picture_decoder.h"
 #include "tools/tovik_pack/pack_build.h"
+#include "tools/tovik_pack/text_encoding.h"
 #include "tools/tovik_pack/tool_files.h"
-
-// The decoder and the scaler, compiled here only. Pictures are decoded from
-// memory (the tool reads files through its own seam); HDR and the formats a
-// learner's deck does not hold are left out.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_NO_HDR
-#define STBI_NO_LINEAR
-#define STBI_NO_PSD
-#define STBI_NO_PIC
-#define STBI_NO_PNM
-#define STBI_MAX_DIMENSIONS 32768
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STBIR_DEFAULT_FILTER_DOWNSAMPLE STBIR_FILTER_TRIANGLE
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#endif
-#include <stb_image.h>
-#include <stb_image_resize.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
-// Pictures of more pixels than this are refused before they are decoded
-// (a 12-megapixel photo has a fifth of it).
-constexpr long long kMostPixels = 64ll * 1024 * 1024;
+using namespace std::literals;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -54,8 +27,170 @@ std::string_view TrimEnd(std::string_view s) {
   return s;
 }
 
+// Pictures of more pixels than this are refused before they are decoded
+// (a 12-megapixel photo has a fifth of it), as are sides longer than
+// kMostSide; a picture file larger than kMostPictureBytes is not read.
+constexpr long long kMostPixels = 64ll * 1024 * 1024;
+constexpr int kMostSide = 32768;
+constexpr std::uint64_t kMostPictureBytes = 320ull * 1024 * 1024;
+
+// Names of the files beside a pack that the program or its samples bring
+// (lower case, without .bmp): a picture never takes them.
+constexpr const char* kKeptNames[] = {"tovik", "sun", "apple", "tree", "house", "fish", "moon"};
+
+bool IsKeptName(const std::string& bitmapName) {
+  const std::string lower = Lower(bitmapName);
+  for (const char* kept : kKeptNames)
+    if (lower == std::string(kept) + ".bmp") return true;
+  return false;
+}
+
+std::uint32_t Big32(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+std::uint32_t Little16(const Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+bool StartsWith(const Bytes& b, std::string_view magic, std::size_t at = 0) {
+  return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
+}
+
+// The formats a learner may have that tovik-pack does not read, by their
+// first bytes, for a message that names them.
+std::string OtherFormat(const Bytes& b) {
+  if (StartsWith(b, "II*\0"sv) || StartsWith(b, "MM\0*"sv)) return "a TIFF picture";
+  if (StartsWith(b, "#?RADIANCE") || StartsWith(b, "#?RGBE")) return "a Radiance HDR picture";
+  if (StartsWith(b, "8BPS")) return "a Photoshop file";
+  if (StartsWith(b, "ftypavif", 4) || StartsWith(b, "ftypheic", 4) || StartsWith(b, "ftypmif1", 4))
+    return "an AVIF or HEIC picture";
+  if (StartsWith(b, "<svg") || StartsWith(b, "<?xml")) return "an SVG drawing";
+  if (StartsWith(b, "\0\0\1\0"sv)) return "an icon";
+  return "";
+}
+
+// A JPEG's size from its frame header, and how many scans it has, found by
+// walking its markers (entropy-coded data never holds a marker).
+bool ReadJpegHeader(const Bytes& b, int& width, int& height, int& scans, std::string& problem) {
+  bool frame = false;
+  scans = 0;
+  std::size_t at = 2;
+  while (at + 1 < b.size()) {
+    if (b[at] != 0xFF) {
+      ++at;  // entropy-coded data, or junk between segments
+      continue;
+    }
+    const unsigned char marker = b[at + 1];
+    if (marker == 0xFF) {  // fill
+      ++at;
+      continue;
+    }
+    at += 2;
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (marker == 0xD9) break;
+    if (at + 2 > b.size()) break;
+    const std::size_t length = static_cast<std::size_t>(b[at]) << 8 | b[at + 1];
+    if (length < 2) break;
+    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (sof && !frame && at + 7 <= b.size()) {
+      frame = true;
+      height = static_cast<int>(b[at + 3] << 8 | b[at + 4]);
+      width = static_cast<int>(b[at + 5] << 8 | b[at + 6]);
+    }
+    if (marker == 0xDA && ++scans > kMostScans) break;
+    at += length;
+  }
+  if (!frame) {
+    problem = "it is a broken JPEG picture: it has no frame header";
+    return false;
+  }
+  if (scans > kMostScans) {
+    problem = "it is a JPEG picture of more than " + std::to_string(kMostScans) +
+              " scans, far more work than any photo takes; save it again as an ordinary JPEG";
+    return false;
+  }
+  return true;
+}
+
+// The format and size a picture's header gives; false with why it is not a
+// picture tovik-pack reads.
+bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, long long& height,
+                       std::string& problem) {
+  if (StartsWith(b, "\xFF\xD8\xFF")) {
+    format = PictureFormat::jpeg;
+    int w = 0, h = 0, scans = 0;
+    if (!ReadJpegHeader(b, w, h, scans, problem)) return false;
+    width = w, height = h;
+  } else if (StartsWith(b, "\x89PNG\r\n\x1A\n")) {
+    format = PictureFormat::png;
+    if (b.size() < 24 || !StartsWith(b, "IHDR", 12)) {
+      problem = "it is a broken PNG picture: it has no header chunk";
+      return false;
+    }
+    width = Big32(b, 16), height = Big32(b, 20);
+  } else if (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a")) {
+    format = PictureFormat::gif;
+    if (b.size() < 13) {
+      problem = "it is a broken GIF picture: it ends inside its header";
+      return false;
+    }
+    width = Little16(b, 6), height = Little16(b, 8);
+  } else if (StartsWith(b, "BM")) {
+    format = PictureFormat::bmp;
+    int w = 0, h = 0;
+    if (!BitmapFileSize(b, w, h, problem)) {
+      if (problem.starts_with("it holds no pixels")) return false;
+      problem = "it is a broken bitmap: " + problem;
+      return false;
+    }
+    width = w, height = h;
+  } else if (StartsWith(b, "RIFF") && StartsWith(b, "WEBP", 8)) {
+    format = PictureFormat::webp;
+    if (StartsWith(b, "VP8 ", 12) && b.size() >= 30 && b[23] == 0x9D && b[24] == 0x01 && b[25] == 0x2A) {
+      width = Little16(b, 26) & 0x3FFF, height = Little16(b, 28) & 0x3FFF;
+    } else if (StartsWith(b, "VP8L", 12) && b.size() >= 25 && b[20] == 0x2F) {
+      const std::uint32_t bits = b[21] | b[22] << 8 | b[23] << 16 | static_cast<std::uint32_t>(b[24]) << 24;
+      width = (bits & 0x3FFF) + 1, height = ((bits >> 14) & 0x3FFF) + 1;
+    } else if (StartsWith(b, "VP8X", 12) && b.size() >= 30) {
+      width = (b[24] | b[25] << 8 | b[26] << 16) + 1, height = (b[27] | b[28] << 8 | b[29] << 16) + 1;
+    } else {
+      problem = "it is a broken WebP picture: it has no frame header";
+      return false;
+    }
+  } else {
+    const std::string other = OtherFormat(b);
+    problem = other.empty() ? "it is not a picture tovik-pack reads (JPEG, PNG, GIF, BMP or WebP)"
+                            : "it is " + other + ", which tovik-pack does not read; save it as PNG or JPEG";
+    return false;
+  }
+  const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width <= 0 || height <= 0)
+    problem = "it holds no pixels (" + size + ")";
+  else if (height > kMostSide)
+    problem = "it is " + size + ", taller than the " + std::to_string(kMostSide) + " pixels tovik-pack takes";
+  else if (width > kMostSide)
+    problem = "it is " + size + ", wider than the " + std::to_string(kMostSide) + " pixels tovik-pack takes";
+  else if (width * height > kMostPixels)
+    problem = "it has " + size + ", more than the " + std::to_string(kMostPixels / (1024 * 1024)) +
+              " million tovik-pack takes";
+  return problem.empty();
+}
+
 void PutLittle(Bytes& out, std::uint32_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out.push_back(static_cast<unsigned char>(value >> (8 * k)));
+}
+
+// The name with '/' between its folders when it stays inside the folder it
+// is looked up in (no drive, no root, no "..", no part that starts with a
+// dot); empty otherwise.
+std::string RelativeInFolder(std::string_view name) {
+  std::string out;
+  for (std::size_t at = 0; at <= name.size();) {
+    std::size_t end = name.find_first_of("/\\", at);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(at, end - at);
+    if (part.empty() || part.starts_with('.') || part.find(':') != std::string_view::npos) return "";
+    out += (out.empty() ? "" : "/") + std::string(part);
+    at = end + 1;
+  }
+  return out;
 }
 
 // The file name's extension in lower case, with its dot ("" for none).
@@ -147,54 +282,27 @@ Bytes BitmapFile(int width, int height, const unsigned char* rgb) {
 }
 
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem) {
-  if (picture.size() > static_cast<std::size_t>(INT32_MAX)) {
-    problem = "the file is too large";
-    return false;
-  }
-  const auto* data = picture.data();
-  const int size = static_cast<int>(picture.size());
-  int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(data, size, &width, &height, &channels)) {
-    const bool webp = picture.size() >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
-    problem = webp ? "it is a WebP picture, which tovik-pack does not read; save it as PNG or JPEG"
-                   : std::string("it is not a picture tovik-pack reads (JPEG, PNG, GIF, BMP): ") + stbi_failure_reason();
-    return false;
-  }
-  if (static_cast<long long>(width) * height > kMostPixels) {
-    problem = "it has " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than tovik-pack takes";
-    return false;
-  }
-  unsigned char* rgba = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
-  if (!rgba) {
-    problem = std::string("it cannot be decoded: ") + stbi_failure_reason();
-    return false;
-  }
-  // Laid on black: each colour weighted by its opacity.
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  std::vector<unsigned char> rgb(count * 3);
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned alpha = rgba[4 * i + 3];
-    for (int k = 0; k < 3; ++k) rgb[3 * i + k] = static_cast<unsigned char>((rgba[4 * i + k] * alpha + 127) / 255);
-  }
-  stbi_image_free(rgba);
+  problem.clear();
+  PictureFormat format;
+  long long width = 0, height = 0;
+  if (!ReadPictureHeader(picture, format, width, height, problem)) return false;
   int fitWidth, fitHeight;
-  FitInBox(width, height, box, fitWidth, fitHeight);
-  if (fitWidth == width && fitHeight == height) {
-    bitmap = BitmapFile(width, height, rgb.data());
-    return true;
-  }
-  std::vector<unsigned char> scaled(static_cast<std::size_t>(fitWidth) * static_cast<std::size_t>(fitHeight) * 3);
-  if (!stbir_resize_uint8(rgb.data(), width, height, 0, scaled.data(), fitWidth, fitHeight, 0, 3)) {
-    problem = "it could not be scaled";
+  FitInBox(static_cast<int>(width), static_cast<int>(height), box, fitWidth, fitHeight);
+  RgbPixels pixels;
+  if (!DecodePicture(format, picture, static_cast<int>(width), static_cast<int>(height), fitWidth, fitHeight, pixels,
+                     problem)) {
+    problem = EscapedForMessage(problem);
     return false;
   }
-  bitmap = BitmapFile(fitWidth, fitHeight, scaled.data());
+  bitmap = BitmapFile(pixels.width, pixels.height, pixels.rgb.data());
   return true;
 }
 
-PackPictures::PackPictures(FileSystem& files, std::string packDir, std::string mediaDir, std::string listDir,
+void PackPictures::Warn(int line, const std::string& what) { warnings_.push_back({line, EscapedForMessage(what)}); }
+
+PackPictures::PackPictures(std::string packDir, std::string mediaDir, std::string listDir,
                            PictureBox box)
-    : files_(files), packDir_(std::move(packDir)), mediaDir_(std::move(mediaDir)), listDir_(std::move(listDir)),
+    : packDir_(std::move(packDir)), mediaDir_(std::move(mediaDir)), listDir_(std::move(listDir)),
       box_(box) {
   if (!mediaDir_.empty() && mediaDir_.find_last_of("/\\") != mediaDir_.size() - 1) mediaDir_ += '/';
 }
@@ -217,19 +325,38 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
   std::string& result = named_[named];
   const std::string extension = ExtensionOf(named);
   const bool picture = IsPictureExtension(extension);
-  const bool flat = named.find_first_of("/\\:") == std::string::npos && !named.starts_with('.');
+  // A name may lead through subfolders of the searched folders
+  // (Bilder/pomme.png, Bilder\pomme.png), never out of them.
+  const std::string inFolder = RelativeInFolder(named);
+  const bool flat = !inFolder.empty();
+  const std::string base = flat ? inFolder.substr(inFolder.find_last_of('/') + 1) : named;
   if (named.find("://") != std::string::npos) {
     Warn(line, "the picture \"" + named + "\" is on the web, not in a folder; the pair is made without it");
     return result = "";
   }
   // A bitmap (or a bare name, which the session gives ".bmp") already in
   // the pack's folder is used as it is.
-  const std::string bitmapName = picture ? named.substr(0, named.size() - extension.size()) + ".bmp"
-                                 : extension == ".bmp" ? named
-                                                       : named + ".bmp";
-  if (!picture && Exists(packDir_ + bitmapName)) return result = named;
-  std::string source = flat ? Find(named) : "";
+  const std::string bitmapName = picture ? base.substr(0, base.size() - extension.size()) + ".bmp"
+                                 : extension == ".bmp" ? base
+                                                       : base + ".bmp";
+  if (!picture && base == named && Exists(packDir_ + bitmapName)) {
+    targets_.emplace(Lower(bitmapName), packDir_ + bitmapName);  // no picture takes its name
+    return result = named;
+  }
+  std::string source = flat ? Find(inFolder) : "";
   if (source.empty() && !picture && flat && extension != ".bmp") source = Find(bitmapName);
+  if (source.empty() && flat) {
+    // A FIFO, a device or a folder under the name is never opened.
+    for (const std::string* dir : {&mediaDir_, &listDir_}) {
+      if (dir->empty() && dir != &listDir_) continue;
+      std::optional<std::string> path = PlatformPathFromUtf8(*dir + inFolder);
+      if (path && KindOfName(*path) == NameKind::other && !Exists(*dir + inFolder)) {
+        Warn(line, "the picture " + *dir + inFolder + " is not a plain file (it is a FIFO, a device "
+                   "or a folder) and is not read; the pair is made without it");
+        return result = "";
+      }
+    }
+  }
   if (source.empty()) {
     const char* outcome = keepMissing ? "the pair names it, but shows no picture" : "the pair is made without it";
     if (picture && mediaDir_.empty())
@@ -243,9 +370,10 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                      "; the pair names it, but shows no picture until it is there");
     return result = picture && !keepMissing ? "" : named;
   }
-  // A bitmap of its own name, unless another picture took that name.
+  // A bitmap of its own name, unless another picture took that name or it
+  // is one the program brings.
   std::string target = bitmapName;
-  for (int n = 2; targets_.count(Lower(target)) && targets_[Lower(target)] != source; ++n)
+  for (int n = 2; IsKeptName(target) || (targets_.count(Lower(target)) && targets_[Lower(target)] != source); ++n)
     target = bitmapName.substr(0, bitmapName.size() - 4) + "-" + std::to_string(n) + ".bmp";
   // The session refuses names such as CON.bmp (a device): such a picture
   // cannot be a pair's.
@@ -254,37 +382,101 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                "picture can have (a device's name); rename it. The pair is made without it");
     return result = "";
   }
-  targets_[Lower(target)] = source;
-  jobs_.push_back({source, packDir_ + target, target, line});
+  // The same picture named two ways (Bilder/a.png, Bilder\a.png) is converted once.
+  if (!targets_.count(Lower(target))) {
+    targets_[Lower(target)] = source;
+    jobs_.push_back({source, packDir_ + target, target, line});
+  }
   return result = target;
+}
+
+std::string PackPictures::Place(const Job& job, const std::string& targetPath, const Bytes& bitmap) {
+  const std::string base = job.name.substr(0, job.name.size() - 4);
+  std::string name = job.name;
+  std::string path = targetPath;
+  const std::string folder = targetPath.substr(0, targetPath.size() - job.name.size());
+  for (int n = 2; n < 1000; ++n) {
+    const NameKind kind = KindOfName(path);
+    std::string taken;
+    if (kind == NameKind::missing) {
+      const FileCause made = WriteNewFile(path, bitmap);
+      if (made == FileCause::none) {
+        written_.push_back(path);
+        return name;
+      }
+      if (KindOfName(path) == NameKind::missing) {
+        Warn(job.line, "the picture " + job.target + " cannot be written (" + CauseText(made) +
+                           "); its pair shows none");
+        return "";
+      }
+      taken = "was made by another program meanwhile";
+    } else if (kind == NameKind::plainFile) {
+      Bytes there;
+      if (ReadPlainFile(path, there, bitmap.size(), false) == FileCause::none && there == bitmap) return name;
+      taken = "is another file, which is kept";
+    } else {
+      taken = "is a link, a folder or another thing that is not a plain file, which is left alone";
+    }
+    // The next free name, past the other pictures' names too.
+    std::string next;
+    do next = base + "-" + std::to_string(n) + ".bmp";
+    while ((IsKeptName(next) || targets_.count(Lower(next))) && ++n < 1000);
+    Warn(job.line, "the picture " + job.source + " becomes " + next + ": " +
+                       name + " beside the pack " + taken);
+    targets_[Lower(next)] = job.source;
+    name = next;
+    std::optional<std::string> nextPath = PlatformPathFromUtf8(folder + next);
+    if (!nextPath) break;
+    path = *nextPath;
+  }
+  Warn(job.line, "the picture " + job.source + " finds no free name beside the pack; its pair shows none");
+  return "";
 }
 
 void PackPictures::Convert() {
   for (const Job& job : jobs_) {
     std::optional<std::string> source = PlatformPathFromUtf8(job.source), target = PlatformPathFromUtf8(job.target);
+    std::string& settled = renamed_[job.name];
+    settled = "";
     if (!source || !target) {
       Warn(job.line, "the picture \"" + job.name + "\" has characters in its name that the system's code page "
                      "lacks; rename it");
       continue;
     }
     Bytes picture, bitmap;
-    FileCause cause = files_.ReadAll(*source, picture, nullptr);
+    FileCause cause = ReadPlainFile(*source, picture, kMostPictureBytes);
     std::string problem;
     if (cause != FileCause::none) {
-      Warn(job.line, "the picture " + job.source + " cannot be read (" + CauseText(cause) + "); its pair shows none");
+      Warn(job.line, "the picture " + job.source + " cannot be read (" +
+                         (cause == FileCause::tooLarge ? std::string("it is larger than 320 MiB") : CauseText(cause)) +
+                         "); the pair is made without it");
       continue;
     }
     if (!ConvertPicture(picture, box_, bitmap, problem)) {
-      Warn(job.line, "the picture " + job.source + " is left out: " + problem);
+      Warn(job.line, "the picture " + job.source + " is left out: " + problem +
+                         "; the pair is made without it");
       continue;
     }
-    WriteOutcome outcome = WriteWholeFile(*target, bitmap);
-    if (!outcome.ok()) {
-      Warn(job.line, "the picture " + job.target + " cannot be written (" +
-                         CauseText(outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause) + ")");
-      continue;
-    }
-    ++converted_;
+    settled = Place(job, *target, bitmap);
+    if (!settled.empty()) ++converted_;
   }
   jobs_.clear();
+  for (auto it = renamed_.begin(); it != renamed_.end();)
+    it = it->first == it->second ? renamed_.erase(it) : std::next(it);
+}
+
+void PackPictures::RenameIn(CPackDoc& doc) const {
+  if (renamed_.empty()) return;
+  for (std::size_t i = 0; i < doc.m_pairMap.entries().size(); ++i) {
+    PackPair* pair = doc.m_pairMap.Find(doc.m_pairMap.entries()[i].key);
+    if (pair->imageName.empty()) continue;
+    if (auto found = renamed_.find(Utf8FromPackText(pair->imageName)); found != renamed_.end())
+      pair->imageName = PackTextFromUtf8(found->second);
+  }
+}
+
+void PackPictures::RemoveWritten() {
+  for (const std::string& path : written_) RemoveMadeFile(path);
+  written_.clear();
+  converted_ = 0;
 }

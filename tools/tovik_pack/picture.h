@@ -1,14 +1,23 @@
 #pragma once
 // Pictures for pairs. A session shows only Windows bitmaps from the pack's
-// folder, so create converts the pictures a list names (JPEG, PNG, GIF, BMP;
-// decoded by stb_image) into 24-bit bitmaps beside the pack, scaled down to
-// fit a box (aspect kept, never enlarged); a transparent picture is laid on
-// black, the session's background.
+// folder, so create converts the pictures a list names (JPEG, PNG, GIF, BMP,
+// WebP; decoded through picture_decoder.h) into 24-bit bitmaps beside the
+// pack, scaled down to fit a box (aspect kept, never enlarged); a transparent
+// picture is laid on black, the session's background.
+//
+// Every picture is a stranger's: its header is read first, and a picture
+// too large, empty, of another format or too much work to decode is a
+// warning. Nothing beside the pack is replaced: a converted picture whose
+// name another file has takes the next free name (cat-2.bmp), a file that
+// already holds exactly the conversion is used as it is (so a second create
+// of the same list writes nothing new), and a link, folder or anything but a
+// plain file under the name is left alone.
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pack/pack_doc.h"
 #include "platform/files.h"
 
 struct PictureBox {
@@ -23,7 +32,8 @@ bool ParsePictureBox(std::string_view text, PictureBox& box, std::string& proble
 void FitInBox(int width, int height, PictureBox box, int& fitWidth, int& fitHeight);
 
 // The 24-bit bitmap file of a picture file's bytes, fitted into box; false
-// with why not (a format the decoder does not read, a broken file).
+// with why not (a format the decoder does not read, a broken file). The same
+// bytes always give the same bitmap.
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem);
 
 // A bitmap file of 24-bit pixels, rows from the top, 3 bytes (R, G, B) each.
@@ -40,8 +50,9 @@ class PackPictures {
   };
 
   // packDir: the new pack's folder. mediaDir: --media, or empty. listDir: the
-  // word list's own folder, also searched.
-  PackPictures(FileSystem& files, std::string packDir, std::string mediaDir, std::string listDir, PictureBox box);
+  // word list's own folder, also searched. Pictures are read as plain files
+  // only (platform/plain_file.h), whatever the tool reads its list from.
+  PackPictures(std::string packDir, std::string mediaDir, std::string listDir, PictureBox box);
 
   // The pair's image name for what a row names (a picture file or a bitmap's
   // name in the pack's folder), with a warning when the picture is not to be
@@ -49,9 +60,16 @@ class PackPictures {
   // names a dump gives back as they are), the name as it was given.
   std::string ForRow(std::string_view named, int line, bool keepMissing = false);
 
-  // Converts the pictures noted and writes them; true when all were written.
-  // A picture that cannot be read is a warning; its pair shows none.
+  // Converts the pictures noted and writes those that are new, each under
+  // a name nothing beside the pack has; call it once the pack is known to
+  // be writable. A picture that cannot be read is a warning; its pair then
+  // names none.
   void Convert();
+  // Gives the pairs of doc the names Convert settled on (after a picture
+  // failed or moved to a free name).
+  void RenameIn(CPackDoc& doc) const;
+  // Removes the pictures Convert wrote, when the pack itself was not.
+  void RemoveWritten();
 
   const std::vector<Warning>& warnings() const { return warnings_; }
   int converted() const { return converted_; }
@@ -66,14 +84,19 @@ class PackPictures {
   // The file name in a searched folder, or empty.
   std::string Find(const std::string& name) const;
   bool Exists(const std::string& utf8Path) const;
-  void Warn(int line, std::string what) { warnings_.push_back({line, std::move(what)}); }
+  // Where job's bitmap goes: a new file, or one that holds exactly bitmap;
+  // the name beside the pack, or empty when there is none.
+  std::string Place(const Job& job, const std::string& targetPath, const Bytes& bitmap);
+  // Names and decoders' words in a warning come from files: escaped.
+  void Warn(int line, const std::string& what);
 
-  FileSystem& files_;
   std::string packDir_, mediaDir_, listDir_;
   PictureBox box_;
   std::map<std::string, std::string> named_;  // what rows named -> the pair's name
   std::map<std::string, std::string> targets_;  // a bitmap's name (lower case) -> its source
   std::vector<Job> jobs_;
+  std::map<std::string, std::string> renamed_;  // a pair's name -> the one Convert settled on
+  std::vector<std::string> written_;  // the files Convert made (platform paths)
   std::vector<Warning> warnings_;
   int converted_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pack/code_page.h"
+#include "pack/utf16.h"
 #include "pack/utf8.h"
 
 namespace {
@@ -30,14 +31,40 @@ std::optional<TextEncoding> Utf16ByItsNuls(std::string_view bytes) {
   return std::nullopt;
 }
 
+// The conversions size their output first, so that a large list takes the
+// input and its UTF-8 only, never a copy in between or a doubled buffer.
 std::string Utf16Text(std::string_view bytes, bool bigEndian) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
+  const std::size_t n = bytes.size() / 2;
+  const auto unit = [&](std::size_t i) {
     const auto a = static_cast<unsigned char>(bytes[2 * i]), b = static_cast<unsigned char>(bytes[2 * i + 1]);
-    units[i] = static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+  };
+  std::size_t length = bytes.size() % 2 ? 3 : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t u = unit(i);
+    length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;  // a surrogate pair's four bytes are fewer than its two units' six
   }
-  if (bytes.size() % 2) units += u'\uFFFD';  // a last odd byte
-  return Utf16ToUtf8(units);
+  std::string out;
+  out.reserve(length);
+  for (std::size_t i = 0; i < n;) {
+    const Utf16Char c = DecodeUtf16(unit(i), i + 1 < n ? unit(i + 1) : 0);
+    AppendUtf8(out, c.value);
+    i += c.units;
+  }
+  if (bytes.size() % 2) AppendUtf8(out, 0xFFFD);  // a last odd byte
+  return out;
+}
+
+std::string Windows1252Text(std::string_view bytes) {
+  std::size_t length = 0;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    length += b < 0x80 ? 1 : b < 0xA0 ? 3 : 2;
+  }
+  std::string out;
+  out.reserve(length);
+  for (char c : bytes) AppendUtf8(out, Windows1252ToUnicode(static_cast<unsigned char>(c)));
+  return out;
 }
 
 // A text whose lines end in a lone CR (it has no LF at all) gets LFs in
@@ -76,7 +103,7 @@ void DecodeText(std::string_view bytes, DecodedText& decoded) {
       std::string_view body = bytes;
       while (body.starts_with(kUtf8Mark)) body.remove_prefix(kUtf8Mark.size());
       decoded.encoding = TextEncoding::windows1252;
-      decoded.owned = Windows1252ToUtf8(body);
+      decoded.owned = Windows1252Text(body);
       decoded.text = decoded.owned;
     }
   }
@@ -107,4 +134,44 @@ bool LooksLikeText(std::string_view bytes) {
   for (char c : decoded.text)
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
   return true;
+}
+
+std::string EscapedForMessage(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  const auto escape = [&](unsigned char c) { out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]}; };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 || c == 0x7F) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // The length of a well-formed UTF-8 sequence starting here, or 0.
+    std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length && i + length <= bytes.size()) {
+      const auto second = static_cast<unsigned char>(bytes[i + 1]);
+      const bool secondOk = c == 0xE0   ? second >= 0xA0 && second <= 0xBF
+                            : c == 0xED ? second >= 0x80 && second <= 0x9F
+                            : c == 0xF0 ? second >= 0x90 && second <= 0xBF
+                            : c == 0xF4 ? second >= 0x80 && second <= 0x8F
+                                        : (second & 0xC0) == 0x80;
+      bool ok = secondOk;
+      for (std::size_t k = 2; ok && k < length; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+      if (ok) {
+        out.append(bytes.substr(i, length));
+        i += length;
+        continue;
+      }
+    }
+    escape(c);
+    ++i;
+  }
+  return out;
 }

@@ -29,3 +29,8 @@ std::string EncodingName(const DecodedText& decoded);
 // characters but tabs and line ends in their first 4 KiB: a word list, say,
 // rather than a pack or a picture.
 bool LooksLikeText(std::string_view bytes);
+
+// Text for a message from bytes that came from a file or a library: valid
+// UTF-8 stays, control characters and bytes that are not UTF-8 are shown as
+// \xNN, so a message never carries raw bytes to the terminal.
+std::string EscapedForMessage(std::string_view bytes);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <ostream>
 
 #include "settings/pack_dialog_flows.h"
+#include "tools/tovik_pack/anki_pairs.h"
+#include "tools/tovik_pack/input_kind.h"
 #include "platform/clock.h"
 #include "settings/image_settings.h"
 #include "settings/number_field.h"
@@ -109,19 +112,41 @@ class Commands {
       return Fail(command_.file, std::string(openFailed ? "cannot be opened for reading (" : "cannot be read (") +
                                      CauseText(cause) + "); no pack was written");
     std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+    // A package's pairs come from its collection, its pictures from its media.
+    const InputKind kind = KindOfInput(text);
+    if (kind == InputKind::workbook) return Fail(command_.file, kWorkbookMessage);
+    if (kind == InputKind::otherZip)
+      return Fail(command_.file, "is a zip archive, not a word list nor a package of flash cards (.apkg, .colpkg); "
+                                 "no pack was written");
+    if (kind == InputKind::damagedZip)
+      return Fail(command_.file, "is a damaged zip archive (its directory cannot be read); no pack was written");
+    if (kind == InputKind::binary)
+      return Fail(command_.file, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
+                                 "program's own file?); no pack was written");
+    std::optional<AnkiPairs> package;
+    if (kind == InputKind::ankiPackage) {
+      std::string why;
+      if (!package.emplace().Open(text, why)) return Fail(command_.file, why + "; no pack was written");
+      // Its bytes are not kept while the pack is made: pictures are read
+      // from the file.
+      if (!package->Reopen(input)) return Fail(command_.file, "changed while it was read; no pack was written");
+      Bytes().swap(content);
+      text = {};
+    }
     CPackDoc doc;
-    PackBuilder builder(doc, CountLineEnds(text) + 1);
+    PackBuilder builder(doc, package ? 0 : CountLineEnds(text) + 1);
     PackSettings fromList;
     WordListNotes notes;
     InputProblem problem;
-    PackPictures pictures(c_.files, FolderOf(command_.output), command_.media, FolderOf(command_.file),
-                          command_.pictureBox);
+    PackPictures pictures(FolderOf(command_.output), package ? package->mediaFolder() : command_.media,
+                          FolderOf(command_.file), command_.pictureBox);
     const auto addRow = [&](const WordRowView& row) {
       if (row.imageName.empty()) return builder.Add(row);
       const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
       builder.Add({row.line, row.string1, row.string2, image});
     };
-    const bool parsed = ParseWordList(text, command_.list, fromList, addRow, notes, problem);
+    const bool parsed = package ? package->Rows(command_.list, command_.anki, addRow, notes, problem.what)
+                                : ParseWordList(text, command_.list, fromList, addRow, notes, problem);
     Warnings(notes, pictures, !parsed);
     if (!parsed)
       return Fail(command_.file + (problem.line ? std::string(":") + std::to_string(problem.line) : std::string()),
@@ -130,12 +155,20 @@ class Commands {
     if (pairs == 0) return Fail(command_.file, "holds no pairs; a pack needs at least one, so none was written");
     if (SameFile(input, output))
       return Fail(command_.output, "is the word list itself; give another file to -o");
+    // The output is looked at before anything is written, so a pack that
+    // cannot be written leaves no picture beside it.
+    if (FileCause refused = MayWrite(output, true); refused != FileCause::none)
+      return Fail(command_.output, "cannot be written (" + CauseText(refused) + "); nothing was written");
     PackSettings settings = KeptPreferences(output, fromList);
     settings.OverrideWith(fromList);
     pictures.Convert();
+    pictures.RenameIn(doc);
     Warnings({}, pictures, true);
     builder.Finish(settings, command_.settings);
-    if (int failed = WriteOutput(command_.output, output, doc.Write())) return failed;
+    if (int failed = WriteOutput(command_.output, output, doc.Write())) {
+      pictures.RemoveWritten();
+      return failed;
+    }
     c_.out << "Wrote " << command_.output << ": " << pairs << (pairs == 1 ? " pair" : " pairs");
     if (pictures.converted() > 0)
       c_.out << " and " << pictures.converted() << (pictures.converted() == 1 ? " picture" : " pictures");
@@ -200,6 +233,8 @@ class Commands {
   int Info() {
     std::string pack;
     if (!PathOf(command_.file, pack)) return kExitBadInput;
+    if (!command_.file.ends_with(".pac") && !command_.file.ends_with(".PAC"))
+      if (std::optional<int> described = InfoOfLearnersFile(pack)) return *described;
     c_.out << "pack: " << command_.file << '\n';
     // What interrupted rewrites of this pack left beside it.
     std::vector<std::string> leftovers;
@@ -230,6 +265,25 @@ class Commands {
       return kExitSessionStops;
     }
     c_.out << "A session runs through this pack.\n";
+    return kExitDone;
+  }
+
+  // info of a package or a workbook, which is not a pack: what it holds,
+  // so that a learner can choose its cards. Nothing for any other file.
+  std::optional<int> InfoOfLearnersFile(const std::string& path) {
+    Bytes content;
+    if (c_.files.ReadAll(path, content, nullptr) != FileCause::none) return std::nullopt;
+    std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+    const InputKind kind = KindOfInput(bytes);
+    if (kind == InputKind::workbook) return Fail(command_.file, kWorkbookMessage);
+    if (kind != InputKind::ankiPackage) return std::nullopt;
+    AnkiPairs package;
+    std::string why;
+    if (!package.Open(bytes, why) || !package.Count(why)) return Fail(command_.file, why);
+    c_.out << "file: " << command_.file << " (a package of flash cards, not a pack)\n";
+    package.Describe(c_.out);
+    c_.out << "Make a pack of it with:\n  tovik-pack create \"" << command_.file << "\" -o \""
+           << PackNameFor(command_.file) << "\" [--deck NAME] [--tag TAG] [--fields A,B] [--all]\n";
     return kExitDone;
   }
 

@@ -2,13 +2,16 @@
 
 #include <optional>
 
+#include "tools/tovik_pack/tool_files.h"
+
 const char* const kToolUsage =
     "usage: tovik-pack create INPUT -o PACK [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
     "                         [--min-time1 N] [--min-time2 N] [--iterations-a N] [--iterations-b N]\n"
     "                         [--images on|off] [--placement inRunA|inRunB|always]\n"
     "                         [--separator SEP] [--fields A,B[,C]] [--header-row]\n"
     "                         [--furigana kanji|reading|both] [--media DIR] [--image-size WxH]\n"
-    "       tovik-pack WORDLIST   (makes WORDLIST's name .pac beside it)\n"
+    "                         [--deck NAME] [--tag TAG]... [--all]\n"
+    "       tovik-pack FILE       (a word list or package: makes FILE's name .pac beside it)\n"
     "       tovik-pack dump PACK [-o OUTPUT]\n"
     "       tovik-pack info PACK\n"
     "       tovik-pack set PACK [--min-time1 N] [--min-time2 N] [--iterations-a N] [--iterations-b N]\n"
@@ -20,16 +23,21 @@ const char* const kToolHelp =
     "\n"
     "Commands:\n"
     "  create INPUT -o PACK [options]\n"
-    "      Makes PACK from the word list INPUT, one pair per line: a spreadsheet\n"
-    "      saved as CSV or text, Anki's \"Notes in Plain Text\" export, or a list\n"
-    "      typed by hand. UTF-8 (with or without a byte order mark), UTF-16 with\n"
-    "      one (\"Unicode Text\") or without, or else Windows-1252; lines end in\n"
-    "      LF, CR LF or CR. The columns are separated by tabs, semicolons, commas\n"
-    "      or pipes, whichever gives the first rows one column count, unless a\n"
-    "      #separator: line or --separator says. String #1 and String #2 come from\n"
-    "      the first two columns, the picture from a third (see --fields); more\n"
-    "      columns are left alone. Fields in double quotes may hold the separator,\n"
-    "      line breaks and doubled quotes (\"\"). Header lines at the top:\n"
+    "      Makes PACK from INPUT: an Anki package (.apkg, .colpkg; see below), or a\n"
+    "      word list, one pair per line: a spreadsheet saved as CSV or text, Anki's\n"
+    "      \"Notes in Plain Text\" export, or a list typed by hand. UTF-8 (with or\n"
+    "      without a byte order mark), UTF-16 with one (\"Unicode Text\") or without,\n"
+    "      or else Windows-1252; lines end in LF, CR LF or CR. The columns are\n"
+    "      separated by tabs, semicolons, commas or pipes, whichever gives the\n"
+    "      first 50 records one column count, unless\n"
+    "      a #separator: line or --separator says. String #1 and String #2 come\n"
+    "      from the first two columns, the picture from a third where it names a\n"
+    "      picture file or holds an <img> (see --fields); more columns are left\n"
+    "      alone. Fields in double quotes may hold the separator, line breaks and\n"
+    "      doubled quotes (\"\"). Blank rows are skipped; a first row of column\n"
+    "      names (languages, Word/Meaning, ...) is left out and gives the labels.\n"
+    "      A workbook (.xlsx, .ods, .xls, .numbers) must be saved as CSV first.\n"
+    "      Header lines at the top:\n"
     "        #separator:Tab|Comma|Semicolon|Pipe|Space or one character\n"
     "        #html:true|false   (true: fields are shown as Anki shows a card)\n"
     "        #notetype column:N  #deck column:N  #tags column:N  #guid column:N\n"
@@ -44,7 +52,14 @@ const char* const kToolHelp =
     "      String #1 and \"Paris\" in String #2, which then also shows String #2's\n"
     "      column; furigana 漢字[かんじ] and <ruby> become 漢字(かんじ) (--furigana);\n"
     "      <div>, <p>, <li> and <br> are line breaks and white space is one blank;\n"
+    "      table cells are separated by \" \u00B7 \"; MathJax's \\( \\) and \\[ \\] are dropped;\n"
+    "      a note with several cloze numbers gives a pair for each;\n"
     "      the picture is the first <img> when no column gives one.\n"
+    "      An Anki package (all three forms: collection.anki2, .anki21, .anki21b)\n"
+    "      gives a pair per note from its note type's first two fields (or those\n"
+    "      --fields names), a pair per cloze number, with its pictures; suspended\n"
+    "      and buried cards are left out (see --deck, --tag, --all; info lists\n"
+    "      the decks and the note types' fields).\n"
     "      Pictures (JPEG, PNG, GIF, BMP) are looked up in --media and beside\n"
     "      INPUT and become 24-bit .bmp files beside PACK, scaled down to fit\n"
     "      --image-size. A picture that cannot be had is a warning, not a failure.\n"
@@ -56,7 +71,8 @@ const char* const kToolHelp =
     "  info PACK\n"
     "      Shows the header's values and the number of pairs, and every problem\n"
     "      a screen-saving session or the settings dialog would meet. Exit code\n"
-    "      0 when a session runs through the pack, 1 when it would not.\n"
+    "      0 when a session runs through the pack, 1 when it would not. Given an\n"
+    "      Anki package, lists its decks, note types with their fields, and counts.\n"
     "  set PACK [preference options]\n"
     "      Changes the preferences inside PACK exactly as the settings dialog's\n"
     "      OK does; values not given stay as they are.\n"
@@ -76,19 +92,25 @@ const char* const kToolHelp =
     "                         Run B, or always at the top [inRunA]\n"
     "\n"
     "Reading options of create:\n"
-    "  --separator SEP        Tab, Comma, Semicolon, Pipe, Space or one character\n"
-    "                         [found from the first rows]\n"
+    "  --separator SEP        Tab, Comma, Semicolon, Pipe, Space, \\t, or the characters\n"
+    "                         between the columns as given (\" - \") [found from the\n"
+    "                         first records]\n"
     "  --fields A,B[,C]       the columns of String #1, String #2 and the picture,\n"
-    "                         counted from 1 after the left-out columns [1,2,3]\n"
+    "                         counted from 1 after the left-out columns [1,2,3], or\n"
+    "                         their names (a first row's, or a package's fields)\n"
     "  --header-row           the first row names the columns: leave it out\n"
     "  --furigana kanji|reading|both\n"
     "                         what furigana show: 漢字, かんじ or 漢字(かんじ) [both]\n"
     "  --media DIR            the folder of the pictures (Anki's collection.media)\n"
     "  --image-size WxH       the box pictures are scaled down to fit [320x240]\n"
+    "  --deck NAME            a package's deck, with its subdecks [all]\n"
+    "  --tag TAG              the notes with this tag (or one below it); repeatable\n"
+    "  --all                  suspended and buried cards too\n"
     "  -h, --help             this help\n"
     "\n"
-    "Given just a word list (a file dropped on tovik-pack.exe), tovik-pack makes\n"
-    "the pack of its name beside it, as create does; given just a pack, info.\n"
+    "Given just a word list or a package (a file dropped on tovik-pack.exe),\n"
+    "tovik-pack makes the pack of its name beside it, as create does; given just\n"
+    "a pack, info.\n"
     "\n"
     "Texts that Windows-1252 can hold are stored as 8-bit text, all others as\n"
     "UTF-16. A pack holds at most 32767 pairs, numbered in the order of INPUT.\n"
@@ -124,9 +146,120 @@ bool Fail(CommandLineProblem& problem, std::string what, bool usage = true) {
   return false;
 }
 
+// The commands an option belongs to.
+enum Commands : unsigned { kCreate = 1, kDump = 2, kInfo = 4, kSet = 8 };
+
+unsigned CommandBit(ToolCommandName name) {
+  switch (name) {
+    case ToolCommandName::create: return kCreate;
+    case ToolCommandName::dump: return kDump;
+    case ToolCommandName::info: return kInfo;
+    case ToolCommandName::set: return kSet;
+    case ToolCommandName::help: break;
+  }
+  return 0;
+}
+
+// Sets what an option sets from its value (empty for an option that takes
+// none); false with what the value should be, which follows the option's name.
+using OptionSetter = bool (*)(ToolCommand& command, const std::string& value, std::string& problem);
+
+struct OptionSpec {
+  std::string_view name;
+  std::string_view shortName;  // "-o", or empty
+  unsigned commands;
+  bool takesValue;
+  OptionSetter set;  // nullptr: a header value, by SettingKeyNamed(name)
+};
+
+bool SetOutput(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.output = value;
+  problem = "needs a file name";
+  return !value.empty();
+}
+
+bool SetSeparator(ToolCommand& c, const std::string& value, std::string& problem) {
+  std::string separator;
+  c.list.separator = value;
+  return SeparatorNamed(value, separator, problem);
+}
+
+bool SetFields(ToolCommand& c, const std::string& value, std::string& problem) {
+  return ParseFields(value, c.list.fields, c.list.fieldNames, problem);
+}
+
+bool SetHeaderRow(ToolCommand& c, const std::string&, std::string&) {
+  c.list.headerRow = true;
+  return true;
+}
+
+bool SetFurigana(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.list.furigana = value == "kanji" ? Furigana::kanji : value == "reading" ? Furigana::reading : Furigana::both;
+  problem = "takes kanji, reading or both, not \"" + value + "\"";
+  return value == "kanji" || value == "reading" || value == "both";
+}
+
+bool SetMedia(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.media = value;
+  problem = "needs a folder";
+  return !value.empty();
+}
+
+bool SetImageSize(ToolCommand& c, const std::string& value, std::string& problem) {
+  return ParsePictureBox(value, c.pictureBox, problem);
+}
+
+bool SetDeck(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.anki.deck = value;
+  problem = "needs a deck's name";
+  return !value.empty();
+}
+
+bool SetTag(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.anki.tags.push_back(value);
+  problem = "needs a tag";
+  return !value.empty() && value.find_first_of(" \t") == std::string::npos;
+}
+
+bool SetAll(ToolCommand& c, const std::string&, std::string&) {
+  c.anki.all = true;
+  return true;
+}
+
+constexpr unsigned kPreferenceCommands = kCreate | kSet;
+
+constexpr OptionSpec kOptions[] = {
+    {"--output", "-o", kCreate | kDump, true, SetOutput},
+    {"--title", "", kCreate, true, nullptr},
+    {"--label1", "", kCreate, true, nullptr},
+    {"--label2", "", kCreate, true, nullptr},
+    {"--min-time1", "", kPreferenceCommands, true, nullptr},
+    {"--min-time2", "", kPreferenceCommands, true, nullptr},
+    {"--iterations-a", "", kPreferenceCommands, true, nullptr},
+    {"--iterations-b", "", kPreferenceCommands, true, nullptr},
+    {"--images", "", kPreferenceCommands, true, nullptr},
+    {"--placement", "", kPreferenceCommands, true, nullptr},
+    {"--separator", "", kCreate, true, SetSeparator},
+    {"--fields", "", kCreate, true, SetFields},
+    {"--header-row", "", kCreate, false, SetHeaderRow},
+    {"--furigana", "", kCreate, true, SetFurigana},
+    {"--media", "", kCreate, true, SetMedia},
+    {"--image-size", "", kCreate, true, SetImageSize},
+    {"--deck", "", kCreate, true, SetDeck},
+    {"--tag", "", kCreate, true, SetTag},
+    {"--all", "", kCreate, false, SetAll},
+};
+
+const OptionSpec* OptionNamed(std::string_view name) {
+  for (const OptionSpec& option : kOptions)
+    if (option.name == name || (!option.shortName.empty() && option.shortName == name)) return &option;
+  return nullptr;
+}
+
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command, CommandLineProblem& problem) {
+bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command, CommandLineProblem& problem,
+                      const FileTest& isFile) {
   command = ToolCommand{};
   problem = CommandLineProblem{};
   for (const std::string& arg : args) {
@@ -135,8 +268,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   }
   if (args.empty()) return Fail(problem, "no command given");
   std::optional<ToolCommandName> name = CommandNamed(args[0]);
-  if (IsDroppedFile(args)) {
-    // A file on its own, as Explorer passes a file dropped on the program.
+  if (args.size() == 1 && !name && !args[0].starts_with('-')) {
+    // A file on its own, as Explorer passes a file dropped on the program;
+    // a name that is no file is a mistyped command.
+    if (!isFile(args[0]))
+      return Fail(problem, args[0].find_first_of("/\\.") == std::string::npos
+                               ? "unknown command \"" + args[0] + "\""
+                               : "\"" + args[0] + "\" is not a command, nor a file that is there");
     command.dropped = true;
     command.file = args[0];
     if (EndsWithNoCase(args[0], ".pac")) {
@@ -153,7 +291,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   const std::string& commandWord = args[0];
 
   std::vector<std::string> files;
-  bool outputGiven = false;
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -171,77 +308,46 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
       option = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    auto takeValue = [&]() -> bool {
-      if (value) return true;
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      return true;
-    };
-    if (option == "-o" || option == "--output") {
-      if (command.name == ToolCommandName::info || command.name == ToolCommandName::set)
+    const OptionSpec* spec = OptionNamed(option);
+    if (!spec) return Fail(problem, "unknown option \"" + option + "\"");
+    if (!(spec->commands & CommandBit(command.name))) {
+      if (spec->name == "--output")
         return Fail(problem, commandWord + " writes no other file; " + option + " is not one of its options");
-      if (!takeValue()) return Fail(problem, option + " needs a file name");
-      if (value->empty()) return Fail(problem, option + " needs a file name");
-      command.output = *value;
-      outputGiven = true;
-      continue;
+      return Fail(problem, option + " is not an option of " + commandWord);
     }
-    if (option == "--header-row") {
-      if (command.name != ToolCommandName::create) return Fail(problem, option + " is not an option of " + commandWord);
-      if (value) return Fail(problem, option + " takes no value", false);
-      command.list.headerRow = true;
-      continue;
+    if (!spec->takesValue && value) return Fail(problem, option + " takes no value", false);
+    if (spec->takesValue && !value) {
+      if (i + 1 >= args.size())
+        return Fail(problem, option + (spec->name == "--output" ? " needs a file name" : " needs a value"));
+      value = args[++i];
     }
-    if (option == "--separator" || option == "--fields" || option == "--furigana" || option == "--media" ||
-        option == "--image-size") {
-      if (command.name != ToolCommandName::create) return Fail(problem, option + " is not an option of " + commandWord);
-      if (!takeValue()) return Fail(problem, option + " needs a value");
-      std::string what;
-      bool good = true;
-      if (option == "--separator") {
-        std::string separator;
-        good = SeparatorNamed(*value, separator, what);
-        command.list.separator = *value;
-      } else if (option == "--fields") {
-        good = ParseFields(*value, command.list.fields, what);
-      } else if (option == "--furigana") {
-        good = *value == "kanji" || *value == "reading" || *value == "both";
-        command.list.furigana = *value == "kanji" ? Furigana::kanji : *value == "reading" ? Furigana::reading : Furigana::both;
-        what = "takes kanji, reading or both, not \"" + *value + "\"";
-      } else if (option == "--media") {
-        good = !value->empty();
-        command.media = *value;
-        what = "needs a folder";
-      } else {
-        good = ParsePictureBox(*value, command.pictureBox, what);
-      }
-      if (!good) return Fail(problem, option + " " + what, false);
-      continue;
-    }
-    std::optional<SettingKey> key = option.starts_with("--") ? SettingKeyNamed(option.substr(2)) : std::nullopt;
-    if (!key) return Fail(problem, "unknown option \"" + option + "\"");
-    bool allowed = command.name == ToolCommandName::create || (command.name == ToolCommandName::set && IsPreference(*key));
-    if (!allowed) return Fail(problem, option + " is not an option of " + commandWord);
-    if (!takeValue()) return Fail(problem, option + " needs a value");
     std::string what;
-    if (!SetSetting(command.settings, *key, *value, &what)) return Fail(problem, "--" + what, false);
+    if (spec->set) {
+      // A missing file name is a usage slip; any other value one to correct.
+      if (!spec->set(command, value.value_or(""), what))
+        return Fail(problem, option + " " + what, spec->name == "--output");
+    } else if (!SetSetting(command.settings, *SettingKeyNamed(spec->name.substr(2)), *value, &what)) {
+      return Fail(problem, "--" + what, false);
+    }
   }
 
   const char* fileName = command.name == ToolCommandName::create ? "INPUT" : "PACK";
   if (files.empty()) return Fail(problem, commandWord + " needs " + fileName);
   if (files.size() > 1) return Fail(problem, commandWord + " takes one " + fileName + ", not also \"" + files[1] + "\"");
   command.file = files[0];
-  if (command.name == ToolCommandName::create && !outputGiven) return Fail(problem, "create needs -o PACK");
+  if (command.name == ToolCommandName::create && command.output.empty()) return Fail(problem, "create needs -o PACK");
   for (const std::optional<std::string>* label : {&command.settings.label1, &command.settings.label2})
     if (*label) command.list.labels.push_back(**label);
   return true;
 }
 
+bool FileIsThere(const std::string& utf8) {
+  std::optional<std::string> path = PlatformPathFromUtf8(utf8);
+  return path && IsRegularFile(PlatformPath(*path));
+}
+
 bool IsDroppedFile(const std::vector<std::string>& args) {
-  // Explorer passes a dropped file by its full path; a lone word is a
-  // mistyped command.
-  return args.size() == 1 && !args[0].starts_with('-') && !CommandNamed(args[0]) &&
-         args[0].find_first_of("/\\.") != std::string::npos;
+  return args.size() == 1 && !args[0].starts_with('-') && !CommandNamed(args[0]) && FileIsThere(args[0]);
 }
 
 std::string PackNameFor(const std::string& list) {

@@ -4,13 +4,15 @@
 //   dump PACK [-o OUTPUT]
 //   info PACK
 //   set PACK [preference options]
-//   FILE          (a file dropped on the program) create FILE -o NAME.pac
-//                 beside it, or info of a pack
+//   FILE          (an existing file dropped on the program) create FILE -o
+//                 NAME.pac beside it, or info of a pack
 // Options take their value as the next argument or after '=' (--title=Words);
 // "--" ends the options. --help (or -h, or the command help) asks for help.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tools/tovik_pack/anki_collection.h"
 #include "tools/tovik_pack/pack_settings.h"
 #include "tools/tovik_pack/picture.h"
 #include "tools/tovik_pack/word_list.h"
@@ -25,15 +27,12 @@ struct ToolCommand {
   // create's reading of the list and its pictures.
   WordListOptions list;
   std::string media;  // --media: the folder of the list's pictures
+  AnkiChoice anki;    // --deck, --tag, --all: the cards of a package
   PictureBox pictureBox;
   // The command line was just a file (one dropped on the program): the
   // command was chosen from it, and the console waits for Enter at the end.
   bool dropped = false;
 };
-
-// True when the command line is just a file, as a file dropped on the
-// program gives it.
-bool IsDroppedFile(const std::vector<std::string>& args);
 
 // The pack a dropped word list becomes: its name with ".pac" in place of
 // its extension, in its folder.
@@ -47,8 +46,21 @@ struct CommandLineProblem {
   bool usage = true;
 };
 
-// args are the arguments after the program's name, as UTF-8.
-bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command, CommandLineProblem& problem);
+// Whether a name given on the command line is an existing file.
+using FileTest = std::function<bool(const std::string& utf8)>;
+// The real file system's answer.
+bool FileIsThere(const std::string& utf8);
+
+// True when the command line is just an existing file, as a file dropped
+// on the program gives it.
+bool IsDroppedFile(const std::vector<std::string>& args);
+
+// args are the arguments after the program's name, as UTF-8. The options are
+// one table (name, the commands that take it, whether it takes a value, what
+// it sets). A lone argument that is not a command is a dropped file when
+// isFile says it is there, else the usage follows.
+bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command, CommandLineProblem& problem,
+                      const FileTest& isFile = FileIsThere);
 
 // The short usage (for standard error) and the full help (for --help).
 extern const char* const kToolUsage;

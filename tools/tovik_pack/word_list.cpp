@@ -9,6 +9,7 @@
 #include <set>
 
 #include "pack/utf8.h"
+#include "tools/tovik_pack/column_names.h"
 #include "tools/tovik_pack/text_encoding.h"
 
 namespace {
@@ -56,11 +57,6 @@ std::size_t FindLineEndOr(const char* d, std::size_t i, std::size_t n, char stop
 // The header lines a flash-card export writes that a pack has no use for.
 constexpr std::string_view kExportKeys[] = {"notetype", "deck", "tags", "columns", "if matches"};
 
-// Column names a spreadsheet's first row often has.
-constexpr std::string_view kColumnNames[] = {"front", "back", "word", "words", "translation", "question",
-                                             "answer", "term", "definition", "meaning", "string #1",
-                                             "string #2", "string 1", "string 2", "text", "picture", "image"};
-
 struct Candidate {
   std::string_view separator;
   const char* name;
@@ -68,16 +64,16 @@ struct Candidate {
 // In the order a tie is settled.
 constexpr Candidate kCandidates[] = {{"\t", "tab"}, {";", "semicolon"}, {",", "comma"}, {"|", "pipe"}};
 
-// How often separator stands in the line outside double-quoted parts.
-std::size_t CountOutsideQuotes(std::string_view line, char separator) {
-  std::size_t count = 0;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == separator && !quoted) ++count;
-  }
-  return count;
+bool EndsInPictureExtension(std::string_view name) {
+  std::string lower = Lower(TrimBlanks(name));
+  if (lower.find_first_of("\r\n") != std::string::npos) return false;
+  for (std::string_view ending : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp"})
+    if (lower.size() > ending.size() && lower.ends_with(ending)) return true;
+  return false;
 }
+
+// How many records the separator is found from.
+constexpr std::size_t kRecordsLookedAt = 50;
 
 class Parser {
  public:
@@ -195,6 +191,7 @@ class Parser {
     }
     std::string problem;
     if (!SetSetting(settings_, *setting, text, &problem)) return Fail(line, problem);
+    forTool_ = true;
     return true;
   }
 
@@ -206,32 +203,88 @@ class Parser {
     return known;
   }
 
-  // The separator of the first rows: the candidate that gives all of them
-  // one column count of two or more; without one, a candidate every row
-  // holds; else a tab.
-  void DetectSeparator() {
-    std::vector<std::string_view> lines;
-    for (std::size_t at = pos_; at < text_.size() && lines.size() < 20;) {
-      std::string_view line = LineFrom(at);
-      if (!TrimBlanks(line).empty()) lines.push_back(line);
-      std::size_t end = text_.find('\n', at);
-      if (end == std::string_view::npos) break;
-      at = end + 1;
+  // The end (just past its closing quote) of the quoted field that opens at
+  // text_[open], when it is well-formed: closed, and followed by the
+  // separator, the row's end or the text's end; npos otherwise.
+  std::size_t QuotedFieldEnd(std::size_t open, std::string_view separator) const {
+    for (std::size_t at = open + 1;;) {
+      const std::size_t quote = text_.find('"', at);
+      if (quote == std::string_view::npos) return quote;
+      if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
+        at = quote + 2;
+        continue;
+      }
+      const std::size_t after = quote + 1;
+      if (after >= text_.size() || text_[after] == '\n' || text_.compare(after, separator.size(), separator) == 0 ||
+          (text_[after] == '\r' && (after + 1 == text_.size() || text_[after + 1] == '\n')))
+        return after;
+      return std::string_view::npos;
     }
-    std::vector<const Candidate*> consistent, everywhere;
+  }
+
+  // The number of fields of the record at `at` when separator separates
+  // them (quoted fields may hold it and line breaks), and whether they are
+  // all blank; at moves to the next record.
+  std::size_t RecordFields(std::size_t& at, std::string_view separator, bool& blank) const {
+    std::size_t fields = 1;
+    blank = true;
+    const std::size_t n = text_.size();
+    for (;;) {
+      std::size_t fieldEnd;
+      if (at < n && text_[at] == '"' && (fieldEnd = QuotedFieldEnd(at, separator)) != std::string_view::npos) {
+        if (fieldEnd > at + 2) blank = false;
+        at = fieldEnd;
+      } else {
+        while (at < n && text_[at] != '\n' && text_.compare(at, separator.size(), separator) != 0) {
+          if (text_[at] != ' ' && text_[at] != '\t' && text_[at] != '\r') blank = false;
+          ++at;
+        }
+      }
+      if (at >= n) return fields;
+      if (text_[at] == '\r') ++at;
+      if (at >= n) return fields;
+      if (text_[at] == '\n') {
+        ++at;
+        return fields;
+      }
+      if (text_.compare(at, separator.size(), separator) == 0) {
+        at += separator.size();
+        ++fields;
+        continue;
+      }
+    }
+  }
+
+  // The separator of the first records: the candidate that gives all of
+  // them one column count of two or more; without one, a candidate every
+  // record holds; else a tab. Records are read quote-aware, so that a cell
+  // with a line break or a separator in it counts as one.
+  void DetectSeparator() {
+    std::vector<const Candidate*> consistent, everywhere, blanksOnly;
     for (const Candidate& c : kCandidates) {
       std::optional<std::size_t> count;
-      bool same = !lines.empty(), inAll = !lines.empty();
-      for (std::string_view line : lines) {
-        std::size_t n = CountOutsideQuotes(line, c.separator[0]);
-        if (n == 0) inAll = same = false;
+      bool same = true, inAll = true, splitsBlanks = false;
+      std::size_t records = 0;
+      for (std::size_t at = pos_; at < text_.size() && records < kRecordsLookedAt;) {
+        bool blank;
+        const std::size_t n = RecordFields(at, c.separator, blank);
+        if (blank) {
+          splitsBlanks = splitsBlanks || n >= 2;
+          continue;
+        }
+        ++records;
+        if (n < 2) inAll = same = false;
         if (count && *count != n) same = false;
         count = n;
       }
+      if (records == 0) same = inAll = false;
       if (same) consistent.push_back(&c);
       if (inAll) everywhere.push_back(&c);
+      if (records == 0 && splitsBlanks) blanksOnly.push_back(&c);  // rows of separators only
     }
-    const std::vector<const Candidate*>& found = !consistent.empty() ? consistent : everywhere;
+    const std::vector<const Candidate*>& found = !consistent.empty() ? consistent
+                                                 : !everywhere.empty() ? everywhere
+                                                                       : blanksOnly;
     const Candidate& chosen = found.empty() ? kCandidates[0] : *found.front();
     separator_ = chosen.separator;
     separatorName_ = chosen.name;
@@ -277,7 +330,9 @@ class Parser {
   bool Field(std::string& buffer, std::string_view& field) {
     const char* d = text_.data();
     const std::size_t n = text_.size();
-    if (d[pos_] == '"') {
+    // In a tab-separated file a field that only begins with a quote, as
+    // "Bonjour", dit-il. does, is text.
+    if (d[pos_] == '"' && (separator_ != "\t" || QuotedFieldEnd(pos_, separator_) != std::string_view::npos)) {
       const int quoteLine = line_;
       ++pos_;
       buffer.clear();
@@ -314,34 +369,47 @@ class Parser {
     return i >= text_.size() || text_[i] == '\n';
   }
 
-  // The kept columns of the row at pos_ into fields_ (quoted ones in
-  // buffers_); false on a problem.
-  bool ReadColumns(std::size_t& kept) {
+  // Reads the row at pos_: of its kept columns the first wanted_ go to
+  // fields_ (quoted ones in buffers_), the first other one holding "<img" to
+  // otherImage_; kept counts them all and blank tells whether every field
+  // is blank. Nothing else of a row is held, however many columns it has.
+  bool ReadColumns(std::size_t& kept, bool& blank) {
     kept = 0;
+    blank = true;
+    otherImage_ = {};
     std::string_view leftOut;
-    std::string leftOutBuffer;
     for (std::size_t column = 0;; ++column) {
       const bool keep = column >= skipped_.size() || !skipped_[column];
-      if (keep && kept == fields_.size()) {
+      const bool held = keep && kept < wanted_;
+      if (held && kept == fields_.size()) {
         fields_.emplace_back();
         buffers_.emplace_back();
       }
-      std::string_view& field = keep ? fields_[kept] : leftOut;
-      if (!Field(keep ? buffers_[kept] : leftOutBuffer, field)) return false;
+      std::string_view& field = held ? fields_[kept] : leftOut;
+      if (!Field(held ? buffers_[kept] : scratch_, field)) return false;
+      if (!TrimBlanks(field).empty()) blank = false;
+      if (keep && !held && otherImage_.empty() && field.find("<img") != std::string_view::npos) {
+        otherImageBuffer_.assign(field);
+        otherImage_ = otherImageBuffer_;
+      }
       kept += keep;
       if (AtRowEnd()) break;
       pos_ += separator_.size();
       if (pos_ >= text_.size()) {  // a separator ends the text: one more, empty field
         if (column + 1 >= skipped_.size() || !skipped_[column + 1]) {
-          if (kept == fields_.size()) {
-            fields_.emplace_back();
-            buffers_.emplace_back();
+          if (kept < wanted_) {
+            if (kept == fields_.size()) {
+              fields_.emplace_back();
+              buffers_.emplace_back();
+            }
+            fields_[kept] = {};
           }
-          fields_[kept++] = {};
+          ++kept;
         }
         break;
       }
     }
+    for (std::size_t k = kept; k < fields_.size() && k < wanted_; ++k) fields_[k] = {};
     PastRowEnd();
     return true;
   }
@@ -360,9 +428,42 @@ class Parser {
       if (word.empty()) return false;
       for (const std::string& label : labels)
         if (!label.empty() && word == Lower(TrimBlanks(label))) return true;
-      return std::find(std::begin(kColumnNames), std::end(kColumnNames), word) != std::end(kColumnNames);
+      return IsColumnName(s);
     };
     return named(a) && named(b);
+  }
+
+  // The columns --fields names by their header-row names: the first row is
+  // read whole (up to a bound) and left out.
+  bool ColumnsNamed(std::vector<std::size_t>& columns) {
+    while (!AtEnd() && AtEmptyLine()) NextLine();
+    const int line = line_;
+    wanted_ = 4096;
+    std::size_t kept;
+    bool blank;
+    if (!ReadColumns(kept, blank)) return false;
+    std::string names;
+    for (std::size_t k = 0; k < kept && k < wanted_; ++k)
+      names += (k ? ", " : "") + std::string("\"") + std::string(fields_[k]) + "\"";
+    for (const std::string& name : options_.fieldNames) {
+      std::size_t found = std::string_view::npos;
+      for (std::size_t k = 0; k < kept && k < wanted_ && found == std::string_view::npos; ++k)
+        if (Lower(TrimBlanks(fields_[k])) == Lower(TrimBlanks(name))) found = k;
+      if (found == std::string_view::npos)
+        return Fail(line, "--fields names the column \"" + name + "\", which the first row does not name; it names " +
+                              names);
+      columns.push_back(found);
+    }
+    return true;
+  }
+
+  // Hands one pair to the sink; false past the most pairs a pack holds.
+  bool Put(const WordRowView& row) {
+    if (rows_ == kMaxPairs)
+      return Fail(row.line, "more than " + std::to_string(kMaxPairs) + " pairs; a pack holds at most that many");
+    ++rows_;
+    sink_(row);
+    return true;
   }
 
   bool Rows() {
@@ -370,27 +471,45 @@ class Parser {
     // npos when only <img> tags give one.
     const std::size_t npos = std::string_view::npos;
     std::size_t first = 0, second = 1, imageColumn = 2;
-    const bool fieldsGiven = !options_.fields.empty();
-    if (fieldsGiven) {
+    const bool fieldsGiven = !options_.fields.empty() || !options_.fieldNames.empty();
+    bool headerRowDone = false;
+    if (!options_.fieldNames.empty()) {
+      std::vector<std::size_t> named;
+      if (!ColumnsNamed(named)) return false;
+      first = named[0];
+      second = named[1];
+      imageColumn = named.size() > 2 ? named[2] : npos;
+      headerRowDone = true;
+    } else if (!options_.fields.empty()) {
       first = static_cast<std::size_t>(options_.fields[0] - 1);
       second = static_cast<std::size_t>(options_.fields[1] - 1);
       imageColumn = options_.fields.size() > 2 ? static_cast<std::size_t>(options_.fields[2] - 1) : npos;
     }
     const std::size_t needed = std::max(first, second) + 1;
+    wanted_ = std::max(needed, imageColumn == npos ? 0 : imageColumn + 1);
+    // The third column is pictures when --fields says so, in a list written
+    // for the tool (with the pack's own header lines, as dump writes it), or
+    // under a header cell that names pictures; else only where a cell names
+    // a picture file or holds an <img>.
+    bool picturesAsGiven = fieldsGiven || forTool_;
     std::string rendered[2], imageText;
-    std::size_t rows = 0;
-    bool skipHeaderRow = options_.headerRow;
+    std::size_t blankRows = 0, emptyPairs = 0, textNotPictures = 0;
+    std::string textNotPicture;
+    bool skipHeaderRow = options_.headerRow && !headerRowDone;
     while (!AtEnd()) {
       if (AtEmptyLine()) {
         NextLine();
         continue;
       }
       const int rowLine = line_;
-      if (rows == kMaxPairs && !skipHeaderRow)
-        return Fail(rowLine, "more than " + std::to_string(kMaxPairs) + " pairs; a pack holds at most that many");
-      if (rows > 0 && text_[pos_] == '#') HeaderLineAmongRows(rowLine);
+      if (rows_ > 0 && text_[pos_] == '#') HeaderLineAmongRows(rowLine);
       std::size_t kept;
-      if (!ReadColumns(kept)) return false;
+      bool blank;
+      if (!ReadColumns(kept, blank)) return false;
+      if (blank && !forTool_) {
+        ++blankRows;
+        continue;
+      }
       if (kept < needed) {
         std::string what = "a row with " + ColumnCount(kept);
         if (anySkipped_) what += " besides the left-out ones";
@@ -401,47 +520,97 @@ class Parser {
       }
       if (skipHeaderRow) {
         skipHeaderRow = false;
+        headerRowDone = true;
         continue;
+      }
+      if (!headerRowDone) {
+        headerRowDone = true;
+        if (forTool_ && LooksLikeColumnNames(fields_[first], fields_[second])) {
+          Warn(rowLine, "the first row (\"" + std::string(fields_[first]) + "\", \"" + std::string(fields_[second]) +
+                            "\") looks like names of columns; it is taken as a pair (give --header-row to leave it "
+                            "out)");
+        } else if (LooksLikeColumnNames(fields_[first], fields_[second])) {
+          if (imageColumn < kept && IsPictureColumnName(fields_[imageColumn])) picturesAsGiven = true;
+          HeaderRow(rowLine, fields_[first], fields_[second]);
+          continue;
+        }
       }
       WordRowView row;
       row.line = rowLine;
-      if (rows == 0 && LooksLikeColumnNames(fields_[first], fields_[second]))
-        Warn(rowLine, "the first row (\"" + std::string(fields_[first]) + "\", \"" + std::string(fields_[second]) +
-                          "\") looks like names of columns; it is taken as a pair (give --header-row to leave it "
-                          "out)");
       if (html_) {
-        HtmlRow(row, kept, first, second, imageColumn, fieldsGiven, rendered, imageText);
-      } else {
-        row.string1 = fields_[first];
-        row.string2 = fields_[second];
-        if (imageColumn < kept) row.imageName = fields_[imageColumn];
+        if (!HtmlRows(row, kept, first, second, imageColumn, fieldsGiven, rendered, imageText, emptyPairs))
+          return false;
+        continue;
+      }
+      row.string1 = fields_[first];
+      row.string2 = fields_[second];
+      if (imageColumn < kept && !TrimBlanks(fields_[imageColumn]).empty()) {
+        const std::string_view cell = fields_[imageColumn];
+        if (picturesAsGiven || EndsInPictureExtension(cell)) {
+          row.imageName = cell;
+        } else if (cell.find("<img") != npos) {
+          imageText = RenderField(cell, options_.furigana).image;
+          row.imageName = imageText;
+        } else if (textNotPictures++ == 0) {
+          textNotPicture = cell;
+        }
+      }
+      // A cloze deletion is shown as a card shows it, HTML or not.
+      if (!forTool_ && row.string1.find("{{c") != npos) {
+        const FieldText front = RenderClozes(row.string1);
+        if (front.hasCloze) {
+          rendered[0] = front.question;
+          rendered[1] = front.answer;
+          if (!TrimBlanks(fields_[second]).empty()) rendered[1] += kLineBreak + std::string(fields_[second]);
+          row.string1 = rendered[0];
+          row.string2 = rendered[1];
+        }
       }
       if (row.string1.empty() || row.string2.empty())
         Warn(rowLine, std::string(row.string1.empty() && row.string2.empty() ? "String #1 and String #2 are"
                                   : row.string1.empty()                     ? "String #1 is"
                                                                             : "String #2 is") +
                           " empty");
-      ++rows;
-      sink_(row);
+      if (!Put(row)) return false;
     }
+    if (blankRows > 0)
+      Warn(0, std::to_string(blankRows) + (blankRows == 1 ? " blank row (only separators and blanks) was"
+                                                          : " blank rows (only separators and blanks) were") +
+                  " skipped");
+    if (textNotPictures > 0)
+      Warn(0, "column " + std::to_string(imageColumn + 1) + " holds text, not names of pictures (such as \"" +
+                  std::string(TrimBlanks(textNotPicture)) + "\"), so it is left out; --fields 1," +
+                  std::to_string(imageColumn + 1) + " takes it as String #2, --fields 1,2," +
+                  std::to_string(imageColumn + 1) + " as the pictures");
+    if (emptyPairs > 0)
+      Warn(0, std::to_string(emptyPairs) + (emptyPairs == 1 ? " row was" : " rows were") +
+                  " left out: String #1 or String #2 would be empty as a card shows it (a card of sound only?)");
     return true;
   }
 
-  // The strings and image of a row of HTML fields, as a card shows them: a
-  // cloze deletion in String #1's field is a gap there and filled in String
-  // #2, ahead of String #2's own field (the extra text on the back).
-  void HtmlRow(WordRowView& row, std::size_t kept, std::size_t first, std::size_t second, std::size_t imageColumn,
-               bool fieldsGiven, std::string (&rendered)[2], std::string& imageText) {
+  // A first row of column names is left out; it gives the labels when
+  // neither the list nor the command line gives them.
+  void HeaderRow(int line, std::string_view a, std::string_view b) {
+    const std::string names = "(\"" + std::string(a) + "\", \"" + std::string(b) + "\")";
+    if (options_.labels.empty() && !settings_.label1 && !settings_.label2) {
+      settings_.label1 = std::string(TrimBlanks(a));
+      settings_.label2 = std::string(TrimBlanks(b));
+      Warn(line, "the first row " + names + " names the columns: it is left out, and gives the labels of String #1 "
+                 "and String #2");
+    } else {
+      Warn(line, "the first row " + names + " names the columns: it is left out");
+    }
+  }
+
+  // The pairs of a row of HTML fields, as cards show them: a cloze deletion
+  // in String #1's field gives a pair per deletion number, its gap there
+  // and filled in String #2, ahead of String #2's own field (the extra text
+  // on the back). A pair that would show an empty string is left out and
+  // counted in empty.
+  bool HtmlRows(WordRowView& row, std::size_t kept, std::size_t first, std::size_t second, std::size_t imageColumn,
+                bool fieldsGiven, std::string (&rendered)[2], std::string& imageText, std::size_t& empty) {
     const FieldText front = RenderField(fields_[first], options_.furigana);
     const FieldText back = RenderField(fields_[second], options_.furigana);
-    rendered[0] = front.question;
-    rendered[1] = front.hasCloze ? front.answer : back.answer;
-    if (front.hasCloze && !back.answer.empty() && second != first) {
-      if (!rendered[1].empty()) rendered[1] += kLineBreak;
-      rendered[1] += back.answer;
-    }
-    row.string1 = rendered[0];
-    row.string2 = rendered[1];
     imageText.clear();
     if (imageColumn < kept) {
       // The image column's <img>, or its text when it names a file.
@@ -449,10 +618,28 @@ class Parser {
       imageText = !image.image.empty() ? image.image : fieldsGiven || LooksLikePictureName(image.answer) ? image.answer : "";
     }
     if (imageText.empty()) imageText = !front.image.empty() ? front.image : back.image;
-    for (std::size_t k = 0; imageText.empty() && k < kept; ++k)
+    for (std::size_t k = 0; imageText.empty() && k < kept && k < wanted_; ++k)
       if (k != first && k != second && fields_[k].find("<img") != std::string_view::npos)
         imageText = RenderField(fields_[k], options_.furigana).image;
+    if (imageText.empty() && !otherImage_.empty()) imageText = RenderField(otherImage_, options_.furigana).image;
     row.imageName = imageText;
+    rendered[1] = front.hasCloze ? front.answer : back.answer;
+    if (front.hasCloze && !back.answer.empty() && second != first) {
+      if (!rendered[1].empty()) rendered[1] += kLineBreak;
+      rendered[1] += back.answer;
+    }
+    row.string2 = rendered[1];
+    const std::vector<int> numbers = front.hasCloze ? ClozeNumbers(fields_[first]) : std::vector<int>{0};
+    for (int number : numbers) {
+      rendered[0] = number == 0 ? front.question : RenderField(fields_[first], options_.furigana, number).question;
+      row.string1 = rendered[0];
+      if (row.string1.empty() || row.string2.empty()) {
+        ++empty;
+        continue;
+      }
+      if (!Put(row)) return false;
+    }
+    return true;
   }
 
   static bool LooksLikePictureName(std::string_view name) {
@@ -488,11 +675,51 @@ class Parser {
   bool html_ = false;
   std::vector<bool> skipped_;
   bool anySkipped_ = false;
-  std::vector<std::string_view> fields_;  // the kept columns of the current row
+  // The list gives the pack's own header lines (as dump writes it): it is
+  // taken as it stands, with no guessing at header rows, blank rows,
+  // pictures or cloze deletions in plain text.
+  bool forTool_ = false;
+  std::size_t rows_ = 0;          // pairs handed to the sink
+  std::size_t wanted_ = 3;        // the kept columns a row's fields_ hold
+  std::vector<std::string_view> fields_;  // the first wanted_ kept columns of the current row
   std::deque<std::string> buffers_;       // their quoted texts (a deque: growing moves none)
+  std::string scratch_;                   // a quoted field that is not held
+  std::string_view otherImage_;           // the first other field with an <img>
+  std::string otherImageBuffer_;
 };
 
 }  // namespace
+
+bool ParseFields(std::string_view text, std::vector<int>& fields, std::vector<std::string>& names,
+                 std::string& problem) {
+  fields.clear();
+  names.clear();
+  std::vector<std::string> parts;
+  bool anyName = false;
+  for (std::size_t at = 0;;) {
+    std::size_t comma = text.find(',', at);
+    std::string_view part = TrimBlanks(text.substr(at, comma == std::string_view::npos ? comma : comma - at));
+    parts.emplace_back(part);
+    if (!part.empty() && part.find_first_not_of("0123456789") != std::string_view::npos) anyName = true;
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  if (!anyName) return ParseFields(text, fields, problem);
+  if (parts.size() < 2 || parts.size() > 3 ||
+      std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); })) {
+    problem = "takes 2 or 3 field names or column numbers (String #1, String #2 and the picture), such as "
+              "Front,Back, not \"" + std::string(text) + "\"";
+    return false;
+  }
+  for (std::size_t a = 0; a < parts.size(); ++a)
+    for (std::size_t b = a + 1; b < parts.size(); ++b)
+      if (Lower(parts[a]) == Lower(parts[b])) {
+        problem = "names a field twice: \"" + std::string(text) + "\"";
+        return false;
+      }
+  names = std::move(parts);
+  return true;
+}
 
 bool ParseFields(std::string_view text, std::vector<int>& fields, std::string& problem) {
   fields.clear();
@@ -526,21 +753,24 @@ bool ParseFields(std::string_view text, std::vector<int>& fields, std::string& p
 }
 
 bool SeparatorNamed(std::string_view text, std::string& separator, std::string& problem) {
-  std::string name = Lower(text);
   std::string_view trimmed = TrimBlanks(text);
+  const bool letters = !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
   if (!text.empty() && CharLength(text) == text.size()) separator = text;  // one character, a blank included
-  else if (name == "tab") separator = "\t";
-  else if (name == "comma") separator = ",";
-  else if (name == "semicolon") separator = ";";
-  else if (name == "pipe") separator = "|";
-  else if (name == "space") separator = " ";
-  else if (!trimmed.empty() && CharLength(trimmed) == trimmed.size()) separator = trimmed;
+  else if (Lower(trimmed) == "tab" || text == "\\t") separator = "\t";
+  else if (Lower(trimmed) == "comma") separator = ",";
+  else if (Lower(trimmed) == "semicolon") separator = ";";
+  else if (Lower(trimmed) == "pipe") separator = "|";
+  else if (Lower(trimmed) == "space") separator = " ";
+  else if (!text.empty() && !letters) separator = text;  // " - ", " :: ": kept as given
   else {
-    problem = "takes Tab, Comma, Semicolon, Pipe, Space or a single character, not \"" + std::string(text) + "\"";
+    problem = "takes Tab, Comma, Semicolon, Pipe, Space, \\t, or the characters between the columns (such as \" - \"), "
+              "not \"" + std::string(text) + "\"";
     return false;
   }
-  if (separator == "\"" || separator == "\r" || separator == "\n") {
-    problem = "cannot be a double quote or a line break: they cannot separate columns";
+  if (separator.find_first_of("\"\r\n") != std::string::npos) {
+    problem = "cannot hold a double quote or a line break: they cannot separate columns";
     return false;
   }
   return true;

@@ -2,13 +2,26 @@
 // The word-list text a new pack is made from: a spreadsheet's CSV or text,
 // a flash-card program's plain-text export, or a list typed by hand, in any
 // of the encodings of text_encoding.h. One pair per row: String #1, String #2
-// and an optional image, from the columns --fields names (the first two and
-// the third by default; more columns are left alone). The separator is what
-// a header line or --separator says, else the one of tab, semicolon, comma
-// and pipe that gives the first rows one column count. A field that starts
-// with a double quote runs to the next lone double quote and may hold the
-// separator, line breaks and doubled quotes (""). Rows end with LF, CR LF or
-// CR; empty lines are skipped.
+// and an optional image, from the columns --fields names (by number, or by
+// the names in a first row; the first two and the third by default; more
+// columns are left alone). The separator is what a header line or
+// --separator says (several characters kept as given), else the one of
+// tab, semicolon, comma and pipe that gives the first 50 records one column
+// count, records read quote-aware. A field that starts with a double quote
+// runs to the next lone double quote and may hold the separator, line
+// breaks and doubled quotes (""); in a tab-separated file a field that only
+// begins with a quote is text. Rows end with LF, CR LF or CR; empty lines
+// and blank rows (separators and blanks only: counted in one warning) are
+// skipped. A first row of column names (column_names.h, or the labels
+// given) is left out and gives the labels when none are given. The third
+// column is a picture only where it names a picture file or holds an <img>;
+// otherwise it is left out, with one warning. A cloze deletion in String #1
+// is shown as a card shows it, a pair per deletion number.
+//
+// A list that gives the pack's own header lines (#title:, #label1:, ...,
+// as dump writes a pack) is written for the tool and taken as it stands: no
+// header row, blank row, picture or plain-text cloze is guessed at, so that
+// a dump makes the same pack again.
 //
 // Header lines at the top, in the form a flash-card program's plain-text
 // export writes them:
@@ -62,6 +75,9 @@ struct WordListOptions {
   // --fields: String #1, String #2[, image], from 1. Without an image column,
   // or where its field is empty, HTML rows take the first <img> of any field.
   std::vector<int> fields;
+  // --fields by names (a package's note fields, or a header row's cells), in
+  // place of numbers.
+  std::vector<std::string> fieldNames;
   bool headerRow = false;   // --header-row: the first row names the columns
   Furigana furigana = Furigana::both;
   // Labels given on the command line, for telling a row of column names.
@@ -78,7 +94,10 @@ struct WordListNotes {
   std::vector<InputProblem> warnings;
 };
 
-// --fields A,B[,C]; false with what is wrong.
+// --fields A,B[,C]; false with what is wrong. Numbers from 1 go to fields;
+// when any part is not a number, all parts go to names instead.
+bool ParseFields(std::string_view text, std::vector<int>& fields, std::vector<std::string>& names,
+                 std::string& problem);
 bool ParseFields(std::string_view text, std::vector<int>& fields, std::string& problem);
 // The separator a name (Tab, Comma, Semicolon, Pipe, Space, any case) or a
 // single character stands for; false with what is wrong.

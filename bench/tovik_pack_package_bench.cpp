@@ -1,0 +1,183 @@
+// tovik-pack on a flash-card package of 20 000 notes, in two generations
+// (collection.anki21 deflated in the zip, collection.anki21b in zstd), made
+// by the tests' own maker (tests/e2e/anki_packages.py): create as a whole
+// process against the sqlite3 shell reading the same notes and cards from
+// the collection; and the memory create takes above the program's own
+// against the package's size, for the package as shared decks come (a
+// picture on one note in twenty). Then the memory a word list takes, whatever
+// its shape (60 MB of commas, of one-cell rows, of quoted cells, of
+// Windows-1252 text), against the list's size (read whole, and as UTF-8
+// where it is not). Prints each figure with its bound; exits 1 when one is
+// over it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr double kTimeBound = 3.0;    // create / the sqlite3 shell
+constexpr double kMemoryBound = 3.0;  // memory above the program's own / the input's size
+constexpr int kNotes = 20000;
+constexpr int kRuns = 5;
+
+struct Run {
+  double seconds = 0;
+  long maxRssKb = 0;
+  int status = 0;
+};
+
+// Runs argv to its end with its output to /dev/null: its time and peak memory.
+Run Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  Run run;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", args[0]);
+    std::exit(2);
+  }
+  struct rusage usage {};
+  wait4(pid, &run.status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.maxRssKb = usage.ru_maxrss;
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+Run Fastest(const std::vector<std::string>& argv) {
+  Run best;
+  for (int k = 0; k < kRuns; ++k) {
+    Run run = Spawn(argv);
+    if (k == 0 || run.seconds < best.seconds) best = run;
+  }
+  return best;
+}
+
+bool Check(const char* what, double value, double bound) {
+  const bool good = value <= bound;
+  std::printf("  %-58s %6.2f (bound %.1f)%s\n", what, value, bound, good ? "" : "  OVER");
+  return good;
+}
+
+}  // namespace
+
+int main() {
+  std::random_device seed;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tovik-pack-package-bench-" + std::to_string(seed()));
+  std::filesystem::create_directories(dir);
+  const std::string tool = TOVIK_PACK_PROGRAM;
+  const std::string maker = std::string(TOVIK_SOURCE_DIR) + "/tests/e2e";
+  bool good = true;
+
+  // The deck: words with markup, sentences, a tenth of them cloze notes, in
+  // three decks; its collection database beside each package.
+  const std::string script =
+      "import sys; sys.path.insert(0, sys.argv[1])\n"
+      "from anki_packages import Note, apkg, collection\n"
+      "notes = []\n"
+      "for k in range(" + std::to_string(kNotes) + "):\n"
+      "    deck = ('French', 'French::Verbs', 'Geography')[k % 3]\n"
+      "    if k % 10 == 0:\n"
+      "        notes.append(Note('cloze', ['La ville {{c1::numéro %d}} est en {{c2::France::pays}}.' % k, 'note %d' % k], deck))\n"
+      "    else:\n"
+      "        notes.append(Note('basic', ['<b>le mot %d</b> (m.)' % k, 'the word %d<br><i>an example sentence that goes with it</i>' % k], deck, ['week%d' % (k % 7)]))\n"
+      "for generation in ('anki21', 'anki21b'):\n"
+      "    apkg(sys.argv[2] + '/' + generation + '.apkg', notes, generation)\n"
+      "# As shared decks come: a picture on one note in twenty.\n"
+      "import subprocess\n"
+      "jpeg = subprocess.run(['convert', '-size', '400x300', 'plasma:', '-quality', '85', 'jpg:-'], capture_output=True, check=True).stdout\n"
+      "media = {}\n"
+      "for k in range(0, len(notes), 20):\n"
+      "    name = 'picture%d.jpg' % k\n"
+      "    notes[k].fields[-1] += '<img src=\"%s\">' % name\n"
+      "    media[name] = jpeg\n"
+      "apkg(sys.argv[2] + '/pictures.apkg', notes, 'anki21b', media)\n"
+      "collection(sys.argv[2] + '/collection.db', notes, 11)\n";
+  {
+    std::ofstream(dir / "make.py") << script;
+  }
+  if (Spawn({"python3", (dir / "make.py").string(), maker, dir.string()}).status != 0) {
+    std::fprintf(stderr, "the package maker failed\n");
+    return 2;
+  }
+  const Run own = Fastest({tool, "--help"});
+  const Run shell = Fastest({"sqlite3", (dir / "collection.db").string(),
+                             "SELECT n.flds, n.tags, c.ord, c.did, c.queue FROM notes AS n JOIN cards AS c "
+                             "ON c.nid = n.id ORDER BY n.id, c.ord"});
+  std::printf("the sqlite3 shell reading the collection's notes and cards: %.1f ms\n", shell.seconds * 1000);
+  // The text-only packages: the time against the shell's; their memory is
+  // shown against the package and the pack, which the file work holds three
+  // times over (the pack's records, its bytes, the safe rewrite's copy).
+  for (const char* generation : {"anki21", "anki21b"}) {
+    const std::string package = (dir / (std::string(generation) + ".apkg")).string();
+    const double size = static_cast<double>(std::filesystem::file_size(package));
+    const Run create = Fastest({tool, "create", package, "-o", (dir / "out.pac").string()});
+    if (create.status != 0) {
+      std::fprintf(stderr, "create of %s failed\n", package.c_str());
+      return 2;
+    }
+    const double pack = static_cast<double>(std::filesystem::file_size(dir / "out.pac"));
+    const double memory = static_cast<double>(create.maxRssKb - own.maxRssKb) * 1024;
+    std::printf("%s.apkg, %d notes, %.0f kB, its pack %.0f kB: create %.1f ms, %.1f MB above the program's own "
+                "%.1f MB (%.1f x the package, %.1f x the pack)\n",
+                generation, kNotes, size / 1e3, pack / 1e3, create.seconds * 1000, memory / 1e6, own.maxRssKb * 1024 / 1e6,
+                memory / size, memory / pack);
+    good &= Check("create / the sqlite3 shell", create.seconds / shell.seconds, kTimeBound);
+  }
+  {
+    const std::string package = (dir / "pictures.apkg").string();
+    const double size = static_cast<double>(std::filesystem::file_size(package));
+    std::filesystem::create_directories(dir / "pictures");
+    const Run made = Spawn({tool, "create", package, "-o", (dir / "pictures" / "out.pac").string()});
+    const double memory = static_cast<double>(made.maxRssKb - own.maxRssKb) * 1024;
+    std::printf("pictures.apkg, %d notes and %d pictures, %.1f MB: create %.0f ms, %.1f MB above the program's own\n",
+                kNotes, kNotes / 20, size / 1e6, made.seconds * 1000, memory / 1e6);
+    good &= made.status == 0;
+    good &= Check("memory above the program's own / the package's size", memory / size, kMemoryBound);
+  }
+
+  // Word lists of 60 MB in the shapes that cost most per byte.
+  struct Shape {
+    const char* name;
+    std::string unit;
+  };
+  const Shape shapes[] = {{"commas", ","}, {"rows of one comma", ",\n"}, {"one-letter cells", "x,"},
+                          {"quoted cells", "\"x\","}, {"Windows-1252 cells (twice as long in UTF-8)", "\xE9,"}};
+  constexpr std::size_t kListBytes = 60'000'000;
+  for (const Shape& shape : shapes) {
+    const std::filesystem::path list = dir / "list.csv";
+    {
+      std::ofstream out(list, std::ios::binary);
+      std::string block;
+      for (std::size_t k = 0; k < 1'000'000 / shape.unit.size(); ++k) block += shape.unit;
+      for (std::size_t written = 0; written < kListBytes; written += block.size()) out << block;
+    }
+    const double size = static_cast<double>(std::filesystem::file_size(list));
+    const Run create = Spawn({tool, "create", list.string(), "-o", (dir / "list.pac").string()});
+    const double memory = static_cast<double>(create.maxRssKb - own.maxRssKb) * 1024;
+    std::printf("60 MB of %s: create %.0f ms, %.1f MB above the program's own (%.1f MB in all)\n", shape.name,
+                create.seconds * 1000, memory / 1e6, create.maxRssKb * 1024 / 1e6);
+    good &= Check("memory above the program's own / the list's size", memory / size, kMemoryBound);
+    good &= Check("memory in all, MB", create.maxRssKb * 1024 / 1e6, 200);
+  }
+  std::filesystem::remove_all(dir);
+  return good ? 0 : 1;
+}

@@ -1,0 +1,293 @@
+"""tovik-pack on flash-card packages (.apkg, .colpkg) of the three
+generations, made here from the published schema (anki_packages.py), and on
+spreadsheet workbooks: in both builds, tovik-pack.exe under Wine and the
+native tovik-pack beside it when that is built. What the pack holds is read
+back with dump."""
+import csv
+import io
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+import zlib
+
+from anki_packages import Note, apkg, collection, proto_field, zstd
+from harness import BUILD_DIR, SOURCE_DIR, run_tool
+
+NATIVE_TOOL = os.environ.get('TOVIK_NATIVE_TOOL', os.path.join(SOURCE_DIR, 'build', 'native', 'tovik-pack'))
+GENERATIONS = ('anki2', 'anki21', 'anki21b')
+
+
+def run_native(*args, cwd=None, timeout=60):
+    result = subprocess.run([NATIVE_TOOL, *args], cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=timeout)
+    return result.returncode, result.stdout, result.stderr
+
+
+RUNNERS = [('wine', run_tool)] + ([('native', run_native)] if os.path.exists(NATIVE_TOOL) else [])
+
+
+def png(colour='red', size='40x30'):
+    return subprocess.run(['convert', '-size', size, 'xc:' + colour, 'png:-'], capture_output=True,
+                          check=True).stdout
+
+
+def webp():
+    return subprocess.run(['convert', '-size', '8x8', 'xc:blue', 'webp:-'], capture_output=True,
+                          check=True).stdout
+
+
+# A learner's deck: notes of each kind, in two decks and a subdeck, tagged,
+# one suspended, one buried, one of sound only.
+DECK = [
+    Note('basic', ['<b>le chat</b>', 'the cat<br><img src="chat.png">'], 'French::Animals', ['animals']),
+    Note('reversed', ['le chien', 'the dog'], 'French', ['animals', 'week1']),
+    Note('cloze', ['{{c1::Paris}} est en {{c2::France::pays}}', '<i>geo</i>'], 'Geography', ['week1']),
+    Note('basic', ['suspendu', 'suspended'], 'French', [], [-1]),
+    Note('basic', ['enterré', 'buried'], 'French', [], [-3]),
+    Note('basic', ['[sound:bonjour.mp3]', 'hello (sound)'], 'French'),
+    Note('basic', ['la table', '<table><tr><td>une</td><td>table</td></tr></table>'], 'French::Things', ['week1::day2']),
+]
+PAIRS = [['le chat', 'the cat', 'chat.bmp'], ['le chien', 'the dog', ''],
+         ['[…] est en France', 'Paris est en France\r\ngeo', ''],
+         ['Paris est en [pays]', 'Paris est en France\r\ngeo', ''],
+         ['la table', 'une · table', '']]
+
+
+class PackagesInBothBuilds(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix='tovik-pack-packages-')
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), 'wb') as f:
+            f.write(data)
+
+    def pairs(self, run, pack):
+        code, out, err = run('dump', pack, cwd=self.dir)
+        self.assertEqual(code, 0, err)
+        text = '\n'.join(line for line in out.decode('utf-8').split('\n') if not line.startswith('#'))
+        return [(row + ['', ''])[:3] for row in csv.reader(io.StringIO(text, newline=''), delimiter='\t') if row]
+
+    def test_every_generation_gives_the_cards_pairs_with_their_pictures(self):
+        for generation in GENERATIONS:
+            apkg(self.path(generation + '.apkg'), DECK, generation, {'chat.png': png(), 'unused.png': png('blue')})
+            for name, run in RUNNERS:
+                with self.subTest(generation=generation, build=name):
+                    for leftover in ('chat.bmp', 'out.pac'):
+                        if os.path.exists(self.path(leftover)):
+                            os.remove(self.path(leftover))
+                    code, out, err = run('create', generation + '.apkg', '-o', 'out.pac', cwd=self.dir)
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(out, b'Wrote out.pac: 5 pairs and 1 picture.\n')
+                    self.assertEqual(err.decode(), 'tovik-pack: %s.apkg: warning: 1 card was left out: String #1 or '
+                                     'String #2 would be empty (a card of sound only?)\n' % generation)
+                    self.assertEqual(self.pairs(run, 'out.pac'), PAIRS)
+                    self.assertTrue(os.path.exists(self.path('chat.bmp')))
+                    self.assertFalse(os.path.exists(self.path('unused.bmp')))
+
+    def test_decks_tags_and_suspended_cards_are_chosen(self):
+        apkg(self.path('deck.apkg'), DECK, 'anki21b', {'chat.png': png()})
+        cases = [
+            (['--deck', 'french'], ['le chat', 'le chien', 'la table']),
+            (['--deck', 'French::Animals'], ['le chat']),
+            (['--deck', 'French', '--all'], ['le chat', 'le chien', 'suspendu', 'enterré', 'la table']),
+            (['--tag', 'week1'], ['le chien', '[…] est en France', 'Paris est en [pays]', 'la table']),
+            (['--tag', 'ANIMALS', '--tag', 'week1::day2'], ['le chat', 'le chien', 'la table']),
+            (['--deck', 'Geography', '--tag', 'animals'], None),
+        ]
+        for name, run in RUNNERS:
+            for options, wanted in cases:
+                with self.subTest(build=name, options=options):
+                    code, out, err = run('create', 'deck.apkg', '-o', 'out.pac', *options, cwd=self.dir)
+                    if wanted is None:
+                        self.assertEqual(code, 2)
+                        self.assertIn(b'holds no pairs', err)
+                        continue
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual([p[0] for p in self.pairs(run, 'out.pac')], wanted)
+            with self.subTest(build=name, options='unknown deck'):
+                code, out, err = run('create', 'deck.apkg', '-o', 'out.pac', '--deck', 'Spanish', cwd=self.dir)
+                self.assertEqual((code, out), (2, b''))
+                self.assertEqual(err, b'tovik-pack: deck.apkg: has no deck "Spanish"; its decks are: Default, French, '
+                                      b'French::Animals, French::Things, Geography; no pack was written\n')
+
+    def test_fields_are_taken_by_name_and_info_lists_them(self):
+        notes = [Note('vocab', ['Hund', 'noun', 'dog', '<img src="hund.png">']),
+                 Note('vocab', ['laufen', 'verb', 'to run', '']),
+                 Note('basic', ['a', 'b'])]
+        apkg(self.path('vocab.colpkg'), notes, 'anki21', {'hund.png': png('green')})
+        for name, run in RUNNERS:
+            with self.subTest(build=name):
+                code, out, err = run('create', 'vocab.colpkg', '-o', 'v.pac', '--fields', 'Meaning,word', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.pairs(run, 'v.pac'), [['dog', 'Hund', 'hund.bmp'], ['to run', 'laufen', '']])
+                self.assertIn(b'the notes of the note types "Basic" (Front, Back)', err)
+                code, out, err = run('info', 'vocab.colpkg', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                report = out.decode()
+                self.assertIn('package: collection.anki21 (Anki 2.1)\n', report)
+                self.assertIn('notes: 3, cards: 3 (0 suspended, 0 buried), media files: 1\n', report)
+                self.assertIn('  Vocabulary: 2 notes; fields: Word, Part of speech, Meaning, Picture\n', report)
+                self.assertIn('  Default: 3 cards\n', report)
+
+    def test_a_picture_that_cannot_be_converted_leaves_the_pair_without_one(self):
+        apkg(self.path('w.apkg'), [Note('basic', ['le chat', 'the cat <img src="chat.webp">'])], 'anki21b',
+             {'chat.webp': webp()})
+        for name, run in RUNNERS:
+            with self.subTest(build=name):
+                code, out, err = run('create', 'w.apkg', '-o', 'w.pac', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertIn(b'chat.webp', err)
+
+    def hostile(self):
+        """(name, bytes of the package, a part of the message)."""
+        cases = []
+        # A zip bomb: a collection entry that unpacks past the cap.
+        bomb = self.path('bomb.apkg')
+        with zipfile.ZipFile(bomb, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+            with z.open('collection.anki21', 'w', force_zip64=True) as entry:
+                block = bytes(1 << 24)
+                for _ in range(65):
+                    entry.write(block)
+        with open(bomb, 'rb') as f:
+            cases.append(('zip_bomb', f.read(), b'"collection.anki21" unpacks to more than 1024 MB'))
+        # A zstd bomb: the newest collection unpacks past the cap.
+        frame = subprocess.run('head -c 1100000000 /dev/zero | zstd -q -c -19', shell=True, capture_output=True,
+                               check=True).stdout
+        cases.append(('zstd_bomb', self.zipped({'collection.anki21b': frame}), b'unpacks to more than 1024 MB'))
+        good = self.database(11)
+        cases.append(('truncated_zstd', self.zipped({'collection.anki21b': zstd(good)[:-40]}), b'is cut short'))
+        cases.append(('not_sqlite', self.zipped({'collection.anki21': os.urandom(8192)}), b'holds a'))
+        cases.append(('damaged_sqlite', self.zipped({'collection.anki21': good[:1024] + os.urandom(len(good) - 1024)}),
+                      b'damaged'))
+        other = self.path('other.db')
+        import sqlite3
+        db = sqlite3.connect(other)
+        db.execute('CREATE TABLE words (a, b)')
+        db.commit()
+        db.close()
+        with open(other, 'rb') as f:
+            cases.append(('not_a_collection', self.zipped({'collection.anki2': f.read()}),
+                          b'is not a collection of flash cards'))
+        cases.append(('damaged_zip', b'PK\x03\x04' + os.urandom(200), b'damaged zip archive'))
+        cases.append(('bad_media_map', self.zipped({'collection.anki21': good, 'media': b'{not json'}),
+                      b'media map'))
+        return cases
+
+    def database(self, schema, notes=None):
+        path = self.path('c%d.db' % schema)
+        if os.path.exists(path):
+            os.remove(path)
+        collection(path, notes or [Note('basic', ['a', 'b'])], schema)
+        with open(path, 'rb') as f:
+            return f.read()
+
+    def zipped(self, entries):
+        path = self.path('z.zip')
+        with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+            for name, data in entries.items():
+                z.writestr(name, data)
+        with open(path, 'rb') as f:
+            return f.read()
+
+    def test_hostile_packages_each_give_their_message(self):
+        for case, data, message in self.hostile():
+            self.write(case + '.apkg', data)
+            for name, run in RUNNERS:
+                with self.subTest(case=case, build=name):
+                    code, out, err = run('create', case + '.apkg', '-o', case + '.pac', cwd=self.dir, timeout=120)
+                    self.assertEqual(code, 2, err)
+                    self.assertIn(message, err)
+                    self.assertIn(b'no pack was written', err)
+                    self.assertFalse(os.path.exists(self.path(case + '.pac')))
+
+    def test_media_names_are_never_paths(self):
+        names = ['../evil.png', '/tmp/evil-tovik.png', 'sub/evil.png', 'C:\\evil.png', '.hidden.png']
+        notes = [Note('basic', ['w%d' % k, 'x <img src="%s">' % n]) for k, n in enumerate(names)]
+        os.mkdir(self.path('deck'))
+        apkg(self.path('deck/t.apkg'), notes, 'anki21', {n: png() for n in names})
+        for name, run in RUNNERS:
+            with self.subTest(build=name):
+                if os.path.exists(self.path('deck/t.pac')):
+                    os.remove(self.path('deck/t.pac'))
+                code, out, err = run('create', 't.apkg', '-o', 't.pac', cwd=self.path('deck'))
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, b'Wrote t.pac: 5 pairs.\n')
+                self.assertEqual(sorted(os.listdir(self.dir)), ['deck'])
+                self.assertEqual(sorted(os.listdir(self.path('deck'))), ['t.apkg', 't.pac'])
+                self.assertFalse(os.path.exists('/tmp/evil-tovik.png'))
+                self.assertEqual(err.count(b'is not named as a plain file; its pair is made without it'), 5, err)
+
+    def test_a_media_file_over_its_cap_is_a_warning(self):
+        huge = self.path('huge.apkg')
+        with zipfile.ZipFile(huge, 'w', zipfile.ZIP_DEFLATED) as z:
+            z.writestr('collection.anki21', self.database(11, [Note('basic', ['a', 'b <img src="big.png">'])]))
+            z.writestr('media', '{"0": "big.png"}')
+            with z.open('0', 'w') as entry:
+                entry.write(b'\x89PNG' + bytes(65 << 20))
+        for name, run in RUNNERS:
+            with self.subTest(build=name):
+                code, out, err = run('create', 'huge.apkg', '-o', 'huge.pac', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertIn(b'the picture "big.png" is not unpacked: its entry "0" unpacks to more than 64 MB', err)
+                self.assertEqual(self.pairs(run, 'huge.pac'), [['a', 'b', '']])
+
+    def test_workbooks_and_other_files_say_what_they_are(self):
+        xlsx = self.zipped({'[Content_Types].xml': b'<Types/>', 'xl/workbook.xml': b'<workbook/>'})
+        ods_path = self.path('o.ods')
+        with zipfile.ZipFile(ods_path, 'w') as z:
+            z.writestr('mimetype', 'application/vnd.oasis.opendocument.spreadsheet', zipfile.ZIP_STORED)
+            z.writestr('content.xml', '<office:document-content/>')
+        with open(ods_path, 'rb') as f:
+            ods = f.read()
+        numbers = self.zipped({'Index/Document.iwa': b'\0\1', 'Metadata/Properties.plist': b''})
+        xls = (b'\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1' + bytes(504) + 'Workbook'.encode('utf-16-le') + bytes(200))
+        workbook = ('This is a spreadsheet workbook; save it as CSV UTF-8 (File \u203a Save As) and give '
+                    'tovik-pack the .csv').encode()
+        cases = [('words.xlsx', xlsx, workbook), ('words.ods', ods, workbook), ('words.numbers', numbers, workbook),
+                 ('words.xls', xls, workbook), ('words.csv', xlsx, workbook),
+                 ('photos.zip', self.zipped({'a.jpg': b'x'}), b'is a zip archive, not a word list'),
+                 ('program.txt', b'MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff' * 50, b'is not a word list')]
+        for file, data, message in cases:
+            self.write(file, data)
+            for name, run in RUNNERS:
+                with self.subTest(file=file, build=name):
+                    code, out, err = run('create', file, '-o', 'x.pac', cwd=self.dir)
+                    self.assertEqual((code, out), (2, b''))
+                    self.assertTrue(err.startswith(b'tovik-pack: ' + file.encode() + b': ' + message), err)
+                    self.assertEqual(err.count(b'\n'), 1, err)
+
+
+@unittest.skipUnless(os.path.exists(NATIVE_TOOL), 'the native tovik-pack is not built')
+class WordListMemory(unittest.TestCase):
+    """60 MB of commas, in the shapes that cost most per byte, read by the
+    native tool with its address space capped at 200 MB (prlimit --as)."""
+
+    def test_a_large_list_of_any_shape_stays_under_200_mb(self):
+        folder = tempfile.mkdtemp(prefix='tovik-pack-memory-')
+        try:
+            for shape in (',', ',\n', 'x,', '"x",'):
+                with self.subTest(shape=shape):
+                    path = os.path.join(folder, 'list.csv')
+                    with open(path, 'w') as f:
+                        f.write(shape * (60_000_000 // len(shape)))
+                    result = subprocess.run(['prlimit', '--as=%d' % (200 << 20), NATIVE_TOOL, 'create', path, '-o',
+                                             os.path.join(folder, 'list.pac')], capture_output=True, timeout=120)
+                    self.assertNotIn(b'out of memory', result.stderr)
+                    self.assertIn(result.returncode, (0, 2), result.stderr)
+                    if result.returncode == 2:
+                        self.assertIn(b'holds no pairs', result.stderr)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,80 @@
+"""Pictures made to hurt a decoder, as a stranger's shared deck may hold
+them, built byte by byte here (nothing downloaded). Each entry of HOSTILE is
+(file name, bytes, words its warning holds); tests list them in word lists,
+give them to the module as pair pictures and as its logo, and the picture
+fuzzer starts from them (fuzz/make_corpus.py)."""
+import struct
+import zlib
+
+
+def png_chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png(width, height, colour_type, rows, palette=None, bit_depth=8):
+    out = b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, bit_depth, colour_type,
+                                                                    0, 0, 0))
+    if palette is not None:
+        out += png_chunk(b'PLTE', b''.join(bytes(c) for c in palette))
+    return out + png_chunk(b'IDAT', zlib.compress(b''.join(b'\x00' + r for r in rows))) + png_chunk(b'IEND', b'')
+
+
+def red_png():
+    """A valid 4 x 4 red PNG."""
+    return png(4, 4, 2, [b'\xff\x00\x00' * 4] * 4)
+
+
+def segment(marker, data):
+    return b'\xff' + bytes([marker]) + struct.pack('>H', len(data) + 2) + data
+
+
+def frame(marker, width, height):
+    """A frame header of one grey component."""
+    return segment(marker, struct.pack('>BHHB', 8, height, width, 1) + b'\x01\x11\x00')
+
+
+QUANT = segment(0xDB, b'\x00' + b'\x01' * 64)
+
+
+def huffman(table_class, counts, values):
+    return segment(0xC4, bytes([table_class << 4]) + bytes(counts) + bytes(values))
+
+
+def scan(ss, se, ah_al=0):
+    return segment(0xDA, b'\x01\x01\x00' + bytes([ss, se, ah_al]))
+
+
+def oversized_huffman_jpeg():
+    """A Huffman table of 300 codes, more than the 256 any table has."""
+    counts = [0] * 14 + [100, 200]
+    return (b'\xff\xd8' + QUANT + frame(0xC0, 8, 8) + huffman(0, counts, [0] * 300) + scan(0, 63)
+            + b'\x12\x34' * 16 + b'\xff\xd9')
+
+
+def tableless_jpeg():
+    """A frame and a scan without any quantisation or Huffman table."""
+    return b'\xff\xd8' + frame(0xC0, 16, 16) + scan(0, 63) + b'\xa5' * 64 + b'\xff\xd9'
+
+
+def scan_bomb_jpeg(scans=20000, side=8192):
+    """A progressive 8192 x 8192 grey JPEG of empty scans: each makes a
+    decoder walk all its million blocks."""
+    out = (b'\xff\xd8' + QUANT + frame(0xC2, side, side) + huffman(0, [1] + [0] * 15, [0])
+           + huffman(1, [1] + [0] * 15, [0]) + scan(0, 0))
+    return out + scan(1, 63) * (scans - 1) + b'\xff\xd9'
+
+
+HDR = b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n\x02\x02\x00\x01\x80\x00'
+TGA = b'\x00\x00\x02' + b'\x00' * 9 + struct.pack('<HH', 1, 1) + b'\x18\x00' + b'\x00\x00\xff'
+
+HOSTILE = [
+    ('huffman.jpg', oversized_huffman_jpeg(), 'cannot be decoded'),
+    ('tables.jpg', tableless_jpeg(), 'cannot be decoded'),
+    ('radiance.bmp', HDR, 'Radiance HDR picture'),
+    ('bomb.jpg', scan_bomb_jpeg(), 'more than 1000 scans'),
+    ('tall.png', png(1, 32769, 0, [b'\x80'] * 32769), 'taller than the 32768 pixels'),
+    ('empty.png', png(0, 0, 0, []), 'holds no pixels (0 x 0 pixels)'),
+    ('past-palette.png', png(4, 4, 3, [b'\xc8' * 4] * 4, palette=[(255, 0, 0), (0, 255, 0)]), 'past the 2 of its palette'),
+    ('no-palette.png', png(4, 4, 3, [b'\x00' * 4] * 4), 'cannot be decoded'),
+    ('targa.png', TGA, 'not a picture tovik-pack reads'),
+]

@@ -1,0 +1,215 @@
+// Text in every script on GDI, as the session draws it: glyphs from a face
+// that has them (no missing-glyph boxes), right-to-left order, shaping, and
+// Latin text drawn and measured by DrawText exactly as before.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "display/gdi_canvas_win.h"
+#include "display/layout.h"
+#include "display/title_logo.h"
+#include "framework/text_shaping_win.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 200;
+constexpr int kDpi = 96;
+
+struct ScriptCase {
+  const char* script;
+  std::u16string_view text;
+  bool rightToLeft;
+};
+const ScriptCase kScripts[] = {
+    {"Chinese", u"太阳从东方升起", false},
+    {"Japanese", u"太陽(たいよう)が昇る", false},
+    {"Korean", u"해가 동쪽에서 뜬다", false},
+    {"Arabic", u"الشمس تشرق", true},
+    {"Hebrew with points", u"הַשֶּׁמֶשׁ זוֹרַחַת", true},
+    {"Thai", u"ดวงอาทิตย์ขึ้น", false},
+    {"Devanagari", u"सूर्य उगता है", false},
+    {"Latin then Arabic", u"the sun: الشمس", false},
+    {"Arabic then Latin", u"الشمس: the sun", true},
+    {"emoji outside the BMP", u"sun \U0001F31E", false},
+};
+
+// A font as the session window makes its fonts.
+HFONT SessionFont(int points, const char* face, int weight = FW_NORMAL) {
+  return CreateFontA(-FontPixelHeight(points, kDpi), 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+                     CLIP_TT_ALWAYS, DEFAULT_QUALITY, 4, face);
+}
+
+class TextShapingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    bitmap_.Attach(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    pixels_ = static_cast<const std::uint32_t*>(bits);
+    dc_.SelectBitmap(bitmap_.GetSafeHandle());
+    for (int i = 0; i < kStringFontCount; ++i) fonts_[i] = SessionFont(StringFontPoints(i), "Times New Roman");
+    fonts_[kLabelFont] = SessionFont(kLabelPoints, "Times New Roman");
+    fonts_[kTitleFont] = SessionFont(kTitlePoints, "Arial", FW_BOLD);
+    fonts_[kCreditsFont] = SessionFont(kCreditsPoints, "Arial");
+    dc_.SelectFont(fonts_[0]);
+  }
+
+  void Clear() { std::fill_n(const_cast<std::uint32_t*>(pixels_), kWidth * kHeight, 0u); }
+  void Draw(FontId font, const PackText& text, int x, int y) {
+    GdiFlush();
+    const CanvasRect area{0, 0, kWidth, kHeight};
+    GdiCanvas canvas(dc_, nullptr, fonts_, nullptr, nullptr, &area);
+    canvas.SelectFont(font);
+    canvas.SetTextColor({255, 255, 255});
+    canvas.DrawText(text, {x, y, kWidth, kHeight});
+    GdiFlush();
+  }
+  int Measure(FontId font, const PackText& text) {
+    const CanvasRect area{0, 0, kWidth, kHeight};
+    GdiCanvas canvas(dc_, nullptr, fonts_, nullptr, nullptr, &area);
+    return canvas.MeasureText(font, text, area);
+  }
+  // The lit pixels, as (x, y) pairs, and their bounds.
+  std::vector<std::pair<int, int>> Ink() const {
+    std::vector<std::pair<int, int>> ink;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (pixels_[y * kWidth + x] & 0xFFFFFF) ink.emplace_back(x, y);
+    return ink;
+  }
+
+  // The fonts and the bitmap outlive the device context they are selected into.
+  struct OwnedFonts : WindowFonts {
+    ~OwnedFonts() {
+      for (HFONT font : *this)
+        if (font) DeleteObject(font);
+    }
+  };
+  OwnedFonts fonts_{};
+  CBitmap bitmap_;
+  CMemoryDC dc_{nullptr};
+  const std::uint32_t* pixels_ = nullptr;
+};
+
+// Every run of every script is drawn in a face that has its glyphs: none is
+// the face's missing glyph, in the string sizes and the title's face.
+TEST_F(TextShapingTest, EveryRunHasRealGlyphs) {
+  for (const ScriptCase& c : kScripts)
+    for (const FontId font : {0, kStringFontCount - 1, kTitleFont}) {
+      dc_.SelectFont(fonts_[font]);
+      EXPECT_TRUE(NeedsShaping(dc_, c.text)) << c.script;
+      const ShapedLine line(dc_, c.text, FirstStrongIsRightToLeft(c.text));
+      ASSERT_FALSE(line.Runs().empty()) << c.script;
+      int chars = 0;
+      for (const ShapedRun& run : line.Runs()) {
+        chars += run.charCount;
+        EXPECT_FALSE(run.glyphs.empty()) << c.script << " run at " << run.firstChar;
+        for (WORD glyph : run.glyphs) {
+          EXPECT_NE(glyph, run.missingGlyph) << c.script << " run at " << run.firstChar;
+          EXPECT_NE(glyph, 0xFFFF) << c.script;
+        }
+      }
+      EXPECT_EQ(chars, static_cast<int>(c.text.size())) << c.script;
+      EXPECT_GT(line.Width(), 0) << c.script;
+    }
+}
+
+// The run that holds the first character stands at the right end of a
+// right-to-left line and at the left end of a left-to-right one.
+TEST_F(TextShapingTest, RightToLeftTextStartsAtTheRight) {
+  for (const ScriptCase& c : kScripts) {
+    EXPECT_EQ(FirstStrongIsRightToLeft(c.text), c.rightToLeft) << c.script;
+    const ShapedLine line(dc_, c.text, c.rightToLeft);
+    int x = 0;
+    for (const ShapedRun& run : line.Runs()) {
+      if (run.firstChar == 0) {
+        if (c.rightToLeft)
+          EXPECT_EQ(x + run.width, line.Width()) << c.script;
+        else
+          EXPECT_EQ(x, 0) << c.script;
+      }
+      x += run.width;
+    }
+  }
+  EXPECT_FALSE(FirstStrongIsRightToLeft(u"123 - the sun"));
+  EXPECT_TRUE(FirstStrongIsRightToLeft(u"123 - שלום"));
+}
+
+// Drawn as measured, on the canvas: the ink starts at the rectangle's left
+// and ends within the measured width; and it is not the missing-glyph box
+// that the face draws for a character nobody has.
+TEST_F(TextShapingTest, EveryScriptIsDrawnAsMeasuredAndNotAsBoxes) {
+  Clear();
+  Draw(0, PackText::Wide(u"\uFFFF\uFFFF\uFFFF"), 10, 10);
+  const std::vector<std::pair<int, int>> boxes = Ink();
+  for (const ScriptCase& c : kScripts) {
+    Clear();
+    const int width = Measure(0, PackText::Wide(c.text));
+    Draw(0, PackText::Wide(c.text), 10, 10);
+    const std::vector<std::pair<int, int>> ink = Ink();
+    ASSERT_FALSE(ink.empty()) << c.script;
+    int left = kWidth, right = 0;
+    for (auto [x, y] : ink) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GE(left, 6) << c.script;
+    EXPECT_LE(left, 10 + width / 4) << c.script;
+    EXPECT_LE(right, 10 + width + 4) << c.script;
+    EXPECT_GE(right, 10 + width - width / 4) << c.script;
+    EXPECT_NE(ink, boxes) << c.script;
+  }
+}
+
+// Latin, Greek and Cyrillic text keeps GDI's plain drawing: it is measured
+// exactly as DrawText measures it, in every font.
+TEST_F(TextShapingTest, LatinGreekAndCyrillicKeepDrawText) {
+  const std::u16string_view texts[] = {u"the sun rises", u"ο ήλιος ανατέλλει", u"солнце встаёт", u"A && B"};
+  for (std::u16string_view text : texts)
+    for (int font = 0; font < kFontIdCount; ++font) {
+      dc_.SelectFont(fonts_[font]);
+      EXPECT_FALSE(NeedsShaping(dc_, text));
+      RECT r{0, 0, kWidth, kHeight};
+      DrawTextW(dc_, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &r,
+                DT_LEFT | DT_TOP | DT_NOPREFIX | DT_CALCRECT);
+      EXPECT_EQ(Measure(font, PackText::Wide(text)), r.right - r.left);
+    }
+}
+
+// Lines of shaped text are the face's height apart, each right to left when
+// the text's first strong character is.
+TEST_F(TextShapingTest, ShapedLinesAreTheFacesHeightApart) {
+  TEXTMETRICW metrics{};
+  dc_.SelectFont(fonts_[kStringFontCount - 1]);
+  GetTextMetricsW(dc_, &metrics);
+  Clear();
+  Draw(kStringFontCount - 1, PackText::Wide(u"太阳\n太阳"), 0, 0);
+  std::vector<int> rows;
+  for (auto [x, y] : Ink()) rows.push_back(y);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  ASSERT_FALSE(rows.empty());
+  // Two bands of ink, one line height apart.
+  int gapAt = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i] > rows[i - 1] + 1) gapAt = rows[i];
+  EXPECT_EQ(gapAt - rows.front(), metrics.tmHeight);
+}
+
+// When none of the system's faces for a script is installed, any installed
+// face that covers the characters is found.
+TEST_F(TextShapingTest, AnyInstalledFaceThatCoversTheScriptIsFound) {
+  for (const ScriptCase& c : kScripts) {
+    if (c.text.find(u' ') != std::u16string_view::npos) continue;  // whole words only
+    EXPECT_FALSE(FacesCovering(dc_, c.text, {}).empty()) << c.script;
+  }
+  EXPECT_FALSE(FacesCovering(dc_, u"ดวงอาทิตย์", {}).empty());
+  HFONT label = fonts_[kLabelFont];
+  EXPECT_EQ(FallbackFontFor(dc_, label, u"the sun"), nullptr);
+  EXPECT_NE(FallbackFontFor(dc_, label, u"太陽"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+"""Pictures made to hurt a decoder (tests/support/hostile_pictures.py), and a
+FIFO, as a stranger's deck may bring them. The native tovik-pack gives each
+a warning that names it and makes its pair without a picture, quickly; the
+module, given each as a pair's picture and as its logo, keeps running and
+ends promptly on SIGTERM, whatever it was reading."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from module_harness import BUILD_DIR, ENDED_BY_SIGTERM, SOURCE_DIR, Module, VirtualDisplay, packs, wait_for
+
+sys.path.insert(0, os.path.join(SOURCE_DIR, 'tests', 'support'))
+import hostile_pictures  # noqa: E402
+
+TOOL = os.path.join(BUILD_DIR, 'tovik-pack')
+# Far above the 2 seconds a picture may take, so that a loaded machine does
+# not fail the test, and far below the minutes an unbounded decode takes.
+TOOL_TIMEOUT = 20
+SIGTERM_WITHIN = 1.0
+
+
+class HostilePictures(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix='tovik-hostile-')
+        self.media = os.path.join(self.folder, 'media')
+        os.mkdir(self.media)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def write(self, name, data):
+        path = os.path.join(self.media, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        return path
+
+    def create(self, rows):
+        words = os.path.join(self.folder, 'words.txt')
+        with open(words, 'w') as f:
+            f.write(''.join('%s\tx\t%s\n' % (n, n) for n in rows))
+        pack = os.path.join(self.folder, 'words.pac')
+        started = time.monotonic()
+        done = subprocess.run([TOOL, 'create', words, '-o', pack, '--media', self.media], capture_output=True,
+                              timeout=TOOL_TIMEOUT)
+        seconds = time.monotonic() - started
+        dump = subprocess.run([TOOL, 'dump', pack], capture_output=True, check=True).stdout.decode()
+        return done, dump.splitlines()[-len(rows):], seconds
+
+    def test_the_tool_warns_and_makes_each_pair_without_its_picture(self):
+        cases = [(name, data, words) for name, data, words in hostile_pictures.HOSTILE]
+        cases.append(('fifo.jpg', None, 'is not a plain file'))
+        for name, data, words in cases:
+            with self.subTest(name):
+                if data is None:
+                    os.mkfifo(os.path.join(self.media, name))
+                else:
+                    self.write(name, data)
+                done, rows, seconds = self.create([name])
+                err = done.stderr.decode()
+                self.assertEqual(done.returncode, 0, err)
+                self.assertIn('warning: the picture %s ' % os.path.join(self.media, name), err)
+                self.assertIn(words, err)
+                self.assertTrue(err.rstrip().endswith('the pair is made without it'), err)
+                self.assertTrue(done.stdout.decode().endswith(': 1 pair.\n'), done.stdout)
+                self.assertEqual(rows, ['%s\tx' % name])
+                self.assertFalse([f for f in os.listdir(self.folder) if f.endswith('.bmp')])
+                print('%s: %.3f s' % (name, seconds), file=sys.stderr)
+                os.unlink(os.path.join(self.media, name))
+                os.unlink(os.path.join(self.folder, 'words.pac'))
+
+    def test_a_jpeg_without_tables_after_a_png(self):
+        self.write('red.png', hostile_pictures.red_png())
+        self.write('tables.jpg', hostile_pictures.tableless_jpeg())
+        done, rows, _ = self.create(['red.png', 'tables.jpg'])
+        err = done.stderr.decode()
+        self.assertEqual(done.returncode, 0, err)
+        self.assertTrue(done.stdout.decode().endswith(': 2 pairs and 1 picture.\n'), done.stdout)
+        self.assertIn('media/tables.jpg is left out: it cannot be decoded', err)
+        self.assertEqual(rows, ['red.png\tx\tred.bmp', 'tables.jpg\tx'])
+
+
+class HostilePicturesInTheModule(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = VirtualDisplay()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix='tovik-hostile-x11-')
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def ends_promptly(self, args):
+        module = Module(self.display, args, cwd=self.folder)
+        try:
+            time.sleep(0.8)  # starting, reading and drawing
+            self.assertTrue(module.running(), module.stderr())
+            ended = time.monotonic()
+            status = module.end(timeout=SIGTERM_WITHIN)
+            seconds = time.monotonic() - ended
+        finally:
+            if module.running():
+                module.process.kill()
+                module.process.wait()
+        self.assertIsNotNone(status, 'still running %.1f s after SIGTERM' % SIGTERM_WITHIN)
+        self.assertEqual(status, ENDED_BY_SIGTERM, module.output)
+        return seconds
+
+    def test_each_as_a_pair_picture_and_as_the_logo(self):
+        cases = [(name, data) for name, data, _ in hostile_pictures.HOSTILE]
+        cases.append(('fifo', None))
+        pack = os.path.join(self.folder, 'words.pac')
+        with open(pack, 'wb') as f:
+            f.write(packs.pack([('the cat', 'le chat', 'pic')], min_times=(0, 0)))
+        picture = os.path.join(self.folder, 'pic.bmp')
+        for name, data in cases:
+            with self.subTest(name):
+                if data is None:
+                    os.mkfifo(picture)
+                else:
+                    with open(picture, 'wb') as f:
+                        f.write(data)
+                try:
+                    self.ends_promptly(['-root', '-pack', pack])
+                    self.ends_promptly(['-root', '-pack', pack, '-logo', picture])
+                finally:
+                    os.unlink(picture)
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,77 @@
+#pragma once
+// The collection database of a flash-card program's package, read with
+// SQLite: opened read-only (immutable, no extension loading, schema not
+// trusted, queries bounded in rows and in work), in both of its schemas (the
+// older one keeps note types and decks as JSON in the col table, the newer
+// in tables of their own). It gives the decks, the note types and their
+// fields, and the notes with the cards that are chosen.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+struct AnkiNoteType {
+  std::string name;
+  bool cloze = false;
+  std::vector<std::string> fields;  // in their order
+  std::size_t notes = 0;  // once counted
+};
+
+struct AnkiDeck {
+  std::string name;  // levels joined by "::"
+  std::size_t cards = 0;  // once counted
+};
+
+struct AnkiSummary {
+  std::map<std::int64_t, AnkiDeck> decks;
+  std::map<std::int64_t, AnkiNoteType> noteTypes;
+  std::size_t notes = 0, cards = 0, suspended = 0, buried = 0;
+};
+
+// Which cards are wanted: those of a deck (with its subdecks; empty for
+// all), of notes with one of the tags (none: all), and not suspended or
+// buried unless all.
+struct AnkiChoice {
+  std::string deck;
+  std::vector<std::string> tags;
+  bool all = false;
+};
+
+struct AnkiNote {
+  std::int64_t id = 0;
+  const AnkiNoteType* type = nullptr;
+  std::vector<std::string> fields;  // the note's field texts (HTML)
+  std::vector<int> cards;           // the chosen cards' numbers (template, or cloze number - 1), any order
+};
+
+class AnkiCollection {
+ public:
+  AnkiCollection() = default;
+  ~AnkiCollection();
+  AnkiCollection(const AnkiCollection&) = delete;
+  AnkiCollection& operator=(const AnkiCollection&) = delete;
+
+  // Opens the database file at utf8Path and reads its decks and note types;
+  // false with what is wrong (not a database, not a collection's schema).
+  bool Open(const std::string& utf8Path, std::string& problem);
+  const AnkiSummary& summary() const { return summary_; }
+  // Counts the notes of each type, the cards of each deck, the suspended and
+  // buried ones into summary() (a pass over the notes and the cards).
+  bool Count(std::string& problem);
+  // The names of the decks that choice.deck takes in (empty when it names none).
+  std::vector<std::string> DecksChosen(const AnkiChoice& choice) const;
+
+  // Each note with at least one chosen card, in the order they were added.
+  bool ForEachNote(const AnkiChoice& choice, const std::function<void(const AnkiNote&)>& take, std::string& problem);
+
+ private:
+  bool ReadSummary(std::string& problem);
+  bool Query(const char* sql, const std::function<void(struct sqlite3_stmt*)>& row, std::string& problem);
+
+  sqlite3* db_ = nullptr;
+  bool newSchema_ = false;
+  AnkiSummary summary_;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// What a file given to create is, told by its bytes whatever its name says:
+// a word list (text), a package of flash cards, a spreadsheet workbook
+// (.xlsx, .ods, .numbers: zip archives of their own parts; .xls: a compound
+// document with a workbook stream), or something else that is not text.
+#include <string>
+#include <string_view>
+
+enum class InputKind { text, ankiPackage, workbook, otherZip, damagedZip, binary };
+
+InputKind KindOfInput(std::string_view bytes);
+
+// The message for a workbook.
+inline constexpr const char* kWorkbookMessage =
+    "This is a spreadsheet workbook; save it as CSV UTF-8 (File \u203a Save As) and give tovik-pack the .csv";
