@@ -154,14 +154,14 @@ TEST(MaterialChoice, FailureNamesFileLineAndCause) {
     int line;
     const char* expected;
   } cases[] = {
-      {7, "C:\\words\\greek.csv\nLine 7: a quoted field is not closed\n\nNo pack was made."},
-      {0, "C:\\words\\greek.csv\na quoted field is not closed\n\nNo pack was made."},
+      {7, "C:\\words\\greek.csv\nLine 7: a quoted field is not closed; no pack was written"},
+      {0, "C:\\words\\greek.csv\na quoted field is not closed; no pack was written"},
   };
   for (const Case& c : cases) {
     Fixture f;
     f.converter.result = Ended(MaterialResult::Outcome::failed);
     f.converter.result.failedLine = c.line;
-    f.converter.result.failure = "a quoted field is not closed";
+    f.converter.result.failure = "a quoted field is not closed; no pack was written";
     EXPECT_EQ(f.Choose("C:\\words\\greek.csv"), std::nullopt);
     EXPECT_EQ(f.messages.shown, (std::vector<ShownMessage>{{c.expected, MessageIcon::Stop}}));
   }

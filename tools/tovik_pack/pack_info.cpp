@@ -6,9 +6,9 @@
 
 #include "pack/image_name.h"
 #include "pack/pack_format.h"
-#include "tools/tovik_pack/pack_build.h"
-#include "tools/tovik_pack/pack_settings.h"
-#include "tools/tovik_pack/tool_files.h"
+#include "material/pack_build.h"
+#include "material/pack_settings.h"
+#include "material/material_files.h"
 
 namespace {
 

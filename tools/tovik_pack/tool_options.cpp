@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "tools/tovik_pack/tool_files.h"
+#include "material/material_files.h"
 
 const char* const kToolUsage =
     "usage: tovik-pack create INPUT -o PACK [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"

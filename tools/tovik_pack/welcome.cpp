@@ -16,8 +16,13 @@ std::string DoubleClickText(const std::string& readme) {
       "these files too: click \"Selected Pack:\" and choose one.\n"
       "\n"
       "In a console, \"tovik-pack --help\" lists its commands and options.\n";
-  text += readme.empty() ? "The README, README.txt, comes with Tovik's files.\n"
-                         : "The README: " + readme + "\n";
-  text += "\n";
+  if (readme.empty()) {
+    text += "The README, README.txt, comes with Tovik's files.\n";
+  } else {
+    text += "The README: ";
+    text += readme;
+    text += '\n';
+  }
+  text += '\n';
   return text;
 }

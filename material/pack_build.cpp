@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/pack_build.h"
+#include "material/pack_build.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/word_list.h"
+#include "material/word_list.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,8 +9,8 @@
 #include <set>
 
 #include "pack/utf8.h"
-#include "tools/tovik_pack/column_names.h"
-#include "tools/tovik_pack/text_encoding.h"
+#include "material/column_names.h"
+#include "material/text_encoding.h"
 
 namespace {
 

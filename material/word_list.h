@@ -50,8 +50,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/tovik_pack/html_text.h"
-#include "tools/tovik_pack/pack_settings.h"
+#include "material/html_text.h"
+#include "material/pack_settings.h"
 
 // A pack numbers its pairs with signed 16-bit keys.
 inline constexpr std::size_t kMaxPairs = 32767;

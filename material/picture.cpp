@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/picture.h"
+#include "material/picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,11 @@
 
 #include "pack/image_name.h"
 #include "platform/plain_file.h"
-#include "tools/tovik_pack/picture_decoder.h"
-#include "tools/tovik_pack/pack_build.h"
-#include "tools/tovik_pack/text_encoding.h"
-#include "tools/tovik_pack/tool_files.h"
+#include "material/picture_decoder.h"
+#include "material/pack_build.h"
+#include "material/text_encoding.h"
+#include "material/material_files.h"
+#include "material/work_pool.h"
 
 namespace {
 
@@ -433,32 +434,59 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
   return "";
 }
 
-void PackPictures::Convert() {
-  for (const Job& job : jobs_) {
+void PackPictures::Convert(const std::atomic<bool>* cancel) {
+  // What one job's picture came to, made on any thread.
+  struct Converted {
+    bool ready = false;
+    std::string target;   // the bitmap's path, the file functions' form
+    Bytes bitmap;
+    std::string warning;  // why there is no bitmap
+  };
+  const auto convert = [this](const Job& job, Converted& out) {
     std::optional<std::string> source = PlatformPathFromUtf8(job.source), target = PlatformPathFromUtf8(job.target);
-    std::string& settled = renamed_[job.name];
-    settled = "";
     if (!source || !target) {
-      Warn(job.line, "the picture \"" + job.name + "\" has characters in its name that the system's code page "
-                     "lacks; rename it");
-      continue;
+      out.warning = "the picture \"" + job.name + "\" has characters in its name that the system's code page lacks; "
+                    "rename it";
+      return;
     }
-    Bytes picture, bitmap;
+    out.target = *target;
+    Bytes picture;
     FileCause cause = ReadPlainFile(*source, picture, kMostPictureBytes);
     std::string problem;
     if (cause != FileCause::none) {
-      Warn(job.line, "the picture " + job.source + " cannot be read (" +
-                         (cause == FileCause::tooLarge ? std::string("it is larger than 320 MiB") : CauseText(cause)) +
-                         "); the pair is made without it");
-      continue;
+      out.warning = "the picture " + job.source + " cannot be read (" +
+                    (cause == FileCause::tooLarge ? std::string("it is larger than 320 MiB") : CauseText(cause)) +
+                    "); the pair is made without it";
+      return;
     }
-    if (!ConvertPicture(picture, box_, bitmap, problem)) {
-      Warn(job.line, "the picture " + job.source + " is left out: " + problem +
-                         "; the pair is made without it");
-      continue;
+    if (!ConvertPicture(picture, box_, out.bitmap, problem)) {
+      out.warning = "the picture " + job.source + " is left out: " + problem + "; the pair is made without it";
+      return;
     }
-    settled = Place(job, *target, bitmap);
-    if (!settled.empty()) ++converted_;
+    out.ready = true;
+  };
+  // Decoding and scaling, the slow part, on every core, a batch at a time
+  // (so that a batch's bitmaps are all that is held); placing the bitmaps
+  // and the warnings in the jobs' order, on this thread, as before.
+  const std::size_t threads = threads_ ? threads_ : ProcessorCount();
+  const std::size_t batch = 4 * threads;
+  for (std::size_t first = 0; first < jobs_.size(); first += batch) {
+    if (cancel && *cancel) break;
+    const std::size_t count = std::min(batch, jobs_.size() - first);
+    std::vector<Converted> done(count);
+    ForEachInParallel(count, threads, [&](std::size_t k) { convert(jobs_[first + k], done[k]); }, cancel);
+    if (cancel && *cancel) break;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Job& job = jobs_[first + k];
+      std::string& settled = renamed_[job.name];
+      settled = "";
+      if (!done[k].ready) {
+        Warn(job.line, done[k].warning);
+        continue;
+      }
+      settled = Place(job, done[k].target, done[k].bitmap);
+      if (!settled.empty()) ++converted_;
+    }
   }
   jobs_.clear();
   for (auto it = renamed_.begin(); it != renamed_.end();)

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "tools/tovik_pack/picture_decoder.h"
+#include "material/picture_decoder.h"
 
 namespace {
 

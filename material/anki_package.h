@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/tovik_pack/zip_archive.h"
+#include "material/zip_archive.h"
 
 struct PackageLimits {
   std::uint64_t collection = std::uint64_t{1} << 30;  // the database, unpacked

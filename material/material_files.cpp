@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/tool_files.h"
+#include "material/material_files.h"
 
 #include <utility>
 

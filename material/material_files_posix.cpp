@@ -1,9 +1,11 @@
 // Native file facts: paths are UTF-8 bytes.
 #include <sys/stat.h>
 
-#include "tools/tovik_pack/tool_files.h"
+#include "material/material_files.h"
 
 std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8) { return utf8; }
+
+std::string Utf8FromPlatformPath(const std::string& path) { return path; }
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');

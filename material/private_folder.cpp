@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/private_folder.h"
+#include "material/private_folder.h"
 
 #include <chrono>
 #include <random>

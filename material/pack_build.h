@@ -8,8 +8,8 @@
 
 #include "pack/pack_doc.h"
 #include "pack/pack_text.h"
-#include "tools/tovik_pack/pack_settings.h"
-#include "tools/tovik_pack/word_list.h"
+#include "material/pack_settings.h"
+#include "material/word_list.h"
 
 // The pack string for UTF-8 text (which must be well-formed).
 PackText PackTextFromUtf8(std::string_view utf8);

@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/text_encoding.h"
+#include "material/text_encoding.h"
 
 #include <algorithm>
 #include <cstring>

@@ -27,6 +27,8 @@ PackFileRead ReadPackForTool(FileSystem& files, const std::string& path, CPackDo
 // A path given as UTF-8 in the form the file functions take (the ANSI code
 // page on Windows, UTF-8 natively); nothing when it cannot be put so.
 std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8);
+// The other way: a path the file functions took, in UTF-8.
+std::string Utf8FromPlatformPath(const std::string& path);
 // The folder of a file path up to and including its last separator; empty
 // for a bare name.
 std::string FolderOf(const std::string& path);

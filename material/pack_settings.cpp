@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/pack_settings.h"
+#include "material/pack_settings.h"
 
 #include <array>
 

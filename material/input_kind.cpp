@@ -1,8 +1,8 @@
-#include "tools/tovik_pack/input_kind.h"
+#include "material/input_kind.h"
 
-#include "tools/tovik_pack/anki_package.h"
-#include "tools/tovik_pack/text_encoding.h"
-#include "tools/tovik_pack/zip_archive.h"
+#include "material/anki_package.h"
+#include "material/text_encoding.h"
+#include "material/zip_archive.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/anki_collection.h"
+#include "material/anki_collection.h"
 
 #include <sqlite3.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 
 #include "pack/utf8.h"
-#include "tools/tovik_pack/protobuf_fields.h"
+#include "material/protobuf_fields.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <png.h>
 #include <webp/decode.h>
 
-#include "tools/tovik_pack/picture_decoder.h"
+#include "material/picture_decoder.h"
 
 namespace {
 

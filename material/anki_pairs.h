@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/tovik_pack/anki_collection.h"
-#include "tools/tovik_pack/anki_package.h"
-#include "tools/tovik_pack/private_folder.h"
-#include "tools/tovik_pack/word_list.h"
+#include "material/anki_collection.h"
+#include "material/anki_package.h"
+#include "material/private_folder.h"
+#include "material/word_list.h"
 
 class AnkiPairs {
  public:

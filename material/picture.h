@@ -12,6 +12,8 @@
 // already holds exactly the conversion is used as it is (so a second create
 // of the same list writes nothing new), and a link, folder or anything but a
 // plain file under the name is left alone.
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -63,8 +65,13 @@ class PackPictures {
   // Converts the pictures noted and writes those that are new, each under
   // a name nothing beside the pack has; call it once the pack is known to
   // be writable. A picture that cannot be read is a warning; its pair then
-  // names none.
-  void Convert();
+  // names none. The pictures are decoded on every core (setThreads: on so
+  // many); the files and the warnings come in the order the rows named
+  // them. Once *cancel is set, the pictures not yet begun are left out
+  // (RemoveWritten then takes back those written).
+  void Convert(const std::atomic<bool>* cancel = nullptr);
+  // The threads Convert decodes on; 0 (the default): the processor count.
+  void SetThreads(std::size_t threads) { threads_ = threads; }
   // Gives the pairs of doc the names Convert settled on (after a picture
   // failed or moved to a free name).
   void RenameIn(CPackDoc& doc) const;
@@ -99,4 +106,5 @@ class PackPictures {
   std::vector<std::string> written_;  // the files Convert made (platform paths)
   std::vector<Warning> warnings_;
   int converted_ = 0;
+  std::size_t threads_ = 0;
 };

@@ -1,10 +1,10 @@
-#include "tools/tovik_pack/anki_pairs.h"
+#include "material/anki_pairs.h"
 
 #include <algorithm>
 #include <fstream>
 #include <map>
 
-#include "tools/tovik_pack/html_text.h"
+#include "material/html_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/anki_package.h"
+#include "material/anki_package.h"
 
 #include <sqlite3.h>
 #include <zstd.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "tools/tovik_pack/protobuf_fields.h"
+#include "material/protobuf_fields.h"
 
 namespace {
 

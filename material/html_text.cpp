@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/html_text.h"
+#include "material/html_text.h"
 
 #include <algorithm>
 #include <array>

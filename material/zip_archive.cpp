@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/zip_archive.h"
+#include "material/zip_archive.h"
 
 #include <unzip.h>
 

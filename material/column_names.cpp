@@ -1,4 +1,4 @@
-#include "tools/tovik_pack/column_names.h"
+#include "material/column_names.h"
 
 #include <algorithm>
 #include <string>

@@ -2,7 +2,7 @@
 // seam uses the ...A calls).
 #include <windows.h>
 
-#include "tools/tovik_pack/tool_files.h"
+#include "material/material_files.h"
 
 std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8) {
   if (utf8.empty()) return utf8;
@@ -16,6 +16,18 @@ std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8) {
   std::string ansi(static_cast<std::size_t>(bytes), '\0');
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, ansi.data(), bytes, nullptr, &lossy);
   return ansi;
+}
+
+std::string Utf8FromPlatformPath(const std::string& path) {
+  if (path.empty()) return path;
+  int units = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  if (units <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), units);
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
 }
 
 std::string FolderOf(const std::string& path) {
