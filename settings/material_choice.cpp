@@ -76,8 +76,8 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
   switch (result.outcome) {
     case MaterialResult::Outcome::cancelled: return std::nullopt;
     case MaterialResult::Outcome::failed:
-      ShowUtf8(messages, chosenText + "\n" + LineAndCause(result.failedLine, result.failure) + "\n\nNo pack was made.",
-               MessageIcon::Stop);
+      // The cause says what became of the pack (none was written).
+      ShowUtf8(messages, chosenText + "\n" + LineAndCause(result.failedLine, result.failure), MessageIcon::Stop);
       return std::nullopt;
     case MaterialResult::Outcome::made: break;
   }
