@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -77,11 +75,10 @@ std::string PackCacheFolder(const char* xdgCacheHome, const char* home) {
 }
 
 ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter) {
-  if (IsPackFileName(chosen)) return {chosen, {}};
+  // A pack, and anything that is not a plain file (missing, a folder), go
+  // to the pack's reader as they are, which says what is wrong with them.
   struct stat st{};
-  if (::stat(chosen.c_str(), &st) != 0)
-    return {{}, chosen + "\ncannot be shown: " + std::strerror(errno) + "."};
-  if (!S_ISREG(st.st_mode)) return {{}, chosen + "\ncannot be shown: it is not a plain file."};
+  if (IsPackFileName(chosen) || ::stat(chosen.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {chosen, {}};
   if (cacheFolder.empty())
     return {{}, chosen + "\ncannot be shown: there is no cache folder to make its pack in "
                          "($XDG_CACHE_HOME and $HOME are not set)."};

@@ -19,8 +19,9 @@ struct ModulePack {
   std::string problem;  // when no pack could be had: the message to show
 };
 
-// The pack for the file chosen: the file itself when it is a pack (.pac);
-// otherwise its pack in cacheFolder, made by the converter when missing.
+// The pack for the file chosen: the file itself when it is a pack (.pac) or
+// no plain file (the pack's reader then says what it is); otherwise its pack
+// in cacheFolder, made by the converter when missing.
 // Two modules started at once on the same file (one per screen) each make
 // it in a folder of their own and the first to finish is kept.
 ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter);

@@ -99,8 +99,9 @@ TEST(PackCache, FailuresSayWhyAndLeaveNothing) {
   EXPECT_EQ(failed.problem, list + "\ncannot be shown: line 3: a quoted field is not closed");
   EXPECT_EQ(Entries(cache), 0u) << "nothing half made is kept";
 
-  EXPECT_NE(PackForModule(dir.File("missing.csv"), cache, converter).problem.find("No such file"), std::string::npos);
-  EXPECT_NE(PackForModule(dir.path().string(), cache, converter).problem.find("not a plain file"), std::string::npos);
+  // What is not a plain file goes to the pack's reader, which names the fault.
+  EXPECT_EQ(PackForModule(dir.File("missing.csv"), cache, converter).path, dir.File("missing.csv"));
+  EXPECT_EQ(PackForModule(dir.path().string(), cache, converter).path, dir.path().string());
   EXPECT_NE(PackForModule(list, "", converter).problem.find("no cache folder"), std::string::npos);
 }
 
