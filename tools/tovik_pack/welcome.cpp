@@ -1,7 +1,10 @@
 #include "tools/tovik_pack/welcome.h"
 
+#include <sstream>
+
 std::string DoubleClickText(const std::string& readme) {
-  std::string text =
+  std::ostringstream text;
+  text <<
       "tovik-pack makes packs for the Tovik screen saver from your own words:\n"
       "word lists and spreadsheets (.csv, .tsv, .txt) and flash-card decks\n"
       "(.apkg, .colpkg).\n"
@@ -16,13 +19,10 @@ std::string DoubleClickText(const std::string& readme) {
       "these files too: click \"Selected Pack:\" and choose one.\n"
       "\n"
       "In a console, \"tovik-pack --help\" lists its commands and options.\n";
-  if (readme.empty()) {
-    text += "The README, README.txt, comes with Tovik's files.\n";
-  } else {
-    text += "The README: ";
-    text += readme;
-    text += '\n';
-  }
-  text += '\n';
-  return text;
+  if (readme.empty())
+    text << "The README, README.txt, comes with Tovik's files.\n";
+  else
+    text << "The README: " << readme << '\n';
+  text << '\n';
+  return text.str();
 }
