@@ -6,9 +6,10 @@ from the +text trace). A pack of that name already there is made again only
 after Yes, keeping its preferences; a broken file says which line and why and
 changes nothing."""
 import os
+import subprocess
 import unittest
 
-from harness import win_path, wait_until
+from harness import find_windows, screenshot, win_path, wait_until, xdotool
 from packs import pack
 from test_session import SessionCase
 from test_settings_dialog import SettingsRun
@@ -79,6 +80,32 @@ class DialogTakesLearnersFiles(SessionCase):
         dialog.keys('Escape')
         dialog.wait_exit()
         self.assertEqual(self.folder.read('Tovik.ini'), (win_path(self.folder.file('words.pac')) + '\r\n').encode())
+
+    def test_a_long_conversion_shows_its_progress_and_cancel_leaves_nothing(self):
+        # Camera photos, many of them: a hard link each to one 4000 x 3000 JPEG.
+        photo = self.folder.file('photo0.jpg')
+        subprocess.run(['convert', '-size', '4000x3000', 'plasma:', '-quality', '90', photo], check=True)
+        rows = ['English,French']
+        for k in range(400):
+            if k:
+                os.link(photo, self.folder.file('photo%d.jpg' % k))
+            rows.append('photo %d,photo %d,photo%d.jpg' % (k, k, k))
+        photos = self.folder.write('Photos.csv', '\r\n'.join(rows) + '\r\n')
+        dialog = SettingsRun(self, '/c')
+        self.choose(dialog, photos)
+        progress = wait_until(lambda: find_windows('^Tovik$'), 20, what='the progress window')[-1]
+        screenshot('settings-material-progress')
+        xdotool('windowfocus', '--sync', progress, timeout=5)
+        xdotool('key', 'Escape')
+        wait_until(lambda: progress not in find_windows('^Tovik$'), 30, what='the progress window to close')
+        self.assertTrue(dialog.still_open())
+        self.assertEqual(dialog.messages(), [], 'a cancel says nothing')
+        self.assertFalse(os.path.exists(self.folder.file('Photos.pac')))
+        self.assertEqual([name for name in os.listdir(self.folder.path) if name.endswith('.bmp')
+                          and name.startswith('photo')], [], 'no converted picture is left')
+        self.assertEqual(dialog.fields()['path'], win_path(self.folder.file('words.pac')))
+        dialog.keys('Escape')
+        dialog.wait_exit()
 
 
 if __name__ == '__main__':

@@ -34,9 +34,12 @@ def png(colour='red', size='40x30'):
                           check=True).stdout
 
 
-def webp():
-    return subprocess.run(['convert', '-size', '8x8', 'xc:blue', 'webp:-'], capture_output=True,
-                          check=True).stdout
+def broken_jpeg():
+    """A JPEG cut short after its first marker: no decoder converts it (WebP,
+    which the first of these tests used, is read by both builds now)."""
+    whole = subprocess.run(['convert', '-size', '8x8', 'xc:blue', 'jpeg:-'], capture_output=True,
+                           check=True).stdout
+    return whole[:20]
 
 
 # A learner's deck: notes of each kind, in two decks and a subdeck, tagged,
@@ -139,13 +142,13 @@ class PackagesInBothBuilds(unittest.TestCase):
                 self.assertIn('  Default: 3 cards\n', report)
 
     def test_a_picture_that_cannot_be_converted_leaves_the_pair_without_one(self):
-        apkg(self.path('w.apkg'), [Note('basic', ['le chat', 'the cat <img src="chat.webp">'])], 'anki21b',
-             {'chat.webp': webp()})
+        apkg(self.path('w.apkg'), [Note('basic', ['le chat', 'the cat <img src="chat.jpg">'])], 'anki21b',
+             {'chat.jpg': broken_jpeg()})
         for name, run in RUNNERS:
             with self.subTest(build=name):
                 code, out, err = run('create', 'w.apkg', '-o', 'w.pac', cwd=self.dir)
                 self.assertEqual(code, 0, err)
-                self.assertIn(b'chat.webp', err)
+                self.assertIn(b'chat.jpg', err)
 
     def hostile(self):
         """(name, bytes of the package, a part of the message)."""
