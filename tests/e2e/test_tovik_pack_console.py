@@ -9,7 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import (TOOL, WineTestCase, decode_debugstr_w, screenshot, wait_until, win_path, xdotool)
+from harness import (TOOL, WineTestCase, colours, decode_debugstr_w, screenshot, wait_until, win_path, x_windows,
+                     xdotool)
 
 _WRITE = re.compile(r'trace:console:WriteConsoleW \([0-9A-Fa-f]+,L"(.*)",\d+,[0-9A-Fa-f]+,[0-9A-Fa-f]+\)\s*$', re.M)
 
@@ -40,6 +41,20 @@ class ConsoleOfItsOwn(WineTestCase):
         xdotool('key', 'Return')
         process.wait(timeout=20)
 
+    def screenshot_of_text(self, name, lines):
+        """A screenshot once the console shows about `lines` lines of text:
+        light pixels on its dark, its scroll bar left out."""
+        def shot():
+            window = xdotool('search', '--name', 'tovik-pack')
+            geometry = [w[3] for w in x_windows() if window and w[0] == int(window[-1])]
+            if not geometry:
+                return None
+            x, y, width, height = geometry[0]
+            path = screenshot(name)
+            light = sum(n for c, n in colours(path, x, y, width - 24, height).items() if min(c) >= 150)
+            return path if light >= 60 * lines else None
+        return wait_until(shot, 30, interval=0.3, what='the console to show its text')
+
     def wait_prompt(self):
         return wait_until(lambda: 'Press Enter to close this window.\n' in self.written(), 30,
                           what='the prompt in the console')
@@ -51,7 +66,7 @@ class ConsoleOfItsOwn(WineTestCase):
         self.assertIn('drag the file onto tovik-pack.exe', text)
         self.assertIn('"Make a Tovik pack"', text)
         self.assertIn('README', text)
-        screenshot('tovik-pack-double-click')
+        self.screenshot_of_text('tovik-pack-double-click', 15)
         self.assertIsNone(process.poll(), 'the console closed before Enter')
         self.press_enter(process)
 
@@ -71,7 +86,7 @@ class ConsoleOfItsOwn(WineTestCase):
         self.assertIn('title: "\u039b\u03ad\u03be\u03b5\u03b9\u03c2" (wide)\n', written)
         self.assertIn('label2: "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac" (wide)\n', written)
         self.assertTrue(all(w.endswith('\n') for w in written), written)
-        screenshot('tovik-pack-greek-info')
+        self.screenshot_of_text('tovik-pack-greek-info', 12)
         self.press_enter(process)
 
 
