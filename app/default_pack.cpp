@@ -1,5 +1,7 @@
 #include "app/default_pack.h"
 
+#include "pack/pack_doc.h"
+#include "pack/pack_messages.h"
 #include "settings/settings_file.h"
 
 DriveAndDirectory SplitDriveAndDirectory(std::u16string_view path) {
@@ -19,23 +21,49 @@ std::u16string DefaultPackConfirmation(const std::u16string& name) {
   return u"You have just set\n\n     " + name + u"     \n\nas the default Tovik pack.";
 }
 
-bool SetDefaultPack(const std::u16string& pattern, const FindFirstName& find, const ShortPathOf& shortPathOf,
-                    FileSystem& files, MessageSink& messages, const std::string& iniPath, std::string& packPath) {
-  std::optional<std::u16string> found = find(pattern);
+std::u16string DefaultPackNotFound(const std::u16string& pattern) {
+  return u"Tovik.scr could not find\n\n     " + pattern + u"     \n\nThe default Tovik pack is unchanged.";
+}
+
+std::optional<std::string> PackProblemOf(FileSystem& files, const std::string& path) {
+  CPackDoc doc;
+  switch (ReadPackFile(files, path, doc)) {
+    case PackReadOutcome::openFailed: return std::string(kSelectValidPack);
+    case PackReadOutcome::unreadable: return PackDefective(path);
+    case PackReadOutcome::read: break;
+  }
+  const PackHeader* header = doc.FindHeader();
+  if (!header) return PackDefective(path);
+  if (header->pairCount <= 0) return PackHasNoPairs(path);
+  if (!doc.FindPair(header->pairCount)) return PackIncomplete(path);
+  return std::nullopt;
+}
+
+bool SetDefaultPack(const std::u16string& pattern, const PackLookup& lookup, FileRewriter& rewriter,
+                    MessageSink& messages, const std::string& iniPath, std::string& packPath) {
+  std::optional<std::u16string> found = lookup.find(pattern);
   if (!found) {
-    // A path the system cannot take is never found; say so rather than nothing.
-    if (pattern.size() > kAnsiPathLimit) messages.ShowWide(AnsiPathMessage(AnsiPathProblem::tooLong, pattern));
+    // A path the system cannot take is never found; say which it is.
+    if (pattern.size() > kAnsiPathLimit)
+      messages.ShowWide(AnsiPathMessage(AnsiPathProblem::tooLong, pattern));
+    else
+      messages.ShowWide(DefaultPackNotFound(pattern));
     return false;
   }
   DriveAndDirectory parts = SplitDriveAndDirectory(pattern);
   std::u16string path = parts.drive + parts.directory + *found;
-  AnsiPath usable = AnsiPathFor(path, shortPathOf);
+  if (std::optional<std::u16string> full = lookup.fullPath(path)) path = *full;
+  AnsiPath usable = AnsiPathFor(path, lookup.shortPath);
   if (usable.problem != AnsiPathProblem::none) {
     messages.ShowWide(AnsiPathMessage(usable.problem, path));
     return false;
   }
+  if (std::optional<std::string> problem = lookup.problem(usable.path)) {
+    messages.Show(*problem, MessageIcon::Stop);
+    return false;
+  }
+  if (!SavePackPath(rewriter, messages, iniPath, usable.path)) return false;
   packPath = usable.path;
-  if (!SavePackPath(files, messages, iniPath, packPath)) return false;
-  messages.ShowWide(DefaultPackConfirmation(*found));
+  messages.ShowWide(DefaultPackConfirmation(*found), MessageIcon::Information);
   return true;
 }

@@ -4,6 +4,9 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "app/default_pack.h"
 #include "pack/code_page.h"
@@ -29,4 +32,13 @@ std::optional<std::u16string> FindFirstFileName(const std::u16string& widePatter
   }
   ::closedir(dir);
   return match;
+}
+
+std::optional<std::u16string> SystemFullPath(const std::u16string& path) {
+  if (!path.empty() && path[0] == u'/') return path;
+  char folder[PATH_MAX];
+  if (!::getcwd(folder, sizeof folder)) return std::nullopt;
+  std::optional<std::u16string> wideFolder = Utf8ToUtf16(folder);
+  if (!wideFolder) return std::nullopt;
+  return *wideFolder + u"/" + path;
 }

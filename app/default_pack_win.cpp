@@ -16,3 +16,14 @@ std::optional<std::u16string> FindFirstFileName(const std::u16string& pattern) {
   FindClose(search);
   return std::u16string(reinterpret_cast<const char16_t*>(data.cFileName));
 }
+
+std::optional<std::u16string> SystemFullPath(const std::u16string& path) {
+  const auto* given = reinterpret_cast<const wchar_t*>(path.c_str());
+  DWORD needed = GetFullPathNameW(given, 0, nullptr, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::wstring full(needed, L'\0');
+  DWORD length = GetFullPathNameW(given, needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return std::nullopt;
+  full.resize(length);
+  return std::u16string(full.begin(), full.end());
+}

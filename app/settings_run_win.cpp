@@ -1,3 +1,6 @@
+#include <windows.h>
+#include <commctrl.h>
+
 #include "app/tovik_app_win.h"
 #include "framework/dialog_win.h"
 #include "settings/settings_dialog_win.h"
@@ -7,6 +10,9 @@
 // window. A pack that cannot be read to its end has been reported by then;
 // the dialog opens with the values it has.
 void CTovikApp::RunSettings(HWND owner) {
+  // The themed controls the manifest asks for.
+  const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
   CSettingsDlg dialog(owner);
   dialog.m_strPackPath = m_strPackPath;
   dialog.m_strIniPath = m_strIniPath;

@@ -10,9 +10,8 @@ class CTovikApp : public CWinApp {
  public:
   BOOL InitInstance() override;
 
+  // Finds, or makes, the settings file in use and reads the selected pack.
   BOOL ReadSettingsFile();
-  BOOL CreateSettingsFile();
-  BOOL SavePackPath();
 
   // The long runs: TRUE leaves their window as the main window.
   BOOL StartSession();
@@ -21,7 +20,7 @@ class CTovikApp : public CWinApp {
   void RunSettings(HWND owner);
 
   BOOL m_bSaving = FALSE;
-  std::string m_strIniPath;
-  std::string m_strLogoPath;
-  std::string m_strPackPath;
+  std::string m_strIniPath;   // the settings file in use, UTF-8
+  std::string m_strLogoPath;  // Tovik.bmp beside the program, UTF-8; the built-in logo when absent
+  std::string m_strPackPath;  // ANSI, as the settings file holds it
 };

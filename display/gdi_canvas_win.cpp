@@ -7,6 +7,9 @@
 
 #include "framework/text_shaping_win.h"
 
+#include "platform/wide_path_win.h"
+#include "res/resource.h"
+
 namespace {
 
 // Top-left, no prefix processing, lines broken only at line breaks.
@@ -48,6 +51,15 @@ HBITMAP LoadBitmapFile(const PlatformPath& path) {
     return static_cast<HBITMAP>(LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, kFlags));
   }
   return static_cast<HBITMAP>(LoadImageA(nullptr, path.bytes.c_str(), IMAGE_BITMAP, 0, 0, kFlags));
+}
+
+HBITMAP LoadLogoBitmap(const std::string& path) {
+  constexpr UINT kFlags = LR_CREATEDIBSECTION;
+  if (PlainFileAtUtf8(path))
+    return static_cast<HBITMAP>(
+        LoadImageW(nullptr, Utf8ToWide(path).c_str(), IMAGE_BITMAP, 0, 0, kFlags | LR_LOADFROMFILE));
+  return static_cast<HBITMAP>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_LOGO), IMAGE_BITMAP, 0, 0, kFlags));
 }
 
 bool BitmapFileMeasurer::Measure(const PlatformPath& path, int& width, int& height) {

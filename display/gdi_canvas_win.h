@@ -15,6 +15,9 @@
 // A bitmap file loaded as a device-independent section at its own size, or
 // none when it does not load. The caller owns it.
 HBITMAP LoadBitmapFile(const PlatformPath& path);
+// The session's logo: the file at a UTF-8 path when one is there, the
+// program's built-in logo otherwise.
+HBITMAP LoadLogoBitmap(const std::string& path);
 
 // Measures pair images by loading them; each is released at once.
 class BitmapFileMeasurer final : public ImageMeasurer {

@@ -98,7 +98,7 @@ void CPairWnd::MakeTitleFonts(int pixelsPerInch) {
 
 // The logo, and with it the palette on palette displays.
 std::optional<CanvasPoint> CPairWnd::LoadLogo(const std::string& path) {
-  m_bmpLogo.Attach(LoadBitmapFile(PackText(std::string_view(path))));
+  m_bmpLogo.Attach(LoadLogoBitmap(path));
   BITMAP logo{};
   if (!m_bmpLogo || !GetObjectA(m_bmpLogo.GetSafeHandle(), sizeof logo, &logo)) return std::nullopt;
   CClientDC dc(m_hWnd);

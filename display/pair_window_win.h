@@ -18,6 +18,7 @@
 
 #include "display/gdi_canvas_win.h"
 #include "display/presenter.h"
+#include "display/preview_scale.h"
 #include "framework/dc_win.h"
 #include "framework/window_win.h"
 
@@ -55,7 +56,7 @@ class CPairWnd : public CWnd, private FrontEnd {
   void DrawString(int nWhich) { m_presenter.DrawString(nWhich); }
   void ShowLogo(bool bCentred) { m_presenter.ShowLogo(bCentred); }
 
-  std::string m_strLogoPath;  // Tovik.bmp beside the program
+  std::string m_strLogoPath;  // Tovik.bmp beside the program (UTF-8); the built-in logo when absent
   PackSession& m_pack;        // the presenter's pack: the session's start sets its path and folder
 
  protected:
@@ -77,6 +78,8 @@ class CPairWnd : public CWnd, private FrontEnd {
   void MakeStringFonts(int pixelsPerInch) override;
   void MakeTitleFonts(int pixelsPerInch) override;
   std::optional<CanvasPoint> LoadLogo(const std::string& path) override;
+  // The logo lines keep a margin inside the logo's frame.
+  int LogoLinesInset(int logoWidth) const override { return ::LogoLinesInset(logoWidth); }
   std::string LogoFailedText(const std::string& path) const override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   void WakeAfter(int milliseconds) override;

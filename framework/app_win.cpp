@@ -4,17 +4,19 @@
 
 #include "framework/window_win.h"
 #include "platform/ansi_text_win.h"
+#include "platform/wide_path_win.h"
 
 namespace {
 CWinApp* g_app = nullptr;
 
+// Asked in UTF-16, so that a folder named in any script is found whole.
 std::string ModulePath(HINSTANCE instance) {
-  std::string path(MAX_PATH, '\0');
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    DWORD got = GetModuleFileNameA(instance, path.data(), static_cast<DWORD>(path.size()));
+    DWORD got = GetModuleFileNameW(instance, path.data(), static_cast<DWORD>(path.size()));
     if (got < path.size()) {
       path.resize(got);
-      return path;
+      return WideToUtf8(path);
     }
     path.resize(path.size() * 2);
   }
@@ -35,7 +37,7 @@ void CWinApp::InitModule(HINSTANCE instance, std::vector<std::string> arguments)
   std::size_t slash = m_strModulePath.find_last_of("\\/");
   std::string name = slash == std::string::npos ? m_strModulePath : m_strModulePath.substr(slash + 1);
   std::size_t dot = name.rfind('.');
-  m_strAppName = dot == std::string::npos ? name : name.substr(0, dot);
+  m_strAppName = WideToAnsi(Utf8ToWide(dot == std::string::npos ? name : name.substr(0, dot)));
   m_arguments = std::move(arguments);
 }
 

@@ -22,7 +22,7 @@ class CWinApp {
 
   HINSTANCE m_hInstance = nullptr;
   CWnd* m_pMainWnd = nullptr;
-  std::string m_strModulePath;           // the program file's full path
+  std::string m_strModulePath;           // the program file's full path, UTF-8 (any script)
   std::string m_strAppName;              // its name without extension: every box's caption
   std::vector<std::string> m_arguments;  // the split command line without argument 0
 

@@ -3,7 +3,13 @@
 #include "framework/app_win.h"
 
 namespace {
-UINT IconStyle(MessageIcon icon) { return icon == MessageIcon::Stop ? MB_ICONHAND : MB_ICONEXCLAMATION; }
+UINT IconStyle(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Stop: return MB_ICONHAND;
+    case MessageIcon::Information: return MB_ICONINFORMATION;
+    default: return MB_ICONEXCLAMATION;
+  }
+}
 }  // namespace
 
 void MessageBoxSink::Show(const std::string& text, MessageIcon icon) {

@@ -67,11 +67,22 @@ inline WriteOutcome WriteWholeFile(const std::string& path, const Bytes& content
   return RewriteFile(path, content, fault, RewriteMode::wholeFile);
 }
 
-// The seam the pack's save goes through.
+// RewriteFile for a path in UTF-8 whatever the ANSI code page (see
+// FileSystem::ReadAllUtf8): natively the same call, on Windows through the
+// wide path.
+WriteOutcome RewriteFileUtf8(const std::string& path, const Bytes& content, const RewriteFault& fault = {},
+                             RewriteMode mode = RewriteMode::overlay);
+
+// The seam the pack's save and the settings file's writes go through.
 class FileRewriter {
  public:
   virtual ~FileRewriter() = default;
   virtual WriteOutcome Rewrite(const std::string& path, const Bytes& content) = 0;
+  // The whole of the file at a UTF-8 path, made or replaced (the settings
+  // file). By default the platform's rewrite.
+  virtual WriteOutcome WriteWholeUtf8(const std::string& path, const Bytes& content) {
+    return RewriteFileUtf8(path, content, {}, RewriteMode::wholeFile);
+  }
 };
 
 // The platform's rewrite (RewriteFile without faults).

@@ -254,6 +254,11 @@ WriteOutcome RewriteFile(const std::string& path, const Bytes& content, const Re
   return Rewrite(fault, mode).Run(path, content);
 }
 
+WriteOutcome RewriteFileUtf8(const std::string& path, const Bytes& content, const RewriteFault& fault,
+                             RewriteMode mode) {
+  return RewriteFile(path, content, fault, mode);
+}
+
 std::vector<std::string> LeftoverTemporaries(const std::string& path) {
   char resolved[PATH_MAX];
   return Leftovers(PlaceOf(::realpath(path.c_str(), resolved) ? std::string(resolved) : path), false);

@@ -12,6 +12,7 @@
 
 #include "platform/ansi_text_win.h"
 #include "platform/file_replace.h"
+#include "platform/wide_path_win.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ Place PlaceOf(const std::wstring& path) {
   std::size_t separator = path.find_last_of(L"\\/:");
   if (separator == std::wstring::npos) return {std::wstring(), path};
   return {path.substr(0, separator + 1), path.substr(separator + 1)};
-}
-
-std::string Utf8(const std::wstring& wide) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, nullptr, nullptr);
-  return out;
 }
 
 // The temporaries of the file at place that no rewrite holds: removed, or
@@ -59,7 +52,7 @@ std::vector<std::string> Leftovers(const Place& place, bool remove) {
     HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) continue;
     CloseHandle(probe);
-    found.push_back(Utf8(entry.cFileName));
+    found.push_back(WideToUtf8(entry.cFileName));
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   std::sort(found.begin(), found.end());
@@ -75,11 +68,10 @@ class Rewrite {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   }
 
-  WriteOutcome Run(const std::string& path, const Bytes& content) {
+  WriteOutcome Run(std::wstring target, const Bytes& content) {
     WriteOutcome outcome;
-    std::wstring target = AnsiToWide(path);
     bool exists = true;
-    if (!Step(RewriteStep::openFile, [&] { return Open(path, target, exists); })) {
+    if (!Step(RewriteStep::openFile, [&] { return Open(target, exists); })) {
       outcome.openCause = Cause();
       return outcome;
     }
@@ -152,8 +144,8 @@ class Rewrite {
 
   // Opens the file exclusively after the write decision allowed it; a
   // missing file is fine for a whole-file write.
-  bool Open(const std::string& path, const std::wstring& target, bool& exists) {
-    refused_ = MayWrite(path, mode_ == RewriteMode::wholeFile);
+  bool Open(const std::wstring& target, bool& exists) {
+    refused_ = MayWriteWide(target, mode_ == RewriteMode::wholeFile);
     if (refused_ != FileCause::none) return false;
     file_ = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -274,7 +266,12 @@ class Rewrite {
 }  // namespace
 
 WriteOutcome RewriteFile(const std::string& path, const Bytes& content, const RewriteFault& fault, RewriteMode mode) {
-  return Rewrite(fault, mode).Run(path, content);
+  return Rewrite(fault, mode).Run(AnsiToWide(path), content);
+}
+
+WriteOutcome RewriteFileUtf8(const std::string& path, const Bytes& content, const RewriteFault& fault,
+                             RewriteMode mode) {
+  return Rewrite(fault, mode).Run(Utf8ToWide(path), content);
 }
 
 std::vector<std::string> LeftoverTemporaries(const std::string& path) {

@@ -90,6 +90,13 @@ class FileSystem {
   // Creates the file or empties an existing one, without sharing; writes the
   // bytes, flushes them to the file and closes it, checking each step.
   virtual WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) = 0;
+  // ReadAll for a path in UTF-8 whatever the ANSI code page: the program's
+  // own files, whose folder (the program's, the user's profile) may be named
+  // in any script. Natively every path is UTF-8 and this is ReadAll; on
+  // Windows the path is opened with the wide calls.
+  virtual FileCause ReadAllUtf8(const std::string& path, Bytes& out, bool* openFailed = nullptr) {
+    return ReadAll(path, out, openFailed);
+  }
 };
 
 // The platform's file system. Sessions, the dialog and the settings file
@@ -97,6 +104,13 @@ class FileSystem {
 // to kMaxFileBytes.
 enum class ReadKinds { plainFiles, filesAndPipes };
 FileSystem& RealFileSystem(ReadKinds kinds = ReadKinds::plainFiles);
+
+// Makes the folder at a UTF-8 path and any missing folder above it; true
+// when it is there afterwards.
+bool MakeFolderUtf8(const std::string& path);
+
+// True when a plain file is at the UTF-8 path.
+bool PlainFileAtUtf8(const std::string& path);
 
 // The cause for a platform error code (Windows GetLastError or POSIX errno).
 FileCause CauseFromSystemError(int code);

@@ -203,3 +203,16 @@ FileSystem& RealFileSystem(ReadKinds kinds) {
   static PosixFileSystem withPipes(ReadKinds::filesAndPipes);
   return kinds == ReadKinds::plainFiles ? plain : withPipes;
 }
+
+bool MakeFolderUtf8(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolderUtf8(path.substr(0, slash))) return false;
+  return ::mkdir(path.c_str(), 0777) == 0 || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+bool PlainFileAtUtf8(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

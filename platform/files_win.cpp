@@ -6,6 +6,7 @@
 
 #include "platform/ansi_text_win.h"
 #include "platform/files.h"
+#include "platform/wide_path_win.h"
 
 FileCause CauseFromSystemError(int code) {
   switch (code) {
@@ -55,36 +56,12 @@ class WinFileSystem final : public FileSystem {
   explicit WinFileSystem(ReadKinds kinds) : kinds_(kinds) {}
 
   FileCause ReadAll(const std::string& path, Bytes& out, bool* openFailed) override {
-    out.clear();
-    if (openFailed) *openFailed = true;
     // A device is never opened: opening some (a serial port) already waits.
-    if (PathNamesDevice(path)) return FileCause::notAFile;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastCause();
-    if (FileCause refused = KindOfOpened(file, kinds_); refused != FileCause::none) {
-      CloseHandle(file);
-      return refused;
-    }
-    if (openFailed) *openFailed = false;
-    FileCause cause = FileCause::none;
-    unsigned char buffer[65536];
-    for (;;) {
-      DWORD got = 0;
-      if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-        cause = LastCause();
-        break;
-      }
-      if (got == 0) break;
-      if (out.size() + got > kMaxFileBytes) {  // a pipe without end
-        out.clear();
-        cause = FileCause::tooLarge;
-        break;
-      }
-      out.insert(out.end(), buffer, buffer + got);
-    }
-    CloseHandle(file);
-    return cause;
+    return Read(PathNamesDevice(path), AnsiToWide(path), out, openFailed);
+  }
+
+  FileCause ReadAllUtf8(const std::string& path, Bytes& out, bool* openFailed) override {
+    return Read(PathNamesDevice(path), Utf8ToWide(path), out, openFailed);
   }
 
   WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) override {
@@ -115,6 +92,37 @@ class WinFileSystem final : public FileSystem {
   }
 
  private:
+  FileCause Read(bool device, const std::wstring& path, Bytes& out, bool* openFailed) {
+    out.clear();
+    if (openFailed) *openFailed = true;
+    if (device) return FileCause::notAFile;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastCause();
+    if (FileCause refused = KindOfOpened(file, kinds_); refused != FileCause::none) {
+      CloseHandle(file);
+      return refused;
+    }
+    if (openFailed) *openFailed = false;
+    FileCause cause = FileCause::none;
+    unsigned char buffer[65536];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+        cause = LastCause();
+        break;
+      }
+      if (got == 0) break;
+      if (out.size() + got > kMaxFileBytes) {  // a pipe without end
+        out.clear();
+        cause = FileCause::tooLarge;
+        break;
+      }
+      out.insert(out.end(), buffer, buffer + got);
+    }
+    CloseHandle(file);
+    return cause;
+  }
+
   ReadKinds kinds_;
 };
 
@@ -131,9 +139,8 @@ bool FolderIsWriteProtected(const std::wstring& folder) {
 
 }  // namespace
 
-WriteFacts WriteFactsOf(const std::string& path) {
+WriteFacts WriteFactsOfWide(const std::wstring& wide) {
   WriteFacts facts;
-  std::wstring wide = AnsiToWide(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     std::size_t separator = wide.find_last_of(L"\\/");
@@ -148,6 +155,32 @@ WriteFacts WriteFactsOf(const std::string& path) {
   // to the same rule.
   facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   return facts;
+}
+
+WriteFacts WriteFactsOf(const std::string& path) { return WriteFactsOfWide(AnsiToWide(path)); }
+
+FileCause MayWriteWide(const std::wstring& path, bool mayCreate) {
+  if (PathNamesDevice(WideToUtf8(path))) return FileCause::notAFile;
+  return DecideWrite(WriteFactsOfWide(path), mayCreate);
+}
+
+bool MakeFolderUtf8(const std::string& path) {
+  std::wstring wide = Utf8ToWide(path);
+  while (!wide.empty() && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
+  auto isFolder = [&] {
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  if (wide.empty() || isFolder()) return !wide.empty();
+  std::size_t separator = wide.find_last_of(L"\\/");
+  if (separator != std::wstring::npos && separator > 2 && !MakeFolderUtf8(WideToUtf8(wide.substr(0, separator))))
+    return false;
+  return CreateDirectoryW(wide.c_str(), nullptr) || isFolder();
+}
+
+bool PlainFileAtUtf8(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

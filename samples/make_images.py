@@ -4,7 +4,9 @@ session logo Tovik.bmp (two flash cards and the name, with room at its
 top-left corner for the lines the session writes over it) and the pair
 images of the sample pack. Colours are those of the session's colour table,
 so the pictures show the same on displays with palettes.
-    python3 make_images.py [OUTPUT_FOLDER]   (default: this folder)"""
+    python3 make_images.py [OUTPUT_FOLDER]   (default: this folder)
+    python3 make_images.py --logo FILE       (the logo alone, which the
+                                              program also carries built in)"""
 import math
 import os
 import struct
@@ -193,6 +195,9 @@ PAIR_IMAGES = {'sun': sun, 'apple': apple, 'tree': tree, 'house': house, 'fish':
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == '--logo':
+        write_bmp8(sys.argv[2], logo())
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else HERE
     os.makedirs(out, exist_ok=True)
     write_bmp8(os.path.join(out, 'Tovik.bmp'), logo())

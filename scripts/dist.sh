@@ -41,22 +41,19 @@ sed -e 's/\r*$/\r/' LICENSE >"$stage/LICENSE.txt"
 stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 find "$stage" -type f -exec touch -d "@$stamp" {} +
 
-# The installer's file lists: every staged file goes in, and the uninstaller
-# removes each by name. The sample packs are not overwritten by a later
-# install: the preferences the user saved into them stay.
+# The installer's file list: every staged file goes in. The installer keeps
+# the list of what it wrote, with sizes and CRC-32, in the install folder and
+# the uninstaller removes only what is still as installed; a sample pack
+# whose preferences the user saved is neither overwritten nor removed.
 nsh="$work/files.nsh"
 {
   echo '!macro TovikInstallFiles'
   for file in "$stage"/*; do
-    case $file in *.pac) continue ;; esac
-    printf '  File "%s"\n' "$file"
+    case $file in
+      *.pac) printf '  !insertmacro TovikSamplePack "%s"\n' "${file##*/}" ;;
+      *) printf '  !insertmacro TovikFile "%s"\n' "${file##*/}" ;;
+    esac
   done
-  echo '  SetOverwrite off'
-  for file in "$stage"/*.pac; do printf '  File "%s"\n' "$file"; done
-  echo '  SetOverwrite on'
-  echo '!macroend'
-  echo '!macro TovikRemoveFiles'
-  for file in "$stage"/*; do printf '  Delete "$INSTDIR\\%s"\n' "${file##*/}"; done
   echo '!macroend'
 } >"$nsh"
 
@@ -74,7 +71,7 @@ zip="$out/Tovik-$version-windows-x64.zip"
 setup="$out/Tovik-$version-setup.exe"
 rm -f "$out"/Tovik-*-windows-x64.zip "$out"/Tovik-*-setup.exe
 (cd "$stage" && zip -q -X "$zip" ./*)
-makensis -V2 -NOCD \
+makensis -V2 -NOCD -INPUTCHARSET UTF8 \
   "-DVERSION=$version" "-DVERSION4=$version4" \
   "-DCOMPANY=$(cache_value TOVIK_COMPANY)" "-DCOPYRIGHT=$(cache_value TOVIK_COPYRIGHT)" \
   "-DDESCRIPTION=$(cache_value TOVIK_DESCRIPTION)" \

@@ -55,3 +55,5 @@ NumberTake TakeNumberField(std::u16string_view text, std::int16_t low, std::int1
     take.failure = IntegerBetweenMessage(low, high);
   return take;
 }
+
+std::string NoRunShowsAPairMessage(std::int16_t highest) { return IntegerBetweenMessage(1, highest); }

@@ -28,3 +28,11 @@ struct NumberTake {
   bool ok() const { return failure.empty(); }
 };
 NumberTake TakeNumberField(std::u16string_view text, std::int16_t low, std::int16_t high);
+
+// Both runs with 0 iterations show no pair at all, only the logo for ever:
+// the dialog's OK and tovik-pack set refuse it with the range message for
+// Run A's field, from 1.
+inline bool NoRunShowsAPair(std::int16_t iterationsA, std::int16_t iterationsB) {
+  return iterationsA == 0 && iterationsB == 0;
+}
+std::string NoRunShowsAPairMessage(std::int16_t highest);

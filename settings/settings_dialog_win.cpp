@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/random_source.h"
@@ -18,6 +19,7 @@
 #include "settings/image_settings.h"
 #include "settings/material_choice.h"
 #include "settings/material_prompts_win.h"
+#include "settings/number_field.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -42,6 +44,34 @@ std::wstring LoadResourceString(UINT id) {
   wchar_t buffer[256];
   int length = LoadStringW(ProgramInstance(), id, buffer, static_cast<int>(std::size(buffer)));
   return std::wstring(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+// Centres the dialog on its owner when it has a visible one (the screen
+// saver settings that asked for it), otherwise on the work area of the
+// screen it is on.
+void CentreDialog(HWND dialog) {
+  RECT box{}, area{};
+  GetWindowRect(dialog, &box);
+  HWND owner = GetWindow(dialog, GW_OWNER);
+  if (owner && IsWindowVisible(owner) && !IsIconic(owner)) {
+    GetWindowRect(owner, &area);
+  } else {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    area = monitor.rcWork;
+  }
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  int x = area.left + (area.right - area.left - width) / 2;
+  int y = area.top + (area.bottom - area.top - height) / 2;
+  // Kept whole on the screen the owner is on.
+  MONITORINFO screen{};
+  screen.cbSize = sizeof screen;
+  GetMonitorInfoW(MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST), &screen);
+  const RECT& work = screen.rcWork;
+  x = std::max<int>(work.left, std::min<int>(x, work.right - width));
+  y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -75,6 +105,15 @@ void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Number(pDX, kMinTime2, m_preferences.minTime2, kLowest, kHighest);
   DDX_Number(pDX, kIterationsA, m_preferences.iterationsA, kLowest, kHighest);
   DDX_Number(pDX, kIterationsB, m_preferences.iterationsB, kLowest, kHighest);
+  // Only numbers that go into a pack: with no pack selected yet, OK records
+  // just that.
+  const bool packSelected = m_strPackPath != kSelectValidPack && m_strPackPath != kNoValidPackYet;
+  if (pDX->m_bSaveAndValidate && !pDX->m_bFailed && packSelected &&
+      NoRunShowsAPair(m_preferences.iterationsA, m_preferences.iterationsB)) {
+    pDX->PrepareEditCtrl(kIterationsA);
+    MessageBoxSink().Show(NoRunShowsAPairMessage(kHighest), MessageIcon::Exclamation);
+    pDX->Fail();
+  }
 }
 
 BOOL CSettingsDlg::OnInitDialog() {
@@ -94,6 +133,7 @@ BOOL CSettingsDlg::OnInitDialog() {
   for (int id : {kMinTime1, kMinTime2, kIterationsA, kIterationsB})
     SendDlgItemMessageW(m_hWnd, id, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
   ShowImageSettings();
+  CentreDialog(m_hWnd);
   return TRUE;
 }
 
@@ -167,7 +207,7 @@ void CSettingsDlg::OnOK() {
   PackFlowResult saved = SaveToPack();
   if (saved == PackFlowResult::endOfFile || saved == PackFlowResult::notSaved) return;
   MessageBoxSink messages;
-  ::SavePackPath(RealFileSystem(), messages, m_strIniPath, m_strPackPath);
+  ::SavePackPath(RealFileRewriter(), messages, m_strIniPath, m_strPackPath);
   EndDialog(IDOK);
 }
 
@@ -186,7 +226,7 @@ BOOL CSettingsDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CSettingsDlg::OnSysCommand(UINT id, LPARAM lParam) {
   if ((id & 0xFFF0) == kAboutCommand) {
-    CAboutBox about;
+    CAboutBox about(m_strIniPath);
     about.DoModal();
     return;
   }

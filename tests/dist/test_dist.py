@@ -149,15 +149,14 @@ def run_installer(*args, folder=None, timeout=120):
 
 
 def uninstall(timeout=60):
-    """Runs the registered quiet uninstall command. The uninstaller starts a
-    copy of itself from the temporary folder and ends at once, so the end of
-    the work is waited for on its last step, the removal of its registry key."""
+    """Runs the registered quiet uninstall command, which returns once the
+    uninstall is done: its registry key is gone at once. The uninstaller's own
+    file goes right after it ends, which wineserver -w waits for."""
     command = reg_value(UNINSTALL_KEY, 'QuietUninstallString')
     match = re.fullmatch(r'"([^"]+)"\s*(.*)', command or '')
     assert match, 'no quiet uninstall command: %r' % command
-    wine_output(match.group(1), *match.group(2).split())
-    harness.wait_until(lambda: not reg_key_exists(UNINSTALL_KEY), timeout=timeout,
-                       what='the end of the uninstall')
+    wine_output(match.group(1), *match.group(2).split(), timeout=timeout)
+    assert not reg_key_exists(UNINSTALL_KEY), 'the uninstall command returned before its end'
     subprocess.run(['wineserver', '-w'], timeout=timeout)
 
 
@@ -253,6 +252,26 @@ class VersionInformation(DistTestCase):
                 self.assertEqual(info.get('ProductName'), 'Tovik')
 
 
+    def test_manifest_asks_for_themed_controls_and_system_dpi_awareness(self):
+        """The manifest as Windows reads it from Tovik.scr's resources."""
+        folder = self.unpack_zip()
+        dump = subprocess.run(['x86_64-w64-mingw32-objdump', '-s', '-j', '.rsrc', os.path.join(folder, 'Tovik.scr')],
+                              capture_output=True, text=True, check=True, timeout=60).stdout
+        data = bytearray()
+        for line in dump.splitlines():
+            m = re.match(r'^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ){1,4})', line)
+            if m:
+                data += bytes.fromhex(m.group(1).replace(' ', ''))
+        manifest = re.search(rb'<assembly.*?</assembly>', bytes(data), re.S)
+        self.assertTrue(manifest, 'no manifest among the resources')
+        text = manifest.group(0).decode()
+        self.assertRegex(text, r'<assemblyIdentity[^>]*name="Microsoft\.Windows\.Common-Controls"[^>]*'
+                               r'version="6\.0\.0\.0"[^>]*publicKeyToken="6595b64144ccf1df"')
+        self.assertRegex(text, r'<dpiAware[^>]*>true</dpiAware>')
+        self.assertRegex(text, r'<dpiAwareness[^>]*>system</dpiAwareness>')
+        self.assertRegex(text, r'<requestedExecutionLevel level="asInvoker"')
+
+
 class Installer(DistTestCase):
     def setUp(self):
         super().setUp()
@@ -273,7 +292,8 @@ class Installer(DistTestCase):
             return f.read()
 
     def assert_installed(self):
-        self.assertEqual(sorted(os.listdir(self.dir)), sorted(shipped_files() | {'Tovik.ini', 'Uninstall.exe'}))
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         sorted(shipped_files() | {'Tovik.ini', 'Uninstall.exe', 'Tovik.files'}))
         saver = reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE')
         self.assertTrue(saver and is_short_path(saver), 'SCRNSAVE.EXE is %r, not a short path' % saver)
         self.assertTrue(os.path.samefile(unix_path(saver), self.installed('Tovik.scr')), saver)
@@ -281,8 +301,9 @@ class Installer(DistTestCase):
         self.assertEqual(reg_value(UNINSTALL_KEY, 'DisplayName'), 'Tovik')
         self.assertEqual(reg_value(UNINSTALL_KEY, 'DisplayVersion'), VERSION)
         self.assertEqual(reg_value(UNINSTALL_KEY, 'InstallLocation').lower(), self.windows_dir.lower())
+        # Run in place, so that the command returns once the uninstall is done.
         self.assertEqual(reg_value(UNINSTALL_KEY, 'UninstallString').lower(),
-                         ('"%s\\Uninstall.exe"' % self.windows_dir).lower())
+                         ('"%s\\Uninstall.exe" _?=%s' % (self.windows_dir, self.windows_dir)).lower())
         return saver
 
     def assert_sample_recorded(self):
@@ -297,7 +318,8 @@ class Installer(DistTestCase):
         self.assert_session_shows_sample(saver, self.temp_folder())
 
         # The user chooses a pack of their own elsewhere and changes the
-        # sample pack's preferences; an install over this one keeps both.
+        # sample pack's preferences; an install over this one keeps both, and
+        # the uninstall leaves the changed sample pack, which is theirs now.
         documents = self.temp_folder()
         own_pack = os.path.join(documents, 'mine.pac')
         shutil.copy(self.installed('greek-english.pac'), own_pack)
@@ -314,11 +336,55 @@ class Installer(DistTestCase):
         self.assertEqual(self.read_installed(SAMPLE_PACK), edited)
 
         uninstall()
-        if os.path.exists(self.dir):
-            self.fail('left behind: %r' % (os.listdir(self.dir),))
+        self.assertEqual(os.listdir(self.dir), [SAMPLE_PACK])
+        self.assertEqual(self.read_installed(SAMPLE_PACK), edited)
         self.assertIsNone(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'))
         self.assertFalse(reg_key_exists(UNINSTALL_KEY))
         self.assertTrue(os.path.exists(own_pack))
+
+    def test_an_update_keeps_the_screen_saver_chosen_since(self):
+        self.assertEqual(run_installer('/S'), 0)
+        for saver, active in ((r'C:\windows\system32\other.scr', '1'), (None, '0')):
+            with self.subTest(saver=saver):
+                if saver:
+                    reg_set(DESKTOP_KEY, 'SCRNSAVE.EXE', saver)
+                else:
+                    reg_delete(DESKTOP_KEY, 'SCRNSAVE.EXE')
+                reg_set(DESKTOP_KEY, 'ScreenSaveActive', active)
+                self.assertEqual(run_installer('/S'), 0)
+                self.assertEqual(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'), saver)
+                self.assertEqual(reg_value(DESKTOP_KEY, 'ScreenSaveActive'), active)
+                self.assertTrue(os.path.exists(self.installed('Tovik.scr')))
+
+    def test_a_folder_of_other_files_gets_a_tovik_folder_and_keeps_them(self):
+        """/D= a folder that already holds files: the user's files, even those
+        with the names of shipped ones, are never written, and the uninstall
+        after it leaves every one of them."""
+        parent = self.temp_folder()
+        own = {'sun.bmp': b'my own sun', 'moon.bmp': b'my own moon', SAMPLE_PACK: b'my own pack',
+               'notes.txt': b'notes'}
+        for name, data in own.items():
+            with open(os.path.join(parent, name), 'wb') as f:
+                f.write(data)
+        self.windows_dir = harness.win_path(parent) + '\\Tovik'
+        self.dir = os.path.join(parent, 'Tovik')
+        self.assertEqual(run_installer('/S', folder=harness.win_path(parent)), 0)
+        self.assert_installed()
+        self.assert_sample_recorded()
+        uninstall()
+        self.assertEqual(sorted(os.listdir(parent)), sorted(own))
+        for name, data in own.items():
+            with open(os.path.join(parent, name), 'rb') as f:
+                self.assertEqual(f.read(), data, name)
+
+    def test_names_windows_cannot_keep_are_refused(self):
+        parent = harness.win_path(self.temp_folder())
+        for name in ('NUL', 'nul.txt', 'COM1', 'Saver.', 'Saver ', 'dots...', 'a:b', 'a*b', 'LPT9 .x'):
+            with self.subTest(name=name):
+                self.assertNotEqual(run_installer('/S', folder=parent + '\\' + name + '\\Tovik'), 0)
+                self.assertFalse(reg_key_exists(UNINSTALL_KEY))
+                self.assertIsNone(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'))
+        self.assertEqual(os.listdir(unix_path(parent)), [])
 
     def test_a_folder_with_blanks_is_named_by_its_short_path(self):
         self.windows_dir = r'C:\My Saver Apps\Tovik'
@@ -337,9 +403,11 @@ class Installer(DistTestCase):
         reg_set(DESKTOP_KEY, 'SCRNSAVE.EXE', other)
         with open(self.installed('mine.pac'), 'wb') as f:
             f.write(b'a pack of my own')
+        with open(self.installed('sun.bmp'), 'wb') as f:
+            f.write(b'a sun of my own in place of the shipped one')
         uninstall()
         self.assertEqual(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'), other)
-        self.assertEqual(os.listdir(self.dir), ['mine.pac'])
+        self.assertEqual(sorted(os.listdir(self.dir)), ['mine.pac', 'sun.bmp'])
 
     def test_pages_of_an_interactive_install(self):
         """Next, I Agree, Install, Finish (which opens the screen saver

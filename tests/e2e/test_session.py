@@ -51,8 +51,12 @@ class SessionCase(WineTestCase):
     """A program folder with the sample logo, a pack and the settings file naming it."""
 
     def install(self, pack=None, logo=True, images=('sun',), ini_path=None):
-        if logo:
+        """logo: the sample logo beside the program, none (the built-in one
+        is shown), or the bytes of a Tovik.bmp of the user's."""
+        if logo is True:
             shutil.copy(os.path.join(sample_pictures(), 'Tovik.bmp'), self.folder.file('Tovik.bmp'))
+        elif logo:
+            self.folder.write('Tovik.bmp', logo)
         for name in images:
             shutil.copy(os.path.join(sample_pictures(), name + '.bmp'), self.folder.file(name + '.bmp'))
         if pack is not None:
@@ -278,7 +282,8 @@ class SessionMessages(SessionCase):
     def test_set_up_failures(self):
         hold = os.path.join(TEST_TOOLS, 'hold_file.exe')
         cases = [
-            ('no logo', dict(pack=sample_pack(), logo=False), 'Tovik.scr could not load Tovik.bmp.'),
+            ('a logo that does not load', dict(pack=sample_pack(), logo=b'BM not a bitmap'),
+             'Tovik.scr could not load Tovik.bmp.'),
             ('no pack file', dict(), 'You need to select a valid pack!' + ENTER_HINT),
             ('a folder for a pack', dict(ini_path=win_path(self.folder.path)),
              'You need to select a valid pack!' + ENTER_HINT),

@@ -167,16 +167,28 @@ class SettingsRun:
         return windows[-1]
 
     def _set_texts(self):
-        """(window, text) of every text put into an edit control, in order."""
-        texts, window = [], None
+        """(window, text) of every text put into an edit control, in order.
+        User32's edit control traces the message before the text; the themed
+        (Common Controls 6) one traces the text, then the message's end."""
+        texts, window, pending = [], None, None
         for line in self.run.log().splitlines():
             found = re.search(r'hwnd=([0-9A-Fa-f]+) msg=c \(WM_SETTEXT\) wparam', line)
             if found:
                 window = found.group(1)
                 continue
+            found = re.search(r'EDIT_WindowProc hwnd=([0-9A-Fa-f]+) msg=c -- ', line)
+            if found:
+                if pending is not None:
+                    texts.append((found.group(1), pending))
+                    pending = None
+                continue
             found = re.search(r'EDIT_WM_SetText L"(.*)"\s*$', line)
             if found:
-                texts.append((window, decode_debugstr_w(found.group(1))))
+                text = decode_debugstr_w(found.group(1))
+                if window is not None:
+                    texts.append((window, text))
+                else:
+                    pending = text
         return texts
 
     def _field_windows(self):
@@ -205,7 +217,7 @@ class SettingsRun:
         return [text for window, text in self._set_texts()[since:] if window not in names]
 
     def _pointer_moves(self):
-        return len(re.findall(r'msg=200 \(WM_MOUSEMOVE\) wparam', self.run.log()))
+        return len(re.findall(r'msg=200 (?:\(WM_MOUSEMOVE\) wparam|-- )', self.run.log()))
 
     def _taken(self, timeout=10):
         """True once the dialog has taken every input sent so far: a pointer

@@ -34,22 +34,24 @@ class SettingsFileCreation(WineTestCase):
 class DefaultPack(WineTestCase):
     def test_a_real_file_is_recorded_and_confirmed(self):
         os.makedirs(self.folder.file('some folder'))
-        pack = self.folder.write(os.path.join('some folder', 'my pack.pac'), b'\0\0\0\0')
+        pack = self.folder.write(os.path.join('some folder', 'my pack.pac'), packs.pack([('one', 'un')]))
         shown = self.run_to_end('d=' + win_path(pack))
         self.assertEqual(shown, ['You have just set\n\n     my pack.pac     \n\nas the default Tovik pack.'])
         self.assertEqual(self.folder.read('Tovik.ini'), win_path(pack).encode() + b'\r\n')
 
     def test_a_wildcard_records_the_match_with_its_stored_name(self):
-        self.folder.write('Words.pac', b'\0\0\0\0')
+        self.folder.write('Words.pac', packs.pack([('one', 'un')]))
         pattern = win_path(self.folder.file('w*.PAC'))
         shown = self.run_to_end('d=' + pattern)
         self.assertEqual(shown, ['You have just set\n\n     Words.pac     \n\nas the default Tovik pack.'])
         self.assertEqual(self.folder.read('Tovik.ini'), (win_path(self.folder.path) + '\\Words.pac\r\n').encode())
 
-    def test_a_missing_file_writes_nothing_and_says_nothing(self):
+    def test_a_missing_file_writes_nothing_and_says_so(self):
         self.folder.write('Tovik.ini', b'C:\\old.pac\r\n')
-        shown = self.run_to_end('d=' + win_path(self.folder.file('missing.pac')))
-        self.assertEqual(shown, [])
+        missing = win_path(self.folder.file('missing.pac'))
+        shown = self.run_to_end('d=' + missing)
+        self.assertEqual(shown, ['Tovik.scr could not find\n\n     %s     \n\nThe default Tovik pack is unchanged.'
+                                 % missing])
         self.assertEqual(self.folder.read('Tovik.ini'), b'C:\\old.pac\r\n')
 
 
@@ -88,7 +90,7 @@ class UnreadableSettingsFile(WineTestCase):
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b'held')
-            self.check_failure('SHARE.EXE was not loaded, or a shared region was locked.')
+            self.check_failure('another program has it open.')
         finally:
             holder.stdin.close()
             holder.wait(timeout=20)
@@ -128,7 +130,7 @@ class WriteProtectedSettingsFile(WineTestCase):
     def test_a_default_pack_run_keeps_the_old_line(self):
         content = b'C:\\old.pac\r\n'
         self.folder.write('Tovik.ini', content)
-        pack = self.folder.write('new.pac', b'\0\0\0\0')
+        pack = self.folder.write('new.pac', packs.pack([('one', 'un')]))
         self.protect('Tovik.ini')
         shown = self.run_to_end('d=' + win_path(pack))
         self.assertEqual(shown, [CANNOT_SAVE])
@@ -148,14 +150,26 @@ class WriteProtectedSettingsFile(WineTestCase):
         run.wait_exit()
         self.assertEqual(self.folder.read('Tovik.ini'), content)
 
-    def test_a_first_run_in_a_write_protected_folder_makes_no_file(self):
+    def test_a_first_run_in_a_write_protected_folder_uses_the_per_user_file(self):
+        """No file is made beside the program; %APPDATA%\\Tovik\\Tovik.ini is
+        made with the placeholder, then holds the pack d= records."""
+        env = dict(os.environ, WINEDEBUG='-all')
+        appdata = subprocess.run(['wine', 'cmd', '/c', 'echo', '%APPDATA%'], capture_output=True, text=True,
+                                 env=env, timeout=60).stdout.strip()
+        per_user = subprocess.run(['winepath', '-u', appdata + '\\Tovik\\Tovik.ini'], capture_output=True,
+                                  text=True, env=env, timeout=60).stdout.strip()
+        self.addCleanup(lambda: os.path.exists(per_user) and os.remove(per_user))
+        pack = self.folder.write('words.pac', packs.pack([('one', 'un')]))
         os.chmod(self.folder.path, 0o555)
-        for args in ([], ['d=' + win_path(self.folder.program)]):
-            with self.subTest(args=args):
-                shown = self.run_to_end(*args)
-                self.assertEqual(shown, ['Tovik.scr could not create Tovik.ini.'])
-                self.assertFalse(self.folder.exists('Tovik.ini'))
-
+        self.assertIn('You need to select a valid pack!', self.run_to_end())
+        self.assertFalse(self.folder.exists('Tovik.ini'))
+        with open(per_user, 'rb') as f:
+            self.assertEqual(f.read(), b'You need to select a valid pack!\r\n')
+        shown = self.run_to_end('d=' + win_path(pack))
+        self.assertEqual(shown, ['You have just set\n\n     words.pac     \n\nas the default Tovik pack.'])
+        self.assertFalse(self.folder.exists('Tovik.ini'))
+        with open(per_user, 'rb') as f:
+            self.assertEqual(f.read(), win_path(pack).encode() + b'\r\n')
 
 if __name__ == '__main__':
     unittest.main()

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pack/code_page.h"
+#include "pack/pack_messages.h"
+#include "support/pack_bytes.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
 
@@ -43,6 +45,12 @@ FindFirstName Finds(std::u16string expected, std::optional<std::u16string> name)
 
 std::optional<std::u16string> NoShortPath(const std::u16string&) { return std::nullopt; }
 
+// A look-up of one pattern, where every path is already full and every file a pack.
+PackLookup LookUp(std::u16string expected, std::optional<std::u16string> name, ShortPathOf shortPath = NoShortPath) {
+  return {Finds(std::move(expected), std::move(name)), [](const std::u16string& path) { return path; },
+          std::move(shortPath), [](const std::string&) { return std::optional<std::string>(); }};
+}
+
 class DefaultPack : public testing::Test {
  protected:
   void SetUp() override { TempDir::Write(ini, "C:\\kept.pac\r\n"); }
@@ -54,19 +62,21 @@ class DefaultPack : public testing::Test {
 };
 
 TEST_F(DefaultPack, RecordsTheFoundNameAndConfirms) {
-  ASSERT_TRUE(SetDefaultPack(u"C:\\some folder\\MY*.pac", Finds(u"C:\\some folder\\MY*.pac", u"my pack.pac"),
-                             NoShortPath, RealFileSystem(), messages, ini, packPath));
+  ASSERT_TRUE(SetDefaultPack(u"C:\\some folder\\MY*.pac", LookUp(u"C:\\some folder\\MY*.pac", u"my pack.pac"),
+                             RealFileRewriter(), messages, ini, packPath));
   EXPECT_EQ(packPath, "C:\\some folder\\my pack.pac");
   EXPECT_EQ(TempDir::Read(ini), "C:\\some folder\\my pack.pac\r\n");
   EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{"You have just set\n\n     my pack.pac     \n\nas the "
                                                         "default Tovik pack.",
-                                                        MessageIcon::Exclamation}}));
+                                                        MessageIcon::Information}}));
 }
 
-TEST_F(DefaultPack, NothingFoundWritesNothingAndSaysNothing) {
-  EXPECT_FALSE(SetDefaultPack(u"C:\\missing.pac", Finds(u"C:\\missing.pac", std::nullopt), NoShortPath,
-                              RealFileSystem(), messages, ini, packPath));
-  EXPECT_TRUE(messages.shown.empty());
+TEST_F(DefaultPack, NothingFoundWritesNothingAndSaysSo) {
+  EXPECT_FALSE(SetDefaultPack(u"C:\\missing.pac", LookUp(u"C:\\missing.pac", std::nullopt), RealFileRewriter(),
+                              messages, ini, packPath));
+  EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{"Tovik.scr could not find\n\n     C:\\missing.pac     \n\n"
+                                                        "The default Tovik pack is unchanged.",
+                                                        MessageIcon::Exclamation}}));
   EXPECT_EQ(packPath, "C:\\kept.pac");
   EXPECT_EQ(TempDir::Read(ini), "C:\\kept.pac\r\n");
 }
@@ -74,8 +84,7 @@ TEST_F(DefaultPack, NothingFoundWritesNothingAndSaysNothing) {
 TEST_F(DefaultPack, SettingsFileThatCannotBeWrittenGivesNoConfirmation) {
   std::filesystem::remove(ini);
   std::filesystem::create_directory(ini);
-  EXPECT_FALSE(SetDefaultPack(u"a.pac", Finds(u"a.pac", u"a.pac"), NoShortPath, RealFileSystem(), messages, ini,
-                              packPath));
+  EXPECT_FALSE(SetDefaultPack(u"a.pac", LookUp(u"a.pac", u"a.pac"), RealFileRewriter(), messages, ini, packPath));
   EXPECT_EQ(messages.shown,
             (std::vector<ShownMessage>{{"Tovik.scr could not save the path\nof the selected pack because\nit could "
                                         "not open Tovik.ini.",
@@ -114,15 +123,57 @@ TEST_F(DefaultPack, NamesBeyondTheCodePageAndTooLongPaths) {
     messages.shown.clear();
     packPath = "C:\\kept.pac";
     std::optional<std::u16string> shortPath = c.shortPath;
-    bool recorded = SetDefaultPack(c.pattern, Finds(c.pattern, c.found),
-                                   [&](const std::u16string&) { return shortPath; }, RealFileSystem(), messages, ini,
-                                   packPath);
+    bool recorded =
+        SetDefaultPack(c.pattern, LookUp(c.pattern, c.found, [&](const std::u16string&) { return shortPath; }),
+                       RealFileRewriter(), messages, ini, packPath);
     EXPECT_EQ(recorded, c.recorded != nullptr) << c.name;
     std::string line = c.recorded ? c.recorded : "C:\\kept.pac";
     EXPECT_EQ(packPath, line) << c.name;
     EXPECT_EQ(TempDir::Read(ini), line + "\r\n") << c.name;
-    EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{c.message, MessageIcon::Exclamation}})) << c.name;
+    MessageIcon icon = c.recorded ? MessageIcon::Information : MessageIcon::Exclamation;
+    EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{c.message, icon}})) << c.name;
   }
+}
+
+// A bare name, typed in the pack's folder, is recorded with that folder; a
+// file that is not a pack a session can show is refused with the pack's
+// message and nothing is written.
+TEST_F(DefaultPack, ABareNameIsRecordedInFullAndANonPackIsRefused) {
+  TempDir folder;
+  Bytes pack = PackBytes(kTwoPairPack);
+  TempDir::Write(folder.File("words.pac"), std::string(pack.begin(), pack.end()));
+  TempDir::Write(folder.File("words.csv"), "the sun,le soleil\n");
+  TempDir::Write(folder.File("empty.pac"), "");
+  std::filesystem::create_directory(folder.File("folder.pac"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  const PackLookup real{FindFirstFileName, SystemFullPath, NoShortPath,
+                        [](const std::string& path) { return PackProblemOf(RealFileSystem(), path); }};
+  struct Case {
+    const char16_t* typed;
+    std::string recorded;  // empty: refused
+    std::string message;
+  };
+  const std::string full = folder.File("words.pac");
+  const Case cases[] = {
+      {u"words.pac", full, "You have just set\n\n     words.pac     \n\nas the default Tovik pack."},
+      {u"w*.pac", full, "You have just set\n\n     words.pac     \n\nas the default Tovik pack."},
+      {u"words.csv", "", PackDefective(folder.File("words.csv"))},
+      {u"empty.pac", "", PackDefective(folder.File("empty.pac"))},
+      {u"folder.pac", "", kSelectValidPack},
+  };
+  for (const Case& c : cases) {
+    TempDir::Write(ini, "C:\\kept.pac\r\n");
+    messages.shown.clear();
+    packPath = "C:\\kept.pac";
+    EXPECT_EQ(SetDefaultPack(c.typed, real, RealFileRewriter(), messages, ini, packPath), !c.recorded.empty());
+    const std::string line = c.recorded.empty() ? "C:\\kept.pac" : c.recorded;
+    EXPECT_EQ(packPath, line) << Utf16ToUtf8(c.typed);
+    EXPECT_EQ(TempDir::Read(ini), line + "\r\n") << Utf16ToUtf8(c.typed);
+    ASSERT_EQ(messages.shown.size(), 1u) << Utf16ToUtf8(c.typed);
+    EXPECT_EQ(messages.shown[0].text, c.message) << Utf16ToUtf8(c.typed);
+  }
+  std::filesystem::current_path(before);
 }
 
 TEST(FindFirstFileName, FindsWildcardsAndPlainNames) {

@@ -66,6 +66,14 @@ TEST(TakeNumberField, FollowsTheFieldRules) {
   }
 }
 
+TEST(NoRunShowsAPair, OnlyWhenBothRunsHaveNoIterations) {
+  EXPECT_TRUE(NoRunShowsAPair(0, 0));
+  EXPECT_FALSE(NoRunShowsAPair(0, 1));
+  EXPECT_FALSE(NoRunShowsAPair(1, 0));
+  EXPECT_FALSE(NoRunShowsAPair(-1, 0));  // refused by the range check already
+  EXPECT_EQ(NoRunShowsAPairMessage(999), "Please enter an integer between 1 and 999.");
+}
+
 TEST(IntegerBetweenMessage, FillsBothBounds) {
   EXPECT_EQ(IntegerBetweenMessage(0, 999), kRange);
   EXPECT_EQ(IntegerBetweenMessage(-5, 12), "Please enter an integer between -5 and 12.");

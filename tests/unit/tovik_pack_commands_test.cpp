@@ -615,6 +615,20 @@ TEST(SetNumbers, AValueTheDialogRefusesMustBeGiven) {
   EXPECT_EQ(RunTool({"set", dir.File("p.pac"), "--iterations-b", "4"}).code, kExitDone);
 }
 
+TEST(SetNumbers, NoIterationsInEitherRunAreRefused) {
+  TempDir dir;
+  const std::string pack = S(PackOf("a\tb\n"));
+  TempDir::Write(dir.File("p.pac"), pack);
+  Result refused = RunTool({"set", dir.File("p.pac"), "--iterations-a", "0", "--iterations-b", "0"});
+  EXPECT_EQ(refused.code, kExitBadInput);
+  EXPECT_EQ(refused.err, "tovik-pack: " + dir.File("p.pac") +
+                             ": iterations-a and iterations-b are both 0, which the settings dialog does not take "
+                             "(\"Please enter an integer between 1 and 999.\"): a session would show no pair. The "
+                             "pack is as it was\n");
+  EXPECT_EQ(TempDir::Read(dir.File("p.pac")), pack);
+  EXPECT_EQ(RunTool({"set", dir.File("p.pac"), "--iterations-a", "0", "--iterations-b", "1"}).code, kExitDone);
+}
+
 TEST(Set, WithoutAnOptionChangesNothingAndSaysWhatItTakes) {
   TempDir dir;
   const std::string pack = S(PackOf(kWords)) + "tail";

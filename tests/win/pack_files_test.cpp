@@ -10,6 +10,7 @@
 #include "pack/code_page.h"
 #include "pack/image_name.h"
 #include "settings/pack_dialog_flows.h"
+#include "settings/settings_file.h"
 #include "pack/pack_doc.h"
 #include "pack/pack_messages.h"
 #include "pack/pack_session.h"
@@ -421,6 +422,32 @@ TEST(ImagePaths, JoinTheNameToTheFolderAsTextAndWidenForWideNames) {
   EXPECT_EQ(ImageFilePath("C:\\Packs\\", "nul.bmp"), std::nullopt);
   EXPECT_EQ(NormaliseImageName("CAT"), PackText("cat.bmp"));
   EXPECT_EQ(NormaliseImageName(PackText::Wide(u"\u041A\u041E\u0422")), PackText::Wide(u"\u043A\u043E\u0442.bmp"));
+}
+
+// The program's own files in a folder whose name the ANSI code page lacks:
+// the settings file is found, made, rewritten and read back by its UTF-8
+// path; a per-user folder is made with the folders above it.
+TEST(ProgramFiles, WorkInAFolderNamedInAnyScript) {
+  TempDir dir;
+  const std::string greek = dir.File("") + "\xCE\x96\xCF\x89\xCE\xAE";  // Ζωή, UTF-8
+  ASSERT_TRUE(MakeFolderUtf8(greek + "\\Tovik"));
+  const std::string ini = greek + "\\Tovik\\Tovik.ini";
+  RecordingMessages messages;
+  std::string inUse, packPath;
+  ASSERT_TRUE(ReadSettingsFile(RealFileSystem(), RealFileRewriter(), messages, {ini, ""}, "C:\\a.pac", false,
+                               inUse, packPath));
+  EXPECT_EQ(packPath, "C:\\a.pac");
+  EXPECT_TRUE(PlainFileAtUtf8(ini));
+  ASSERT_TRUE(SavePackPath(RealFileRewriter(), messages, ini, "C:\\b.pac"));
+  ASSERT_TRUE(ReadSettingsFile(RealFileSystem(), RealFileRewriter(), messages, {ini, ""}, "C:\\a.pac", false,
+                               inUse, packPath));
+  EXPECT_EQ(packPath, "C:\\b.pac");
+  EXPECT_TRUE(messages.shown.empty());
+  // The per-user file's folder, made for it with the folders above it.
+  const std::string perUser = greek + "\\Roaming\\Tovik";
+  ASSERT_TRUE(MakeFolderUtf8(perUser));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(perUser)));
+  EXPECT_FALSE(PlainFileAtUtf8(perUser));
 }
 
 }  // namespace

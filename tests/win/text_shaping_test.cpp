@@ -13,30 +13,13 @@
 #include "display/layout.h"
 #include "display/title_logo.h"
 #include "framework/text_shaping_win.h"
+#include "tests/support/script_samples.h"
 
 namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 200;
 constexpr int kDpi = 96;
-
-struct ScriptCase {
-  const char* script;
-  std::u16string_view text;
-  bool rightToLeft;
-};
-const ScriptCase kScripts[] = {
-    {"Chinese", u"太阳从东方升起", false},
-    {"Japanese", u"太陽(たいよう)が昇る", false},
-    {"Korean", u"해가 동쪽에서 뜬다", false},
-    {"Arabic", u"الشمس تشرق", true},
-    {"Hebrew with points", u"הַשֶּׁמֶשׁ זוֹרַחַת", true},
-    {"Thai", u"ดวงอาทิตย์ขึ้น", false},
-    {"Devanagari", u"सूर्य उगता है", false},
-    {"Latin then Arabic", u"the sun: الشمس", false},
-    {"Arabic then Latin", u"الشمس: the sun", true},
-    {"emoji outside the BMP", u"sun \U0001F31E", false},
-};
 
 // A font as the session window makes its fonts.
 HFONT SessionFont(int points, const char* face, int weight = FW_NORMAL) {

@@ -18,6 +18,7 @@
 #include "pack/pack_doc.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
+#include "tests/support/script_samples.h"
 
 namespace {
 
@@ -223,26 +224,6 @@ TEST_F(PangoCanvasTest, LayoutTakesTheLargestSizeThatFits) {
 }
 
 // --- Every script ---
-
-// One string per script as learners' packs hold them, with its reading
-// direction; the faces these need come from fontconfig's fallback.
-struct ScriptCase {
-  const char* script;
-  std::u16string_view text;
-  bool rightToLeft;
-};
-const ScriptCase kScripts[] = {
-    {"Chinese", u"太阳从东方升起", false},
-    {"Japanese", u"太陽(たいよう)が昇る", false},
-    {"Korean", u"해가 동쪽에서 뜬다", false},
-    {"Arabic", u"الشمس تشرق", true},
-    {"Hebrew with points", u"הַשֶּׁמֶשׁ זוֹרַחַת", true},
-    {"Thai", u"ดวงอาทิตย์ขึ้น", false},
-    {"Devanagari", u"सूर्य उगता है", false},
-    {"Latin then Arabic", u"the sun: الشمس", false},
-    {"Arabic then Latin", u"الشمس: the sun", true},
-    {"emoji outside the BMP", u"sun \U0001F31E", false},
-};
 
 // The x of the first logical character's leading edge in one line laid out
 // as the canvas lays it out, and the line's width.

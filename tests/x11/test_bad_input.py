@@ -8,6 +8,7 @@ nothing more is drawn. The Enter hint of the session's messages shows only in
 the module's own window, where Enter reaches it."""
 import os
 import shutil
+import subprocess
 import unittest
 
 from module_harness import (ENDED_BY_SIGTERM, HEIGHT, TITLE_COLOUR, WIDTH, Module, VirtualDisplay, bounds, dominant,
@@ -78,6 +79,9 @@ class BadInput(unittest.TestCase):
                 self.assert_message_shown(module, message, name)
             finally:
                 status = module.end()
+                # The root keeps the last drawing: black again, so that the
+                # next case's wait cannot take this message for its own.
+                subprocess.run(['xsetroot', '-display', self.display.name, '-solid', 'black'], check=True, timeout=10)
             self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
 
     def test_packs_that_cannot_be_shown(self):

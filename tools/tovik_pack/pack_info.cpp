@@ -9,6 +9,7 @@
 #include "material/pack_build.h"
 #include "material/pack_settings.h"
 #include "material/material_files.h"
+#include "settings/number_field.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ void InspectPack(const CPackDoc& doc, const std::string& packDir, PackReport& re
   CheckNumber(report, "min-time2", header->minTime2);
   CheckNumber(report, "iterations-a", header->iterationsA);
   CheckNumber(report, "iterations-b", header->iterationsB);
+  if (NoRunShowsAPair(header->iterationsA, header->iterationsB))
+    report.errors.push_back("iterations-a and iterations-b are both 0: a session shows only the logo, never a pair");
   bool on = header->imageDisplay.Equals("true");
   report.values.push_back(std::string("images: ") + (on ? "on" : "off") +
                           (on || header->imageDisplay.Equals("false") ? "" : " (" + ReportText(header->imageDisplay) + ")"));

@@ -249,6 +249,10 @@ class Commands {
                                        ", which the settings dialog does not take (\"" + take.failure +
                                        "\"); give --" + n.name + " 0 to 999. The pack is as it was");
     }
+    if (NoRunShowsAPair(values.m_preferences.iterationsA, values.m_preferences.iterationsB))
+      return Fail(command_.file, "iterations-a and iterations-b are both 0, which the settings dialog does not take "
+                                 "(\"" + NoRunShowsAPairMessage(kMaxPreference) +
+                                 "\"): a session would show no pair. The pack is as it was");
     ImageControls controls = ImageControlsFor(values.m_preferences.imageDisplay, values.m_preferences.imagePlacement);
     if (given.images) controls.displayChecked = *given.images;
     if (given.placement) {
