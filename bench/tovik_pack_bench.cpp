@@ -20,12 +20,12 @@
 
 #include "bench/fastest_run_reporter.h"
 #include "tests/support/picture_files.h"
-#include "tools/tovik_pack/pack_build.h"
+#include "material/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
-#include "tools/tovik_pack/picture.h"
+#include "material/picture.h"
 #include "tools/tovik_pack/tool_commands.h"
-#include "tools/tovik_pack/tool_files.h"
-#include "tools/tovik_pack/word_list.h"
+#include "material/material_files.h"
+#include "material/word_list.h"
 
 namespace {
 

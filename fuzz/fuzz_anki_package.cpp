@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "pack/utf8.h"
-#include "tools/tovik_pack/anki_pairs.h"
-#include "tools/tovik_pack/input_kind.h"
+#include "material/anki_pairs.h"
+#include "material/input_kind.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "pack/utf8.h"
-#include "tools/tovik_pack/pack_build.h"
+#include "material/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
-#include "tools/tovik_pack/word_list.h"
+#include "material/word_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

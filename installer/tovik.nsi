@@ -38,6 +38,7 @@ RequestExecutionLevel user
 !include FileFunc.nsh
 !include WinMessages.nsh
 !include "${FILES}"
+!include "${__FILEDIR__}/shortcuts.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovik"
 !define DESKTOP_KEY "Control Panel\Desktop"
@@ -602,6 +603,8 @@ Section "Tovik"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ; The Start menu's entries and Explorer's "Make a Tovik pack" (shortcuts.nsh).
+  !insertmacro TovikAddShortcuts
 
   ; The finish page says what is showing now.
   Call ReadSettingsLine
@@ -615,7 +618,7 @@ Section "Tovik"
   ${Else}
     StrCpy $FinishText "Tovik has been updated. It shows the pack you chose, and your screen saver setting is as it was."
   ${EndIf}
-  StrCpy $FinishText "$FinishText$\r$\n$\r$\nIn the screen saver settings, Settings... chooses another pack and its preferences, and Preview shows a session."
+  StrCpy $FinishText "$FinishText$\r$\n$\r$\nIn the screen saver settings, Settings... chooses another pack (or a word list or a deck of your own) and its preferences, and Preview shows a session. The Start menu's Tovik folder has the settings, Make a Tovik pack and the README."
 SectionEnd
 
 Function OpenScreenSaverSettings
@@ -657,5 +660,6 @@ Section "Uninstall"
     FileClose $4
     ExecShell "" "$SYSDIR\cmd.exe" '/c ""$3" "$INSTDIR""' SW_HIDE
   ${EndIf}
+  !insertmacro TovikRemoveShortcuts
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

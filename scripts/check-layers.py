@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Fails when a source folder includes a header of a folder above it.
 
-The folders depend one way: platform <- pack <- display, settings <- app;
-the Linux module (x11) sits beside app on the portable folders only, and the
-pack tool (tools) on pack, settings and platform. framework is a thin layer
+The folders depend one way: platform <- pack <- material, display <-
+settings <- app; the Linux module (x11) sits beside app on the portable
+folders only, and the pack tool (tools) on material, pack, settings and
+platform. framework is a thin layer
 over Win32 that may use only the platform seams; res holds resource ids and
 may be included from anywhere but the core below it. Tests, benchmarks and
 fuzz targets sit on top and may include anything. Every top-level folder
@@ -21,14 +22,18 @@ ALLOWED = {
     "framework": {"framework", "platform"},
     "pack": {"pack", "platform"},
     "res": {"res"},
+    # Learners' material: word lists, spreadsheets, decks and their pictures
+    # made into packs, for the tool, the settings dialog and the Linux module.
+    "material": {"material", "pack", "platform"},
     "display": {"display", "pack", "platform", "framework", "res"},
-    "settings": {"settings", "pack", "platform", "framework", "res"},
-    "app": {"app", "display", "settings", "pack", "platform", "framework", "res"},
+    "settings": {"settings", "material", "pack", "platform", "framework", "res"},
+    "app": {"app", "display", "settings", "material", "pack", "platform", "framework", "res"},
     # The Linux module: a second front end on the portable core, no Win32.
-    "x11": {"x11", "display", "settings", "pack", "platform"},
-    # tovik-pack: learners' material into packs, on the pack and the
-    # settings' number rules; its Windows side reaches Win32 through platform.
-    "tools": {"tools", "settings", "pack", "platform"},
+    "x11": {"x11", "display", "settings", "material", "pack", "platform"},
+    # tovik-pack: the command line and console output of learners' material
+    # into packs, and the settings' number rules; its Windows side reaches
+    # Win32 through platform.
+    "tools": {"tools", "material", "settings", "pack", "platform"},
     "tests": ANY,
     "bench": ANY,
     "fuzz": ANY,

@@ -15,11 +15,14 @@ command -v "$cc" >/dev/null 2>&1 || cc=x86_64-w64-mingw32-gcc
 ar=x86_64-w64-mingw32-ar
 # The packages and the native -dev package whose version they follow.
 packages="sqlite3:libsqlite3-dev libzstd:libzstd-dev minizip:libminizip-dev"
-flags="-O2 -DNDEBUG"
+# Small code, in sections the programs' link drops when unused: Tovik.scr
+# carries the readers for its settings dialog and is kept under 2 MB.
+flags="-Os -DNDEBUG -ffunction-sections -fdata-sections"
 
 native_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
 wanted=""
 for p in $packages; do wanted="$wanted ${p%%:*}=$(native_version "${p#*:}")"; done
+wanted="$wanted flags=$flags"
 stamp="$out/stamp"
 if [ -f "$stamp" ] && [ -f "$out/lib/libsqlite3.a" ] && [ -f "$out/lib/libzstd.a" ] && [ -f "$out/lib/libminizip.a" ] &&
   [ "$(cat "$stamp")" = "$wanted" ]; then

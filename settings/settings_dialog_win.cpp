@@ -9,6 +9,7 @@
 #include "framework/app_win.h"
 #include "framework/file_dialog_win.h"
 #include "framework/message_box_win.h"
+#include "material/pack_making.h"
 #include "pack/ansi_path.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
@@ -16,6 +17,8 @@
 #include "res/resource.h"
 #include "settings/about_box_win.h"
 #include "settings/image_settings.h"
+#include "settings/material_choice.h"
+#include "settings/material_prompts_win.h"
 #include "settings/number_field.h"
 #include "settings/settings_file.h"
 
@@ -151,9 +154,12 @@ void CSettingsDlg::OnImageDisplay() {
 
 void CSettingsDlg::OnSelectedPack() {
   std::string initial = CanOpenExclusively(m_strPackPath) ? m_strPackPath : std::string();
+  // Packs, and what learners make packs of: word lists, spreadsheets, decks.
   CFileDialog chooser(L"Select a Tovik\u2122 pack...", L"pac", initial,
                       OFN_HIDEREADONLY | OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                      L"Tovik Packs (*.pac)|*.pac|All Files (*.*)|*.*||", m_hWnd);
+                      L"Packs, word lists and decks (*.pac; *.csv; *.tsv; *.txt; *.apkg; *.colpkg)|"
+                      L"*.pac;*.csv;*.tsv;*.txt;*.apkg;*.colpkg|Packs (*.pac)|*.pac|All Files (*.*)|*.*||",
+                      m_hWnd);
   if (chooser.DoModal() != IDOK) return;
 
   // The chosen path in any script; the pack is opened and recorded by its
@@ -167,7 +173,19 @@ void CSettingsDlg::OnSelectedPack() {
     UpdateData(FALSE);
     return;
   }
-  m_strPackPath = usable.path;
+  // A word list or a deck is made into a pack first; nothing changes when
+  // none is made (the question answered No, a failure shown, a cancel).
+  PackMaker converter(RealFileSystem());
+  WindowsMaterialPlaces places;
+  WindowsMaterialPrompts prompts(m_hWnd);
+  MessageBoxSink messages;
+  std::optional<std::string> pack;
+  {
+    CWaitCursor wait;
+    pack = PackForChosenFile(usable.path, converter, places, prompts, messages);
+  }
+  if (!pack) return;
+  m_strPackPath = *pack;
   // Every field shows its member again: numbers typed since the last read go.
   UpdateData(FALSE);
   RedrawNow();  // the new path stays visible while the pack is read

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "material/pack_making.h"
 #include "x11/module_options.h"
+#include "x11/pack_cache.h"
 #include "x11/pair_window_x11.h"
 
 namespace {
@@ -88,9 +90,17 @@ int main(int argc, char** argv) {
 
   const HomeFolders homes = SystemHomeFolders();
   const std::string data = DataFolderFor(ProgramPath(argv[0]));
-  const PackChoice pack =
+  PackChoice pack =
       ChoosePackPath(options->packPath, ConfigFilePath(std::getenv("XDG_CONFIG_HOME"), homes.home.c_str()),
                      data + kSamplePackName, homes);
+  // A word list, a spreadsheet or a deck is shown through a pack made of it
+  // in the user's cache.
+  if (pack.problem.empty() && !IsPackFileName(pack.path)) {
+    PackMaker converter(RealFileSystem());
+    ModulePack made = PackForModule(pack.path, PackCacheFolder(std::getenv("XDG_CACHE_HOME"), homes.home.c_str()),
+                                    converter);
+    pack = {made.path, made.problem};
+  }
   const std::string logoPath = options->logoPath.empty() ? data + kLogoFileName : ExpandHome(options->logoPath, homes);
 
   int status = 1;

@@ -39,6 +39,9 @@ SAMPLE_PACK = 'english-french.pac'
 
 DESKTOP_KEY = r'HKCU\Control Panel\Desktop'
 UNINSTALL_KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovik'
+# Explorer's "Make a Tovik pack" on learners' files, per user.
+VERB_KEY = r'HKCU\Software\Classes\SystemFileAssociations\%s\shell\Tovik.MakePack'
+VERB_EXTENSIONS = ('.csv', '.tsv', '.txt', '.apkg')
 
 
 def read_sample_list(name):
@@ -114,6 +117,26 @@ def reg_value(key, name):
         if len(parts) >= 2 and parts[0].lower() == name.lower():
             return parts[2] if len(parts) > 2 else ''
     return None
+
+
+def reg_default(key):
+    """A key's default value as `reg query /ve` shows it, or None."""
+    result = wine_output('reg', 'query', key, '/ve')
+    if result.returncode != 0:
+        return None
+    for line in result.stdout.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) >= 2 and parts[1].startswith('REG_'):
+            return parts[2] if len(parts) > 2 else ''
+    return None
+
+
+def start_menu_folder():
+    """The user's Start menu folder of Tovik, as (Windows path, Unix path)."""
+    appdata = wine_output('cmd', '/c', 'echo', '%APPDATA%').stdout.strip()
+    assert appdata and '%' not in appdata, appdata
+    windows = appdata + r'\Microsoft\Windows\Start Menu\Programs\Tovik'
+    return windows, unix_path(windows)
 
 
 def reg_key_exists(key):
@@ -341,6 +364,37 @@ class Installer(DistTestCase):
         self.assertIsNone(reg_value(DESKTOP_KEY, 'SCRNSAVE.EXE'))
         self.assertFalse(reg_key_exists(UNINSTALL_KEY))
         self.assertTrue(os.path.exists(own_pack))
+
+    def test_start_menu_entries_and_the_explorer_verb_come_and_go(self):
+        self.assertEqual(run_installer('/S'), 0)
+        windows_programs, programs = start_menu_folder()
+        self.assertEqual(sorted(os.listdir(programs)),
+                         ['Make a Tovik pack.lnk', 'Tovik README.lnk', 'Tovik settings.lnk'])
+        # Each shortcut names its target (and the settings its switch).
+        for shortcut, target, arguments in (('Tovik settings.lnk', 'Tovik.scr', '/c'),
+                                            ('Make a Tovik pack.lnk', 'tovik-pack.exe', ''),
+                                            ('Tovik README.lnk', 'README.txt', '')):
+            with open(os.path.join(programs, shortcut), 'rb') as f:
+                link = f.read()
+            self.assertTrue(link.startswith(b'L\0\0\0'), shortcut)
+            texts = link.decode('utf-16-le', 'replace') + link.decode('latin-1')
+            self.assertIn(target, texts, shortcut)
+            if arguments:
+                self.assertIn(arguments, texts, shortcut)
+        tool = '"%s\\tovik-pack.exe" "%%1"' % self.windows_dir
+        for extension in VERB_EXTENSIONS:
+            key = VERB_KEY % extension
+            self.assertEqual(reg_default(key), 'Make a Tovik pack', extension)
+            self.assertEqual(reg_default(key + r'\command').lower(), tool.lower(), extension)
+        # Another program's verb on the same files stays.
+        reg_set(r'HKCU\Software\Classes\SystemFileAssociations\.txt\shell\Other', 'Name', 'other')
+
+        uninstall()
+        self.assertFalse(os.path.exists(programs), 'the Start menu folder is gone')
+        for extension in VERB_EXTENSIONS:
+            self.assertFalse(reg_key_exists(VERB_KEY % extension), extension)
+        self.assertEqual(reg_value(r'HKCU\Software\Classes\SystemFileAssociations\.txt\shell\Other', 'Name'), 'other')
+        reg_delete(r'HKCU\Software\Classes\SystemFileAssociations\.txt\shell\Other')
 
     def test_an_update_keeps_the_screen_saver_chosen_since(self):
         self.assertEqual(run_installer('/S'), 0)

@@ -8,6 +8,7 @@ starts it for a file dropped on it, in a console of its own."""
 import os
 import shutil
 import subprocess
+import time
 
 from anki_packages import Note, apkg
 from harness import (SOURCE_DIR, TOOL, colours, drawn_texts, main_colour, run_tool, screenshot, wait_until, win_path,

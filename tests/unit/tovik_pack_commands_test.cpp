@@ -17,7 +17,7 @@
 #include "support/recording_messages.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
-#include "tools/tovik_pack/pack_build.h"
+#include "material/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
 #include "tools/tovik_pack/tool_commands.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "pack/pack_format.h"
-#include "tools/tovik_pack/pack_build.h"
+#include "material/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
-#include "tools/tovik_pack/word_list.h"
+#include "material/word_list.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/tovik_pack/html_text.h"
+#include "material/html_text.h"
 
 namespace {
 

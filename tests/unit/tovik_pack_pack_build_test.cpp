@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pack/pack_format.h"
-#include "tools/tovik_pack/pack_build.h"
+#include "material/pack_build.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/tovik_pack/anki_package.h"
-#include "tools/tovik_pack/input_kind.h"
-#include "tools/tovik_pack/protobuf_fields.h"
-#include "tools/tovik_pack/zip_archive.h"
+#include "material/anki_package.h"
+#include "material/input_kind.h"
+#include "material/protobuf_fields.h"
+#include "material/zip_archive.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
 #include "tools/tovik_pack/pack_dump.h"
-#include "tools/tovik_pack/picture.h"
+#include "material/picture.h"
 #include "tools/tovik_pack/tool_commands.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tools/tovik_pack/text_encoding.h"
+#include "material/text_encoding.h"
 
 namespace {
 

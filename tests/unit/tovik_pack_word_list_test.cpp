@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/tovik_pack/word_list.h"
+#include "material/word_list.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "pack/pack_format.h"
 #include "pack/utf16.h"
 #include "pack/utf8.h"
-#include "tools/tovik_pack/pack_build.h"
+#include "material/pack_build.h"
 #include "tools/tovik_pack/pack_info.h"
-#include "tools/tovik_pack/pack_settings.h"
-#include "tools/tovik_pack/text_encoding.h"
+#include "material/pack_settings.h"
+#include "material/text_encoding.h"
 
 namespace {
 

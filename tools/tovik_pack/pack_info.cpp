@@ -6,10 +6,10 @@
 
 #include "pack/image_name.h"
 #include "pack/pack_format.h"
+#include "material/pack_build.h"
+#include "material/pack_settings.h"
+#include "material/material_files.h"
 #include "settings/number_field.h"
-#include "tools/tovik_pack/pack_build.h"
-#include "tools/tovik_pack/pack_settings.h"
-#include "tools/tovik_pack/tool_files.h"
 
 namespace {
 

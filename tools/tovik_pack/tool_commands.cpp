@@ -6,20 +6,18 @@
 #include <optional>
 #include <ostream>
 
-#include "settings/pack_dialog_flows.h"
-#include "tools/tovik_pack/anki_pairs.h"
-#include "tools/tovik_pack/input_kind.h"
+#include "material/anki_pairs.h"
+#include "material/input_kind.h"
+#include "material/material_files.h"
+#include "material/pack_making.h"
+#include "material/text_encoding.h"
 #include "platform/clock.h"
 #include "settings/image_settings.h"
 #include "settings/number_field.h"
-#include "tools/tovik_pack/pack_build.h"
+#include "settings/pack_dialog_flows.h"
 #include "tools/tovik_pack/pack_dump.h"
 #include "tools/tovik_pack/pack_info.h"
-#include "tools/tovik_pack/picture.h"
-#include "tools/tovik_pack/text_encoding.h"
-#include "tools/tovik_pack/tool_files.h"
 #include "tools/tovik_pack/tool_options.h"
-#include "tools/tovik_pack/word_list.h"
 
 namespace {
 
@@ -31,19 +29,6 @@ class KeptMessages final : public MessageSink {
   void Show(const std::string& text, MessageIcon) override { texts.push_back(text); }
   std::vector<std::string> texts;
 };
-
-// The number of LFs, counted a block at a time in a byte-wide counter (which
-// compilers turn into vector code).
-std::size_t CountLineEnds(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t end = std::min(text.size(), i + 255);
-    unsigned char block = 0;
-    for (; i < end; ++i) block += text[i] == '\n';
-    count += block;
-  }
-  return count;
-}
 
 std::string OneLine(std::string text) {
   for (char& c : text)
@@ -102,110 +87,32 @@ class Commands {
     return kExitDone;
   }
 
+  // The pack is made by the material's MakePack; the tool tells what came of it.
   int Create() {
-    std::string input, output;
-    if (!PathOf(command_.file, input) || !PathOf(command_.output, output)) return kExitBadInput;
-    Bytes content;
-    bool openFailed = false;
-    FileCause cause = c_.files.ReadAll(input, content, &openFailed);
-    if (cause != FileCause::none)
-      return Fail(command_.file, std::string(openFailed ? "cannot be opened for reading (" : "cannot be read (") +
-                                     CauseText(cause) + "); no pack was written");
-    std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
-    // A package's pairs come from its collection, its pictures from its media.
-    const InputKind kind = KindOfInput(text);
-    if (kind == InputKind::workbook) return Fail(command_.file, kWorkbookMessage);
-    if (kind == InputKind::otherZip)
-      return Fail(command_.file, "is a zip archive, not a word list nor a package of flash cards (.apkg, .colpkg); "
-                                 "no pack was written");
-    if (kind == InputKind::damagedZip)
-      return Fail(command_.file, "is a damaged zip archive (its directory cannot be read); no pack was written");
-    if (kind == InputKind::binary)
-      return Fail(command_.file, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
-                                 "program's own file?); no pack was written");
-    std::optional<AnkiPairs> package;
-    if (kind == InputKind::ankiPackage) {
-      std::string why;
-      if (!package.emplace().Open(text, why)) return Fail(command_.file, why + "; no pack was written");
-      // Its bytes are not kept while the pack is made: pictures are read
-      // from the file.
-      if (!package->Reopen(input)) return Fail(command_.file, "changed while it was read; no pack was written");
-      Bytes().swap(content);
-      text = {};
-    }
-    CPackDoc doc;
-    PackBuilder builder(doc, package ? 0 : CountLineEnds(text) + 1);
-    PackSettings fromList;
-    WordListNotes notes;
-    InputProblem problem;
-    PackPictures pictures(FolderOf(command_.output), package ? package->mediaFolder() : command_.media,
-                          FolderOf(command_.file), command_.pictureBox);
-    const auto addRow = [&](const WordRowView& row) {
-      if (row.imageName.empty()) return builder.Add(row);
-      const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
-      builder.Add({row.line, row.string1, row.string2, image});
-    };
-    const bool parsed = package ? package->Rows(command_.list, command_.anki, addRow, notes, problem.what)
-                                : ParseWordList(text, command_.list, fromList, addRow, notes, problem);
-    Warnings(notes, pictures, !parsed);
-    if (!parsed)
-      return Fail(command_.file + (problem.line ? std::string(":") + std::to_string(problem.line) : std::string()),
-                  problem.what + "; no pack was written");
-    const std::size_t pairs = builder.pairs();
-    if (pairs == 0) return Fail(command_.file, "holds no pairs; a pack needs at least one, so none was written");
-    if (SameFile(input, output))
-      return Fail(command_.output, "is the word list itself; give another file to -o");
-    // The output is looked at before anything is written, so a pack that
-    // cannot be written leaves no picture beside it.
-    if (FileCause refused = MayWrite(output, true); refused != FileCause::none)
-      return Fail(command_.output, "cannot be written (" + CauseText(refused) + "); nothing was written");
-    PackSettings settings = KeptPreferences(output, fromList);
-    settings.OverrideWith(fromList);
-    pictures.Convert();
-    pictures.RenameIn(doc);
-    Warnings({}, pictures, true);
-    builder.Finish(settings, command_.settings);
-    if (int failed = WriteOutput(command_.output, output, doc.Write())) {
-      pictures.RemoveWritten();
-      return failed;
-    }
-    c_.out << "Wrote " << command_.output << ": " << pairs << (pairs == 1 ? " pair" : " pairs");
-    if (pictures.converted() > 0)
-      c_.out << " and " << pictures.converted() << (pictures.converted() == 1 ? " picture" : " pictures");
+    PackRecipe recipe{command_.file, command_.output, {}, {}, command_.list, command_.anki,
+                      command_.media, command_.pictureBox, command_.settings};
+    if (!PathOf(command_.file, recipe.inputPath) || !PathOf(command_.output, recipe.outputPath)) return kExitBadInput;
+    const PackMade made = MakePack(c_.files, recipe, [this](int line, const std::string& what) { Warn(line, what); });
+    if (warned_ > kMostWarnings)
+      c_.err << kTool << command_.file << ": " << warned_ - kMostWarnings << " more warnings not shown\n";
+    if (made.outcome != MaterialResult::Outcome::made)
+      return Fail(made.failedFile + (made.failedLine ? ":" + std::to_string(made.failedLine) : std::string()),
+                  made.failure);
+    c_.out << "Wrote " << command_.output << ": " << made.pairs << (made.pairs == 1 ? " pair" : " pairs");
+    if (made.pictures > 0) c_.out << " and " << made.pictures << (made.pictures == 1 ? " picture" : " pictures");
     c_.out << ".\n";
-    if (!kept_.empty()) c_.out << "Kept the preferences the pack had: " << kept_ << ".\n";
+    if (!made.kept.empty()) c_.out << "Kept the preferences the pack had: " << made.kept << ".\n";
     return kExitDone;
   }
 
-  // The preferences of the pack at output, when it is one, that the list
-  // and the command line do not give; kept_ tells them.
-  PackSettings KeptPreferences(const std::string& output, const PackSettings& fromList) {
-    Bytes old;
-    CPackDoc existing;
-    if (c_.files.ReadAll(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
-        !existing.FindHeader())
-      return {};
-    PackSettings kept = PreferencesOf(*existing.FindHeader());
-    kept_ = PreferencesKept(kept, fromList, command_.settings);
-    return kept;
-  }
-
-  // create's warnings not shown yet on standard error, the first 20 of
-  // them; with last, how many more there were.
-  void Warnings(const WordListNotes& notes, const PackPictures& pictures, bool last) {
-    constexpr std::size_t kMostShown = 20;
-    const auto warn = [&](int line, const std::string& what) {
-      if (warned_++ >= kMostShown) return;
-      c_.err << kTool << command_.file;
-      if (line) c_.err << ':' << line;
-      c_.err << ": warning: " << what << '\n';
-    };
-    for (const InputProblem& w : notes.warnings) warn(w.line, w.what);
-    for (std::size_t k = picturesWarned_; k < pictures.warnings().size(); ++k)
-      warn(pictures.warnings()[k].line, pictures.warnings()[k].what);
-    picturesWarned_ = pictures.warnings().size();
-    if (last && warned_ > kMostShown)
-      c_.err << kTool << command_.file << ": " << warned_ - kMostShown << " more warnings not shown\n";
+  // create's warnings on standard error as they come, the first
+  // kMostWarnings of them.
+  static constexpr std::size_t kMostWarnings = 20;
+  void Warn(int line, const std::string& what) {
+    if (warned_++ >= kMostWarnings) return;
+    c_.err << kTool << command_.file;
+    if (line) c_.err << ':' << line;
+    c_.err << ": warning: " << what << '\n';
   }
 
   int Dump() {
@@ -367,9 +274,7 @@ class Commands {
 
   const ToolCommand& command_;
   ToolContext& c_;
-  std::string kept_;  // create: the preferences kept from the pack it replaces
-  std::size_t warned_ = 0;          // create: warnings met so far
-  std::size_t picturesWarned_ = 0;  // how many of the pictures' warnings they include
+  std::size_t warned_ = 0;  // create: warnings met so far
 };
 
 int RunCommandLine(const std::vector<std::string>& args, ToolContext& context) {

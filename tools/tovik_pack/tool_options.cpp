@@ -1,8 +1,10 @@
 #include "tools/tovik_pack/tool_options.h"
 
+#include "material/material_conversion.h"
+
 #include <optional>
 
-#include "tools/tovik_pack/tool_files.h"
+#include "material/material_files.h"
 
 const char* const kToolUsage =
     "usage: tovik-pack create INPUT -o PACK [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
@@ -351,9 +353,7 @@ bool IsDroppedFile(const std::vector<std::string>& args) {
 }
 
 std::string PackNameFor(const std::string& list) {
+  // The rule the settings dialog and the module name their packs by.
   const std::size_t folder = list.find_last_of("/\\:");
-  const std::size_t nameStart = folder == std::string::npos ? 0 : folder + 1;
-  std::size_t dot = list.rfind('.');
-  if (dot == std::string::npos || dot <= nameStart) dot = list.size();  // no extension (".list" is a name)
-  return list.substr(0, dot) + ".pac";
+  return PackNameIn(list.substr(0, folder == std::string::npos ? 0 : folder + 1), list);
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/tovik_pack/anki_collection.h"
-#include "tools/tovik_pack/pack_settings.h"
-#include "tools/tovik_pack/picture.h"
-#include "tools/tovik_pack/word_list.h"
+#include "material/anki_collection.h"
+#include "material/pack_settings.h"
+#include "material/picture.h"
+#include "material/word_list.h"
 
 enum class ToolCommandName { help, create, dump, info, set };
 

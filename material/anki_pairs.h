@@ -1,0 +1,60 @@
+#pragma once
+// The pairs of a flash-card package, as its cards show them: String #1 and
+// String #2 from two of the note type's fields (by name or number, the
+// first two by default), rendered as a card shows them (html_text.h); a
+// cloze note gives a pair per deletion whose card is chosen (String #1 with
+// that gap, String #2 with it filled and the second field below); any other
+// note one pair, whatever cards it has. The picture is the first <img> of
+// its fields, unpacked from the package into the run's own folder, where
+// the pictures of the pack are converted from.
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "material/anki_collection.h"
+#include "material/anki_package.h"
+#include "material/private_folder.h"
+#include "material/word_list.h"
+
+class AnkiPairs {
+ public:
+  // Opens the package in bytes (kept alive by the caller): its zip, its
+  // media map and its collection, unpacked into a folder of the run's own.
+  // False with what is wrong, in words that follow the file's name.
+  bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
+
+  // Reads the pictures from the package's file at path (the platform's
+  // form) from now on, so that the bytes given to Open may go; false when
+  // the file is no longer the package.
+  bool Reopen(const std::string& path) { return package_.Reopen(path); }
+
+  // The folder the pictures are unpacked into.
+  std::string mediaFolder() const { return folder_.Utf8(); }
+  const AnkiSummary& summary() const { return collection_.summary(); }
+  const std::string& generation() const { return package_.collectionName(); }
+  std::size_t mediaCount() const { return package_.mediaCount(); }
+
+  // The chosen cards' pairs to sink, in the order the notes were added;
+  // false with the problem (a deck or field that is not there).
+  bool Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink, WordListNotes& notes,
+            std::string& problem);
+
+  // Counts the notes and cards for Describe.
+  bool Count(std::string& problem);
+  // What info tells: the generation, decks, note types with their fields,
+  // and the counts.
+  void Describe(std::ostream& out) const;
+
+ private:
+  // Unpacks the picture a row names into the folder; false, with a
+  // warning, when the package lacks it or it cannot be had.
+  bool Unpack(const std::string& name, WordListNotes& notes);
+
+  AnkiPackage package_;
+  PrivateFolder folder_;
+  AnkiCollection collection_;
+  std::map<std::string, bool> unpacked_;  // the media asked for so far: unpacked or not
+};

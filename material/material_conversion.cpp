@@ -1,0 +1,27 @@
+#include "material/material_conversion.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace {
+std::size_t NameStartOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+}  // namespace
+
+bool IsPackFileName(const std::string& path) {
+  constexpr std::string_view kPack = ".pac";
+  if (path.size() < kPack.size()) return false;
+  return std::equal(kPack.begin(), kPack.end(), path.end() - static_cast<std::ptrdiff_t>(kPack.size()),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+std::string PackNameIn(const std::string& folder, const std::string& source) {
+  std::string name = source.substr(NameStartOf(source));
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);  // ".list" is a name, not an extension
+  return folder + name + ".pac";
+}
+

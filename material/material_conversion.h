@@ -1,0 +1,43 @@
+#pragma once
+// One conversion of a learner's file (a word list, a spreadsheet, a deck)
+// into a pack, as the settings dialog and the Linux module ask for it: what
+// came of it, and the interface they call it through (tests pass fakes).
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// What came of one conversion.
+struct MaterialWarning {
+  int line = 0;  // 0: the warning is about the whole file
+  std::string what;
+};
+struct MaterialResult {
+  enum class Outcome { made, failed, cancelled };
+  Outcome outcome = Outcome::made;
+  std::size_t pairs = 0;
+  std::size_t pictures = 0;
+  std::vector<MaterialWarning> warnings;
+  // A failure: the line it is on (0 for none) and its cause.
+  int failedLine = 0;
+  std::string failure;
+};
+
+// Makes the pack at `pack` from the learner's file `source` (both in the
+// form the file functions take), with its pictures beside it, keeping the
+// preferences of a pack already there. `cancel` may be set from another
+// thread; a conversion that sees it stops and leaves no pack and no
+// pictures of its own behind (and reports cancelled).
+class MaterialConverter {
+ public:
+  virtual ~MaterialConverter() = default;
+  virtual MaterialResult Convert(const std::string& source, const std::string& pack,
+                                 const std::atomic<bool>& cancel) = 0;
+};
+
+// True for a name that ends in .pac (any case): a pack, taken as it is.
+bool IsPackFileName(const std::string& path);
+
+// NAME.pac for the file `source` in `folder` (which ends with its separator,
+// or is empty for the current folder).
+std::string PackNameIn(const std::string& folder, const std::string& source);

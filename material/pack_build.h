@@ -1,0 +1,52 @@
+#pragma once
+// A new pack from a word list: the header from the settings (the list's
+// header lines, then the command line's values over them, then the defaults),
+// pairs numbered 1 to N in the list's order, pairCount N. Each text that
+// Windows-1252 can hold becomes an 8-bit pack string, any other a wide one.
+#include <string>
+#include <string_view>
+
+#include "pack/pack_doc.h"
+#include "pack/pack_text.h"
+#include "material/pack_settings.h"
+#include "material/word_list.h"
+
+// The pack string for UTF-8 text (which must be well-formed).
+PackText PackTextFromUtf8(std::string_view utf8);
+// UTF-8 of a pack string; 8-bit strings are taken as Windows-1252.
+std::string Utf8FromPackText(const PackText& text);
+
+// The preferences a pack's header holds (minimum times, iterations, images,
+// placement), as settings; the title and labels are not among them.
+PackSettings PreferencesOf(const PackHeader& header);
+
+// The values of kept that neither the list nor the command line (overrides)
+// give, as "min-time1 7, images off"; empty when there are none.
+std::string PreferencesKept(const PackSettings& kept, const PackSettings& fromList, const PackSettings& overrides);
+
+// The header the settings give, with the defaults for what they lack.
+PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCount);
+
+// Fills an empty document pair by pair, in the order the rows come, then
+// puts in the header. The pairs are kept in the document as a read pack
+// keeps them, as their file bytes, which writing copies as they stand; a
+// pair is turned into a record only when it is looked up.
+class PackBuilder {
+ public:
+  // expectedPairs makes room for that many pairs at once.
+  PackBuilder(CPackDoc& doc, std::size_t expectedPairs);
+  // The next pair (numbered from 1).
+  void Add(const WordRowView& row);
+  // The header: the word list's settings, the command line's over them.
+  void Finish(const PackSettings& fromList, const PackSettings& overrides);
+  std::size_t pairs() const { return static_cast<std::size_t>(key_); }
+
+ private:
+  CPackDoc& doc_;
+  std::string buffers_[3];  // a row's texts that are not ASCII, converted
+  std::int16_t key_ = 0;
+};
+
+// Fills an empty document from a collected list. overrides are the command
+// line's values.
+void BuildPack(const WordList& list, const PackSettings& overrides, CPackDoc& doc);

@@ -1,0 +1,169 @@
+#include "material/pack_making.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "material/anki_pairs.h"
+#include "material/input_kind.h"
+#include "material/material_files.h"
+#include "material/pack_build.h"
+#include "platform/file_replace.h"
+
+namespace {
+
+// The number of LFs, counted a block at a time in a byte-wide counter (which
+// compilers turn into vector code).
+std::size_t CountLineEnds(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = std::min(text.size(), i + 255);
+    unsigned char block = 0;
+    for (; i < end; ++i) block += text[i] == '\n';
+    count += block;
+  }
+  return count;
+}
+
+PackMade Failed(const std::string& file, std::string what, int line = 0) {
+  PackMade made;
+  made.outcome = MaterialResult::Outcome::failed;
+  made.failedFile = file;
+  made.failedLine = line;
+  made.failure = std::move(what);
+  return made;
+}
+
+PackMade Cancelled() {
+  PackMade made;
+  made.outcome = MaterialResult::Outcome::cancelled;
+  return made;
+}
+
+bool IsSet(const std::atomic<bool>* cancel) { return cancel && *cancel; }
+
+// The preferences of the pack at output, when it is one.
+std::optional<PackSettings> PreferencesThere(FileSystem& files, const std::string& output) {
+  Bytes old;
+  CPackDoc existing;
+  if (files.ReadAll(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
+      !existing.FindHeader())
+    return std::nullopt;
+  return PreferencesOf(*existing.FindHeader());
+}
+
+}  // namespace
+
+PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarningSink& warn,
+                  const std::atomic<bool>* cancel) {
+  const std::string& input = recipe.inputPath;
+  const std::string& output = recipe.outputPath;
+  Bytes content;
+  bool openFailed = false;
+  FileCause cause = files.ReadAll(input, content, &openFailed);
+  if (cause != FileCause::none)
+    return Failed(recipe.input, std::string(openFailed ? "cannot be opened for reading (" : "cannot be read (") +
+                                    CauseText(cause) + "); no pack was written");
+  std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+  // A package's pairs come from its collection, its pictures from its media.
+  const InputKind kind = KindOfInput(text);
+  if (kind == InputKind::workbook) return Failed(recipe.input, kWorkbookMessage);
+  if (kind == InputKind::otherZip)
+    return Failed(recipe.input, "is a zip archive, not a word list nor a package of flash cards (.apkg, .colpkg); "
+                                "no pack was written");
+  if (kind == InputKind::damagedZip)
+    return Failed(recipe.input, "is a damaged zip archive (its directory cannot be read); no pack was written");
+  if (kind == InputKind::binary)
+    return Failed(recipe.input, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
+                                "program's own file?); no pack was written");
+  std::optional<AnkiPairs> package;
+  if (kind == InputKind::ankiPackage) {
+    std::string why;
+    if (!package.emplace().Open(text, why)) return Failed(recipe.input, why + "; no pack was written");
+    // Its bytes are not kept while the pack is made: pictures are read
+    // from the file.
+    if (!package->Reopen(input)) return Failed(recipe.input, "changed while it was read; no pack was written");
+    Bytes().swap(content);
+    text = {};
+  }
+  if (IsSet(cancel)) return Cancelled();
+
+  CPackDoc doc;
+  PackBuilder builder(doc, package ? 0 : CountLineEnds(text) + 1);
+  PackSettings fromList;
+  WordListNotes notes;
+  InputProblem problem;
+  PackPictures pictures(FolderOf(recipe.output), package ? package->mediaFolder() : recipe.media,
+                        FolderOf(recipe.input), recipe.pictureBox);
+  const auto addRow = [&](const WordRowView& row) {
+    if (row.imageName.empty()) return builder.Add(row);
+    const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
+    builder.Add({row.line, row.string1, row.string2, image});
+  };
+  const bool parsed = package ? package->Rows(recipe.list, recipe.anki, addRow, notes, problem.what)
+                              : ParseWordList(text, recipe.list, fromList, addRow, notes, problem);
+  // The list's warnings, then the pictures' met while reading it.
+  for (const InputProblem& w : notes.warnings) warn(w.line, w.what);
+  std::size_t picturesWarned = 0;
+  const auto warnPictures = [&] {
+    for (; picturesWarned < pictures.warnings().size(); ++picturesWarned)
+      warn(pictures.warnings()[picturesWarned].line, pictures.warnings()[picturesWarned].what);
+  };
+  warnPictures();
+  if (!parsed) return Failed(recipe.input, problem.what + "; no pack was written", problem.line);
+  PackMade made;
+  made.pairs = builder.pairs();
+  if (made.pairs == 0) return Failed(recipe.input, "holds no pairs; a pack needs at least one, so none was written");
+  if (SameFile(input, output)) return Failed(recipe.output, "is the word list itself; give another file to -o");
+  // The output is looked at before anything is written, so a pack that
+  // cannot be written leaves no picture beside it.
+  if (FileCause refused = MayWrite(output, true); refused != FileCause::none)
+    return Failed(recipe.output, "cannot be written (" + CauseText(refused) + "); nothing was written");
+  PackSettings settings;
+  if (std::optional<PackSettings> kept = PreferencesThere(files, output)) {
+    settings = *kept;
+    made.kept = PreferencesKept(*kept, fromList, recipe.settings);
+  }
+  settings.OverrideWith(fromList);
+  if (IsSet(cancel)) return Cancelled();
+  pictures.Convert(cancel);
+  if (IsSet(cancel)) {
+    pictures.RemoveWritten();
+    return Cancelled();
+  }
+  pictures.RenameIn(doc);
+  warnPictures();
+  builder.Finish(settings, recipe.settings);
+  // Written whole: an existing pack is replaced only by a complete new file,
+  // and only when it is a plain file that may be written.
+  WriteOutcome outcome = WriteWholeFile(output, doc.Write());
+  if (!outcome.ok()) {
+    pictures.RemoveWritten();
+    FileCause failed = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
+    return Failed(recipe.output, "cannot be written (" + CauseText(failed) + "); nothing was written");
+  }
+  made.pictures = pictures.converted();
+  return made;
+}
+
+MaterialResult PackMaker::Convert(const std::string& source, const std::string& pack,
+                                  const std::atomic<bool>& cancel) {
+  PackRecipe recipe;
+  recipe.input = Utf8FromPlatformPath(source);
+  recipe.output = Utf8FromPlatformPath(pack);
+  recipe.inputPath = source;
+  recipe.outputPath = pack;
+  MaterialResult result;
+  const PackMade made =
+      MakePack(files_, recipe, [&](int line, const std::string& what) { result.warnings.push_back({line, what}); },
+               &cancel);
+  result.outcome = made.outcome;
+  result.pairs = made.pairs;
+  result.pictures = static_cast<std::size_t>(made.pictures > 0 ? made.pictures : 0);
+  result.failedLine = made.failedLine;
+  // A failure about the pack rather than the file chosen names it.
+  result.failure = made.failedFile == recipe.output && made.failedFile != recipe.input
+                       ? recipe.output + " " + made.failure
+                       : made.failure;
+  return result;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Making a pack from a learner's file, the whole of `tovik-pack create`: the
+// file read and recognised (word-list or spreadsheet text, a flash-card
+// package), its rows made pairs, their pictures converted beside the pack
+// (on every core), the preferences of a pack already there kept, and the pack
+// written whole. tovik-pack, the settings dialog and the Linux module all
+// make their packs here; a failure writes nothing and leaves an old pack as
+// it was.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "material/anki_collection.h"
+#include "material/material_conversion.h"
+#include "material/pack_settings.h"
+#include "material/picture.h"
+#include "material/word_list.h"
+#include "platform/files.h"
+
+// What to make: the files in the file functions' form, and the ways to read
+// the file, as create's options give them.
+struct PackRecipe {
+  std::string input, output;          // UTF-8, as messages name them
+  std::string inputPath, outputPath;  // the file functions' form
+  WordListOptions list;
+  AnkiChoice anki;
+  std::string media;  // the folder of a list's pictures, or empty
+  PictureBox pictureBox;
+  PackSettings settings;  // given with the request, over the file's own
+};
+
+struct PackMade {
+  MaterialResult::Outcome outcome = MaterialResult::Outcome::made;
+  // A failure: the file it is about (recipe's input or output, UTF-8), the
+  // line (0 for none) and what went wrong, with what became of the pack.
+  std::string failedFile;
+  int failedLine = 0;
+  std::string failure;
+  std::size_t pairs = 0;
+  int pictures = 0;
+  std::string kept;  // the preferences kept from the pack replaced, in words; empty for none
+};
+
+// Each warning as it is met, in the order of the file.
+using PackWarningSink = std::function<void(int line, const std::string& what)>;
+
+// Once *cancel is set (from another thread; it may be null) the making stops
+// at its next step and takes back the pictures it wrote: nothing is left.
+PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarningSink& warn,
+                  const std::atomic<bool>* cancel = nullptr);
+
+// The conversion the settings dialog and the Linux module ask for: MakePack
+// with create's defaults, from a file to a pack, both in the file functions'
+// form.
+class PackMaker final : public MaterialConverter {
+ public:
+  explicit PackMaker(FileSystem& files) : files_(files) {}
+  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel) override;
+
+ private:
+  FileSystem& files_;
+};

@@ -1,0 +1,204 @@
+#include "settings/material_prompts_win.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "framework/app_win.h"
+#include "pack/ansi_path.h"
+#include "pack/code_page.h"
+#include "platform/ansi_text_win.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
+  return wide ? std::wstring(wide->begin(), wide->end()) : AnsiToWide(utf8);
+}
+
+// The conversion as the worker thread runs it; nothing thrown leaves it.
+struct Job {
+  explicit Job(const std::function<MaterialResult(const std::atomic<bool>&)>& work) : work(work) {}
+  const std::function<MaterialResult(const std::atomic<bool>&)>& work;
+  std::atomic<bool> cancel{false};
+  MaterialResult result;
+};
+
+DWORD WINAPI RunJob(void* parameter) {
+  Job& job = *static_cast<Job*>(parameter);
+  try {
+    job.result = job.work(job.cancel);
+  } catch (const std::bad_alloc&) {
+    job.result = {};
+    job.result.outcome = MaterialResult::Outcome::failed;
+    job.result.failure = "there was not enough memory to make the pack";
+  } catch (const std::exception& e) {
+    job.result = {};
+    job.result.outcome = MaterialResult::Outcome::failed;
+    job.result.failure = std::string("the conversion stopped: ") + e.what();
+  }
+  return 0;
+}
+
+// --- The progress window: what is being made, and Cancel ---
+
+constexpr wchar_t kProgressClass[] = L"TovikProgress";
+constexpr int kTextId = 100;
+
+LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* cancel = reinterpret_cast<std::atomic<bool>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  const bool cancelClicked = message == WM_COMMAND && LOWORD(wParam) == IDCANCEL;
+  if ((cancelClicked || message == WM_CLOSE) && cancel) {
+    *cancel = true;
+    EnableWindow(GetDlgItem(window, IDCANCEL), FALSE);
+    SetDlgItemTextW(window, kTextId, L"Cancelling...");
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class ProgressWindow {
+ public:
+  ProgressWindow(HWND owner, const std::wstring& what, std::atomic<bool>& cancel) : m_hWndOwner(owner) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ProgressProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32514));  // the app-starting arrow
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kProgressClass;
+    RegisterClassW(&windowClass);  // fails harmlessly when already registered
+
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    m_hFont = CreateFontIndirectW(&metrics.lfMessageFont);
+    const int unit = metrics.lfMessageFont.lfHeight < 0 ? -metrics.lfMessageFont.lfHeight : 12;
+    const int width = unit * 30, margin = unit;
+    const int buttonWidth = unit * 6, buttonHeight = unit * 2;
+    RECT frame{0, 0, width, margin * 4 + unit * 3 + buttonHeight};
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+    RECT area{};
+    if (owner) GetWindowRect(owner, &area);
+    else SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+    CWinApp* app = AfxGetApp();
+    std::wstring caption = app ? AnsiToWide(app->m_strAppName) : L"Tovik";
+    m_hWnd = CreateWindowExW(WS_EX_DLGMODALFRAME, kProgressClass, caption.c_str(), style,
+                             area.left + (area.right - area.left - frameWidth) / 2,
+                             area.top + (area.bottom - area.top - frameHeight) / 2, frameWidth, frameHeight, owner,
+                             nullptr, instance, nullptr);
+    if (!m_hWnd) return;
+    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&cancel));
+    HWND text = CreateWindowExW(0, L"STATIC", what.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
+                                margin, width - 2 * margin, unit * 3, m_hWnd, reinterpret_cast<HMENU>(kTextId),
+                                instance, nullptr);
+    HWND button = CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                  width - margin - buttonWidth, margin * 3 + unit * 3, buttonWidth, buttonHeight,
+                                  m_hWnd, reinterpret_cast<HMENU>(IDCANCEL), instance, nullptr);
+    for (HWND control : {text, button}) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+    // Modal over the settings dialog while it is up.
+    if (m_hWndOwner) EnableWindow(m_hWndOwner, FALSE);
+    ShowWindow(m_hWnd, SW_SHOW);
+    SetFocus(button);
+  }
+  ~ProgressWindow() {
+    // The owner comes back first, so that it is the window activated next.
+    if (m_hWndOwner) EnableWindow(m_hWndOwner, TRUE);
+    if (m_hWnd) DestroyWindow(m_hWnd);
+    if (m_hFont) DeleteObject(m_hFont);
+  }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  // Hands a message to the window (Enter, Escape and Space reach Cancel).
+  bool Takes(MSG& message) { return m_hWnd && IsDialogMessageW(m_hWnd, &message); }
+
+ private:
+  HWND m_hWndOwner;
+  HWND m_hWnd = nullptr;
+  HFONT m_hFont = nullptr;
+};
+
+}  // namespace
+
+bool WindowsMaterialPrompts::Ask(const std::string& question) {
+  return AfxMessageBox(Wide(question), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+MaterialResult WindowsMaterialPrompts::RunWithProgress(
+    const std::string& what, const std::function<MaterialResult(const std::atomic<bool>&)>& work) {
+  constexpr DWORD kQuietMilliseconds = 500;
+  Job job(work);
+  HANDLE worker = CreateThread(nullptr, 0, RunJob, &job, 0, nullptr);
+  if (!worker) {
+    RunJob(&job);
+    return job.result;
+  }
+  if (WaitForSingleObject(worker, kQuietMilliseconds) == WAIT_TIMEOUT) {
+    ProgressWindow progress(m_hWndOwner, Wide(what), job.cancel);
+    bool quit = false;
+    while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+          quit = true;  // for the loop that runs after this one
+          job.cancel = true;
+          continue;
+        }
+        if (progress.Takes(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+    if (quit) PostQuitMessage(0);
+  }
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
+  return job.result;
+}
+
+bool WindowsMaterialPlaces::FolderTakesNewFile(const std::string& folder) {
+  // A probe file, made and gone at once: the folder's attributes do not tell
+  // whether this user may make files in it (permissions, a read-only disc).
+  const std::wstring wideFolder = AnsiToWide(folder.empty() ? std::string(".\\") : folder);
+  for (unsigned attempt = 0; attempt < 8; ++attempt) {
+    const std::wstring probe = wideFolder + L"~tovik-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(GetTickCount() + attempt) + L".tmp";
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+bool WindowsMaterialPlaces::FileExists(const std::string& path) {
+  return GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string WindowsMaterialPlaces::FallbackFolder() {
+  // The shell's library is loaded only when a pack goes there, as the common
+  // dialogs' is (framework/file_dialog_win.cpp).
+  using FolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, wchar_t*);
+  static FolderPath folderPath = [] {
+    HMODULE library = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return library ? reinterpret_cast<FolderPath>(reinterpret_cast<void*>(GetProcAddress(library, "SHGetFolderPathW")))
+                   : nullptr;
+  }();
+  constexpr int kPersonalFolder = 0x0005;  // CSIDL_PERSONAL: Documents
+  wchar_t documents[MAX_PATH] = {};
+  if (!folderPath || folderPath(nullptr, kPersonalFolder, nullptr, 0, documents) != S_OK || !documents[0]) return {};
+  const std::wstring folder = std::wstring(documents) + L"\\Tovik";
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  // The pack is recorded by an ANSI path, the short one where the code page
+  // cannot spell the user's folder.
+  AnsiPath usable = AnsiPathFor(std::u16string(folder.begin(), folder.end()), SystemShortPath);
+  return usable.problem == AnsiPathProblem::none ? usable.path + "\\" : std::string();
+}
+
+std::string WindowsMaterialPlaces::Utf8Path(const std::string& path) { return Utf16ToUtf8(AnsiToUtf16(path)); }

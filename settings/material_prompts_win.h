@@ -1,0 +1,32 @@
+#pragma once
+// The Windows side of the dialog's choice of a learner's file: the question
+// and the progress window (with Cancel) around a conversion, and the file
+// facts it decides on (a probe for a folder that takes no new file, the
+// Documents\Tovik folder), for PackForChosenFile.
+#include <windows.h>
+
+#include "settings/material_choice.h"
+
+class WindowsMaterialPrompts final : public MaterialPrompts {
+ public:
+  // owner: the settings dialog, disabled while the progress window is up.
+  explicit WindowsMaterialPrompts(HWND owner) : m_hWndOwner(owner) {}
+  bool Ask(const std::string& question) override;
+  // The conversion runs on a worker thread; this thread waits half a second
+  // for it, then shows the progress window and keeps its messages flowing
+  // until the worker ends.
+  MaterialResult RunWithProgress(const std::string& what,
+                                 const std::function<MaterialResult(const std::atomic<bool>&)>& work) override;
+
+ private:
+  HWND m_hWndOwner;
+};
+
+// The program's file paths are the ANSI code page's (the dialog's pack path).
+class WindowsMaterialPlaces final : public MaterialPlaces {
+ public:
+  bool FolderTakesNewFile(const std::string& folder) override;
+  bool FileExists(const std::string& path) override;
+  std::string FallbackFolder() override;
+  std::string Utf8Path(const std::string& path) override;
+};

@@ -1,0 +1,200 @@
+#include "settings/material_choice.h"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "support/recording_messages.h"
+
+namespace {
+
+MaterialResult Ended(MaterialResult::Outcome outcome) {
+  MaterialResult result;
+  result.outcome = outcome;
+  return result;
+}
+
+class FakeConverter final : public MaterialConverter {
+ public:
+  MaterialResult Convert(const std::string& source, const std::string& pack,
+                         const std::atomic<bool>& cancel) override {
+    calls.push_back({source, pack});
+    if (cancel) return Ended(MaterialResult::Outcome::cancelled);
+    return result;
+  }
+  struct Call {
+    std::string source, pack;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+  MaterialResult result = Ended(MaterialResult::Outcome::made);
+};
+
+class FakePlaces final : public MaterialPlaces {
+ public:
+  bool FolderTakesNewFile(const std::string& folder) override { return !closed.count(folder); }
+  bool FileExists(const std::string& path) override { return existing.count(path) > 0; }
+  std::string FallbackFolder() override { return fallback; }
+  std::string Utf8Path(const std::string& path) override { return path; }
+  std::set<std::string> closed, existing;
+  std::string fallback = "C:\\Users\\Ann\\Documents\\Tovik\\";
+};
+
+class FakePrompts final : public MaterialPrompts {
+ public:
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
+    return answer;
+  }
+  MaterialResult RunWithProgress(const std::string& what,
+                                 const std::function<MaterialResult(const std::atomic<bool>&)>& work) override {
+    shown.push_back(what);
+    std::atomic<bool> cancel{cancelled};  // as if Cancel had been clicked at once
+    return work(cancel);
+  }
+  bool answer = true;
+  bool cancelled = false;
+  std::vector<std::string> questions, shown;
+};
+
+struct Fixture {
+  FakeConverter converter;
+  FakePlaces places;
+  FakePrompts prompts;
+  RecordingMessages messages;
+  std::optional<std::string> Choose(const std::string& chosen) {
+    return PackForChosenFile(chosen, converter, places, prompts, messages);
+  }
+};
+
+TEST(MaterialChoice, PackIsTakenAsItIs) {
+  for (const char* pack : {"C:\\packs\\greek.pac", "C:\\packs\\GREEK.PAC", "/home/ann/words.Pac"}) {
+    Fixture f;
+    EXPECT_EQ(f.Choose(pack), pack);
+    EXPECT_TRUE(f.converter.calls.empty());
+    EXPECT_TRUE(f.messages.shown.empty());
+  }
+}
+
+TEST(MaterialChoice, ListsAndDecksBecomePacksBesideThem) {
+  struct Case {
+    const char* chosen;
+    const char* pack;
+  } cases[] = {
+      {"C:\\words\\greek.csv", "C:\\words\\greek.pac"},
+      {"C:\\words\\greek.verbs.tsv", "C:\\words\\greek.verbs.pac"},
+      {"C:\\decks\\Japanese.apkg", "C:\\decks\\Japanese.pac"},
+      {"C:\\decks\\all.colpkg", "C:\\decks\\all.pac"},
+      {"C:\\words\\.list", "C:\\words\\.list.pac"},
+      {"/home/ann/words.txt", "/home/ann/words.pac"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    EXPECT_EQ(f.Choose(c.chosen), c.pack) << c.chosen;
+    ASSERT_EQ(f.converter.calls.size(), 1u);
+    EXPECT_EQ(f.converter.calls[0], (FakeConverter::Call{c.chosen, c.pack}));
+    EXPECT_TRUE(f.prompts.questions.empty());
+    EXPECT_TRUE(f.messages.shown.empty()) << "no warnings, no message";
+  }
+}
+
+TEST(MaterialChoice, ExistingPackIsMadeAgainOnlyAfterYes) {
+  for (bool yes : {true, false}) {
+    Fixture f;
+    f.places.existing.insert("C:\\words\\greek.pac");
+    f.prompts.answer = yes;
+    std::optional<std::string> pack = f.Choose("C:\\words\\greek.csv");
+    ASSERT_EQ(f.prompts.questions.size(), 1u);
+    EXPECT_NE(f.prompts.questions[0].find("C:\\words\\greek.pac"), std::string::npos) << "names the pack";
+    EXPECT_NE(f.prompts.questions[0].find("preferences are kept"), std::string::npos);
+    if (yes) {
+      EXPECT_EQ(pack, "C:\\words\\greek.pac");
+      EXPECT_EQ(f.converter.calls.size(), 1u);
+    } else {
+      EXPECT_EQ(pack, std::nullopt);
+      EXPECT_TRUE(f.converter.calls.empty()) << "No leaves the pack as it was";
+    }
+  }
+}
+
+TEST(MaterialChoice, FolderThatTakesNoFileSendsThePackToDocuments) {
+  Fixture f;
+  f.places.closed.insert("D:\\cdrom\\");
+  EXPECT_EQ(f.Choose("D:\\cdrom\\greek.csv"), "C:\\Users\\Ann\\Documents\\Tovik\\greek.pac");
+  ASSERT_EQ(f.converter.calls.size(), 1u);
+  EXPECT_EQ(f.converter.calls[0].source, "D:\\cdrom\\greek.csv");
+
+  // The question is about the pack there.
+  Fixture again;
+  again.places.closed.insert("D:\\cdrom\\");
+  again.places.existing.insert("C:\\Users\\Ann\\Documents\\Tovik\\greek.pac");
+  again.prompts.answer = false;
+  EXPECT_EQ(again.Choose("D:\\cdrom\\greek.csv"), std::nullopt);
+  ASSERT_EQ(again.prompts.questions.size(), 1u);
+  EXPECT_NE(again.prompts.questions[0].find("Documents\\Tovik\\greek.pac"), std::string::npos);
+}
+
+TEST(MaterialChoice, NowhereToWriteIsAFailure) {
+  for (bool noDocuments : {true, false}) {
+    Fixture f;
+    f.places.closed.insert("D:\\cdrom\\");
+    if (noDocuments) f.places.fallback.clear();
+    else f.places.closed.insert(f.places.fallback);
+    EXPECT_EQ(f.Choose("D:\\cdrom\\greek.csv"), std::nullopt);
+    EXPECT_TRUE(f.converter.calls.empty());
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].icon, MessageIcon::Stop);
+    EXPECT_NE(f.messages.shown[0].text.find("D:\\cdrom\\greek.csv"), std::string::npos);
+    EXPECT_NE(f.messages.shown[0].text.find("No pack was made."), std::string::npos);
+  }
+}
+
+TEST(MaterialChoice, FailureNamesFileLineAndCause) {
+  struct Case {
+    int line;
+    const char* expected;
+  } cases[] = {
+      {7, "C:\\words\\greek.csv\nLine 7: a quoted field is not closed; no pack was written"},
+      {0, "C:\\words\\greek.csv\na quoted field is not closed; no pack was written"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.converter.result = Ended(MaterialResult::Outcome::failed);
+    f.converter.result.failedLine = c.line;
+    f.converter.result.failure = "a quoted field is not closed; no pack was written";
+    EXPECT_EQ(f.Choose("C:\\words\\greek.csv"), std::nullopt);
+    EXPECT_EQ(f.messages.shown, (std::vector<ShownMessage>{{c.expected, MessageIcon::Stop}}));
+  }
+}
+
+TEST(MaterialChoice, CancelChangesNothingAndSaysNothing) {
+  Fixture f;
+  f.prompts.cancelled = true;
+  EXPECT_EQ(f.Choose("C:\\decks\\photos.apkg"), std::nullopt);
+  EXPECT_EQ(f.converter.calls.size(), 1u);
+  EXPECT_EQ(f.prompts.shown, (std::vector<std::string>{"Making a pack from photos.apkg..."}));
+  EXPECT_TRUE(f.messages.shown.empty());
+}
+
+TEST(MaterialChoice, WarningsComeInOneMessage) {
+  Fixture f;
+  for (int line = 1; line <= 8; ++line)
+    f.converter.result.warnings.push_back({line * 10, "warning " + std::to_string(line)});
+  f.converter.result.warnings.push_back({0, "a whole-file warning"});
+  EXPECT_EQ(f.Choose("C:\\words\\greek.csv"), "C:\\words\\greek.pac");
+  ASSERT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_EQ(f.messages.shown[0].text,
+            "C:\\words\\greek.pac\nwas made from greek.csv, with 9 warnings:\n\n"
+            "Line 10: warning 1\nLine 20: warning 2\nLine 30: warning 3\nLine 40: warning 4\nLine 50: warning 5"
+            "\n\n... and 4 more. tovik-pack create lists them all.");
+
+  // The learner's text in any script comes through whole.
+  Fixture one;
+  one.converter.result.warnings.push_back({0, "\"\u03BB\u03CC\u03B3\u03BF\u03C2\" has no partner"});
+  one.Choose("C:\\words\\greek.csv");
+  ASSERT_EQ(one.messages.shown.size(), 1u);
+  EXPECT_EQ(one.messages.shown[0].text,
+            "C:\\words\\greek.pac\nwas made from greek.csv, with 1 warning:\n\n\"\u03BB\u03CC\u03B3\u03BF\u03C2\" has no partner");
+}
+
+}  // namespace

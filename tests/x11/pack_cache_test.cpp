@@ -1,0 +1,108 @@
+#include "x11/pack_cache.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+// Writes a pack of one byte per call, or fails as told.
+class FakeConverter final : public MaterialConverter {
+ public:
+  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>&) override {
+    ++calls;
+    sources.push_back(source);
+    MaterialResult result;
+    if (!failure.empty()) {
+      result.outcome = MaterialResult::Outcome::failed;
+      result.failedLine = 3;
+      result.failure = failure;
+      TempDir::Write(pack, "half a pack");  // what a failed conversion might leave
+      return result;
+    }
+    TempDir::Write(pack, "pack " + std::to_string(calls));
+    TempDir::Write(std::filesystem::path(pack).parent_path() / "picture.bmp", "BM");
+    return result;
+  }
+  int calls = 0;
+  std::vector<std::string> sources;
+  std::string failure;
+};
+
+std::size_t Entries(const std::string& folder) {
+  std::size_t count = 0;
+  for (auto& entry : std::filesystem::directory_iterator(folder)) count += entry.is_directory();
+  return count;
+}
+
+TEST(PackCache, FolderFromTheEnvironment) {
+  EXPECT_EQ(PackCacheFolder("/var/cache/ann", "/home/ann"), "/var/cache/ann/tovik/");
+  EXPECT_EQ(PackCacheFolder(nullptr, "/home/ann"), "/home/ann/.cache/tovik/");
+  EXPECT_EQ(PackCacheFolder("relative", "/home/ann"), "/home/ann/.cache/tovik/");
+  EXPECT_EQ(PackCacheFolder("", nullptr), "");
+}
+
+TEST(PackCache, PackIsShownAsItIs) {
+  FakeConverter converter;
+  ModulePack pack = PackForModule("/home/ann/words.PAC", "/nowhere/", converter);
+  EXPECT_EQ(pack.path, "/home/ann/words.PAC");
+  EXPECT_EQ(converter.calls, 0);
+}
+
+TEST(PackCache, ListIsMadeOnceAndFoundAgain) {
+  TempDir dir;
+  const std::string list = dir.File("Vocabulaire.csv"), cache = dir.File("cache") + "/";
+  TempDir::Write(list, "chat,cat\n");
+  FakeConverter converter;
+  ModulePack first = PackForModule(list, cache, converter);
+  ASSERT_EQ(first.problem, "");
+  EXPECT_TRUE(first.path.starts_with(cache));
+  EXPECT_TRUE(first.path.ends_with("/Vocabulaire.pac"));
+  EXPECT_EQ(TempDir::Read(first.path), "pack 1");
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(first.path).parent_path() / "picture.bmp"));
+  EXPECT_EQ(PackForModule(list, cache, converter).path, first.path);
+  EXPECT_EQ(converter.calls, 1) << "found in the cache the second time";
+
+  // A changed list is made again; the old version's folder goes.
+  TempDir::Write(list, "chat,cat\nchien,dog\n");
+  ModulePack changed = PackForModule(list, cache, converter);
+  EXPECT_NE(changed.path, first.path);
+  EXPECT_EQ(TempDir::Read(changed.path), "pack 2");
+  EXPECT_FALSE(std::filesystem::exists(first.path));
+  EXPECT_EQ(Entries(cache), 1u);
+
+  // Another list of the same name elsewhere has a pack of its own.
+  std::filesystem::create_directory(dir.File("other"));
+  TempDir::Write(dir.File("other/Vocabulaire.csv"), "chat,cat\n");
+  ModulePack other = PackForModule(dir.File("other/Vocabulaire.csv"), cache, converter);
+  EXPECT_NE(other.path, changed.path);
+  EXPECT_EQ(Entries(cache), 2u);
+
+  // A pack taken away from the cache is made again.
+  std::filesystem::remove(other.path);
+  EXPECT_EQ(PackForModule(dir.File("other/Vocabulaire.csv"), cache, converter).path, other.path);
+  EXPECT_EQ(converter.calls, 4);
+}
+
+TEST(PackCache, FailuresSayWhyAndLeaveNothing) {
+  TempDir dir;
+  const std::string list = dir.File("words.txt"), cache = dir.File("cache") + "/";
+  TempDir::Write(list, "\"open quote\n");
+  FakeConverter converter;
+  converter.failure = "a quoted field is not closed";
+  ModulePack failed = PackForModule(list, cache, converter);
+  EXPECT_EQ(failed.path, "");
+  EXPECT_EQ(failed.problem, list + "\ncannot be shown: line 3: a quoted field is not closed");
+  EXPECT_EQ(Entries(cache), 0u) << "nothing half made is kept";
+
+  // What is not a plain file goes to the pack's reader, which names the fault.
+  EXPECT_EQ(PackForModule(dir.File("missing.csv"), cache, converter).path, dir.File("missing.csv"));
+  EXPECT_EQ(PackForModule(dir.path().string(), cache, converter).path, dir.path().string());
+  EXPECT_NE(PackForModule(list, "", converter).problem.find("no cache folder"), std::string::npos);
+}
+
+}  // namespace

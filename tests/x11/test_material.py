@@ -1,0 +1,110 @@
+"""The module given a learner's own file where a pack goes: `tovik -root
+-pack words.csv` (a spreadsheet's CSV with a header row) and `-pack
+deck.apkg`, and a tovik.conf line naming a list. Each is made into a pack in
+$XDG_CACHE_HOME/tovik/ (read back with the build's tovik-pack), found there
+again on the next start, and shown: its pairs come after the title, in the
+strings' colours. Screenshots go to build/native/screenshots/x11/."""
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from module_harness import (BUILD_DIR, ENDED_BY_SIGTERM, STRING1_COLOURS, STRING2_COLOURS, Module, VirtualDisplay,
+                            lit, wait_for)
+from anki_packages import Note, apkg
+
+TOOL = os.path.join(BUILD_DIR, 'tovik-pack')
+FAST = '#min-time1: 0\n#min-time2: 0\n'
+
+
+class LearnersFiles(unittest.TestCase):
+    def setUp(self):
+        self.display = VirtualDisplay()
+        self.folder = tempfile.mkdtemp(prefix='tovik-x11-material-')
+        self.cache = os.path.join(self.folder, 'cache')
+        self.config = os.path.join(self.folder, 'config')
+
+    def tearDown(self):
+        self.display.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start(self, *args):
+        # The fast clock leaves the files' times as they are, as the cache's key needs.
+        env = self.display.env(XDG_CACHE_HOME=self.cache, XDG_CONFIG_HOME=self.config, NO_FAKE_STAT='1')
+        return Module(self.display, ['-root', *args], cwd=self.folder, env=env, fast_title=True)
+
+    def cached_packs(self):
+        return glob.glob(os.path.join(self.cache, 'tovik', '*', '*.pac'))
+
+    def dump(self, pack):
+        return subprocess.run([TOOL, 'dump', pack], capture_output=True, text=True, check=True).stdout
+
+    def assert_pairs_shown(self, module, name):
+        """Both strings of a pair come on the screen, in their colours (and
+        the logo, whose card is a large lit area, is gone)."""
+        def colours():
+            points = lit(self.display.pixels())
+            shown = {p for _, _, p in points}
+            return len(points) < 30000 and (shown & STRING1_COLOURS) and (shown & STRING2_COLOURS)
+        try:
+            wait_for(colours, 30, interval=0.3, what='a pair in the strings\' colours')
+            self.display.screenshot(name)
+        finally:
+            status = module.end()
+        self.assertEqual(status, ENDED_BY_SIGTERM, module.stderr())
+        self.assertNotIn('cannot be shown', module.stderr())
+
+    def test_a_spreadsheet_csv_is_made_into_a_cached_pack_and_shown(self):
+        words = os.path.join(self.folder, 'Vocabulaire.csv')
+        with open(words, 'w', encoding='utf-8', newline='') as f:
+            f.write('English,French\r\nthe cat,le chat\r\nthe dog,le chien\r\nsummer,l\u2019\u00e9t\u00e9\r\n')
+        self.assert_pairs_shown(self.start('-pack', words), 'material-csv')
+        packs = self.cached_packs()
+        self.assertEqual([os.path.basename(p) for p in packs], ['Vocabulaire.pac'])
+        dumped = self.dump(packs[0])
+        self.assertIn('the cat', dumped)
+        self.assertIn('l\u2019\u00e9t\u00e9', dumped)
+        self.assertNotIn('English\tFrench', dumped, 'the header row gives the labels, not a pair')
+        # The next start finds it in the cache.
+        made = os.stat(packs[0]).st_mtime_ns
+        self.assert_pairs_shown(self.start('-pack', words), 'material-csv-again')
+        self.assertEqual(self.cached_packs(), packs)
+        self.assertEqual(os.stat(packs[0]).st_mtime_ns, made)
+
+    def test_a_deck_is_made_into_a_cached_pack_and_shown(self):
+        deck = os.path.join(self.folder, 'Japanese.apkg')
+        apkg(deck, [Note('basic', ['\u72ac', 'dog']), Note('basic', ['\u732b', 'cat']),
+                    Note('basic', ['\u9ce5', 'bird'])], 'anki21')
+        self.assert_pairs_shown(self.start('-pack', deck), 'material-apkg')
+        packs = self.cached_packs()
+        self.assertEqual([os.path.basename(p) for p in packs], ['Japanese.pac'])
+        self.assertIn('\u732b', self.dump(packs[0]))
+
+    def test_a_settings_file_naming_a_list(self):
+        words = os.path.join(self.folder, 'words.txt')
+        with open(words, 'w', encoding='utf-8') as f:
+            f.write(FAST + 'house\tla maison\nbook\tle livre\n')
+        os.makedirs(os.path.join(self.config, 'tovik'))
+        with open(os.path.join(self.config, 'tovik', 'tovik.conf'), 'w') as f:
+            f.write(words + '\n')
+        self.assert_pairs_shown(self.start(), 'material-conf')
+        self.assertEqual([os.path.basename(p) for p in self.cached_packs()], ['words.pac'])
+
+    def test_a_list_that_cannot_be_read_says_why(self):
+        bad = os.path.join(self.folder, 'broken.csv')
+        with open(bad, 'wb') as f:
+            f.write(b'\x00\x01\x02binary\x00')
+        module = self.start('-pack', bad)
+        try:
+            wait_for(lambda: 'cannot be shown' in module.stderr(), 15, what='the message')
+            self.display.screenshot('material-broken')
+        finally:
+            module.end()
+        self.assertIn(bad + '\ncannot be shown: is not a word list', module.stderr())
+        self.assertEqual(self.cached_packs(), [])
+
+
+if __name__ == '__main__':
+    unittest.main()

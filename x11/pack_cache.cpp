@@ -1,0 +1,115 @@
+#include "x11/pack_cache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+std::uint64_t Fnv1a(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string Hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Makes the folder and those above it; true when it is there.
+bool MakeFolders(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  struct stat st{};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folders of earlier versions of the same file: same path, other size or time.
+void RemoveOlderVersions(const std::string& cacheFolder, const std::string& pathKey, const std::string& keep) {
+  DIR* folder = ::opendir(cacheFolder.c_str());
+  if (!folder) return;
+  std::vector<std::string> old;
+  while (dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.starts_with(pathKey + "-") && name != keep && name.find(".making-") == std::string::npos)
+      old.push_back(name);
+  }
+  ::closedir(folder);
+  for (const std::string& name : old) RemoveFolder(cacheFolder + name);
+}
+
+std::string Failed(const std::string& chosen, const MaterialResult& result) {
+  std::string text = chosen + "\ncannot be shown: ";
+  if (result.failedLine > 0) text += "line " + std::to_string(result.failedLine) + ": ";
+  return text + result.failure;
+}
+
+}  // namespace
+
+std::string PackCacheFolder(const char* xdgCacheHome, const char* home) {
+  // As the base-directory rules say: a relative $XDG_CACHE_HOME is ignored.
+  if (xdgCacheHome && xdgCacheHome[0] == '/') return std::string(xdgCacheHome) + "/tovik/";
+  if (home && home[0]) return std::string(home) + "/.cache/tovik/";
+  return {};
+}
+
+ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter) {
+  // A pack, and anything that is not a plain file (missing, a folder), go
+  // to the pack's reader as they are, which says what is wrong with them.
+  struct stat st{};
+  if (IsPackFileName(chosen) || ::stat(chosen.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {chosen, {}};
+  if (cacheFolder.empty())
+    return {{}, chosen + "\ncannot be shown: there is no cache folder to make its pack in "
+                         "($XDG_CACHE_HOME and $HOME are not set)."};
+
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(chosen, error);
+  const std::string pathKey = Hex(Fnv1a(error ? chosen : absolute.lexically_normal().string()));
+  const std::string key = pathKey + "-" + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) +
+                          "." + std::to_string(st.st_mtim.tv_nsec);
+  const std::string folder = cacheFolder + key + "/";
+  const std::string packName = PackNameIn("", FileNameOf(chosen));
+  if (::access((folder + packName).c_str(), R_OK) == 0) return {folder + packName, {}};
+  RemoveFolder(folder);  // a folder whose pack was taken away is made again
+
+  if (!MakeFolders(cacheFolder))
+    return {{}, chosen + "\ncannot be shown: the cache folder " + cacheFolder + " cannot be made."};
+  const std::string making = cacheFolder + key + ".making-" + std::to_string(::getpid()) + "/";
+  RemoveFolder(making);
+  if (::mkdir(making.c_str(), 0700) != 0)
+    return {{}, chosen + "\ncannot be shown: no folder can be made in " + cacheFolder + "."};
+  std::atomic<bool> never{false};
+  const MaterialResult result = converter.Convert(chosen, making + packName, never);
+  if (result.outcome != MaterialResult::Outcome::made) {
+    RemoveFolder(making);
+    return {{}, Failed(chosen, result)};
+  }
+  // Another module may have finished first: its folder is as good.
+  if (::rename(making.substr(0, making.size() - 1).c_str(), folder.substr(0, folder.size() - 1).c_str()) != 0)
+    RemoveFolder(making);
+  if (::access((folder + packName).c_str(), R_OK) != 0)
+    return {{}, chosen + "\ncannot be shown: its pack could not be kept in " + cacheFolder + "."};
+  RemoveOlderVersions(cacheFolder, pathKey, key);
+  return {folder + packName, {}};
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Learners' files shown by the module: a word list, a spreadsheet or a deck
+// given as the pack (-pack, the tovik.pack resource, a tovik.conf line) is
+// made into a pack in the user's cache, in a folder of its own under
+// $XDG_CACHE_HOME/tovik/ (else ~/.cache/tovik/) named by the file's path,
+// size and modification time, with its pictures beside it. The next start
+// on the same file finds it there; a changed file is made again and its old
+// folder goes. The pack's preferences there are the defaults.
+#include <string>
+
+#include "material/material_conversion.h"
+
+// The cache folder, ending with '/'; empty when neither variable is set
+// (null: unset).
+std::string PackCacheFolder(const char* xdgCacheHome, const char* home);
+
+struct ModulePack {
+  std::string path;     // the pack to show
+  std::string problem;  // when no pack could be had: the message to show
+};
+
+// The pack for the file chosen: the file itself when it is a pack (.pac) or
+// no plain file (the pack's reader then says what it is); otherwise its pack
+// in cacheFolder, made by the converter when missing.
+// Two modules started at once on the same file (one per screen) each make
+// it in a folder of their own and the first to finish is kept.
+ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter);
