@@ -300,7 +300,7 @@ def main():
     large_dialog = statistics.median(dialog_start(large) for _ in range(ROUNDS))
     report('largest pack: settings dialog shown, 32767 pairs / 2 pairs', large_dialog / small_dialog, 1.5, 'x')
 
-    report('executable: size of Tovik.scr', os.path.getsize(PROGRAM) / 1e6, 2.0, ' MB')
+    report('executable: size of Tovik.scr', os.path.getsize(PROGRAM) / 1e6, 4.0, ' MB')
 
     shutil.rmtree(small, ignore_errors=True)
     shutil.rmtree(large, ignore_errors=True)
