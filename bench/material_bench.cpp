@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "material/pack_making.h"
@@ -29,20 +28,6 @@ double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-Bytes Photo() {
-  const int w = 4000, h = 3000;
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 3);
-  std::mt19937 random(3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      unsigned char* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
-      p[0] = static_cast<unsigned char>(40 + y * 180 / h + random() % 16);
-      p[1] = static_cast<unsigned char>(120 + x * 100 / w + random() % 16);
-      p[2] = static_cast<unsigned char>(230 - random() % 24);
-    }
-  return picture_files::Jpeg(w, h, pixels, 90);
 }
 
 // The deck's pictures converted beside a pack on `threads` threads; the
@@ -70,7 +55,7 @@ int main() {
   std::filesystem::create_directories(dir / "pack");
   int status = 0;
 
-  const Bytes photo = Photo();
+  const Bytes photo = picture_files::CameraPhoto();
   RealFileSystem().CreateAndWrite((dir / "photo0.jpg").string(), photo);
   for (int k = 1; k < kPhotos; ++k)
     std::filesystem::create_hard_link(dir / "photo0.jpg", dir / ("photo" + std::to_string(k) + ".jpg"));

@@ -195,19 +195,7 @@ void BM_DumpInMemory(benchmark::State& state) {
 // A camera's photo (4000 x 3000 JPEG, a sky-like gradient with noise) to
 // the default 320 x 240 bitmap: decoding, laying on black, scaling, writing.
 void BM_ConvertPhoto(benchmark::State& state) {
-  static const Bytes photo = [] {
-    const int w = 4000, h = 3000;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 3);
-    std::mt19937 random(3);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        unsigned char* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
-        p[0] = static_cast<unsigned char>(40 + y * 180 / h + random() % 16);
-        p[1] = static_cast<unsigned char>(120 + x * 100 / w + random() % 16);
-        p[2] = static_cast<unsigned char>(230 - random() % 24);
-      }
-    return picture_files::Jpeg(w, h, pixels, 90);
-  }();
+  static const Bytes photo = picture_files::CameraPhoto();
   Files& f = TheFiles();
   for (auto _ : state) {
     Bytes bitmap;

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include <jpeglib.h>
@@ -63,6 +64,22 @@ inline Bytes Jpeg(int width, int height, const std::vector<unsigned char>& rgb, 
   Bytes out(buffer, buffer + size);
   std::free(buffer);
   return out;
+}
+
+// A camera's photo: a 4000 x 3000 JPEG of a sky-like gradient with noise,
+// the same bytes on every run.
+inline Bytes CameraPhoto() {
+  const int w = 4000, h = 3000;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 3);
+  std::mt19937 random(3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
+      p[0] = static_cast<unsigned char>(40 + y * 180 / h + random() % 16);
+      p[1] = static_cast<unsigned char>(120 + x * 100 / w + random() % 16);
+      p[2] = static_cast<unsigned char>(230 - random() % 24);
+    }
+  return Jpeg(w, h, pixels, 90);
 }
 
 }  // namespace picture_files
