@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "material/ascii_case.h"
 #include "pack/utf8.h"
 #include "material/protobuf_fields.h"
 
@@ -16,13 +17,6 @@ namespace {
 constexpr int kMostRows = 4'000'000;            // rows of one query
 constexpr int kWorkSteps = 1000;                // the work handler is asked every this many steps
 constexpr long long kMostWork = 2'000'000'000;  // steps of one query, in all
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
 
 // A text column as well-formed UTF-8: a stranger's database may hold any
 // bytes, and what is not UTF-8 becomes U+FFFD.
@@ -88,7 +82,7 @@ std::vector<std::string> SplitFields(const std::string& fields) {
 }
 
 bool HasTag(const std::string& tags, const std::vector<std::string>& wanted) {
-  std::string lower = Lower(tags);
+  std::string lower = AsciiLowered(tags);
   for (std::size_t at = 0; at < lower.size();) {
     std::size_t end = lower.find_first_of(" \t", at);
     if (end == std::string::npos) end = lower.size();
@@ -101,7 +95,7 @@ bool HasTag(const std::string& tags, const std::vector<std::string>& wanted) {
 }
 
 bool DeckTakes(const std::string& chosen, const std::string& name) {
-  const std::string lower = Lower(name);
+  const std::string lower = AsciiLowered(name);
   return lower == chosen || (lower.starts_with(chosen) && lower.substr(chosen.size()).starts_with("::"));
 }
 
@@ -250,7 +244,7 @@ bool AnkiCollection::Count(std::string& problem) {
 
 std::vector<std::string> AnkiCollection::DecksChosen(const AnkiChoice& choice) const {
   std::vector<std::string> names;
-  const std::string chosen = Lower(choice.deck);
+  const std::string chosen = AsciiLowered(choice.deck);
   for (const auto& [id, deck] : summary_.decks)
     if (chosen.empty() || DeckTakes(chosen, deck.name)) names.push_back(deck.name);
   std::sort(names.begin(), names.end());
@@ -260,11 +254,11 @@ std::vector<std::string> AnkiCollection::DecksChosen(const AnkiChoice& choice) c
 bool AnkiCollection::ForEachNote(const AnkiChoice& choice, const std::function<void(const AnkiNote&)>& take,
                                  std::string& problem) {
   std::set<std::int64_t> decks;
-  const std::string chosen = Lower(choice.deck);
+  const std::string chosen = AsciiLowered(choice.deck);
   for (const auto& [id, deck] : summary_.decks)
     if (chosen.empty() || DeckTakes(chosen, deck.name)) decks.insert(id);
   std::vector<std::string> tags;
-  for (const std::string& tag : choice.tags) tags.push_back(Lower(tag));
+  for (const std::string& tag : choice.tags) tags.push_back(AsciiLowered(tag));
   AnkiNote note;
   std::string noteFields, noteTags;
   const auto flush = [&] {

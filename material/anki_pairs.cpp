@@ -4,16 +4,10 @@
 #include <fstream>
 #include <map>
 
+#include "material/ascii_case.h"
 #include "material/html_text.h"
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
@@ -33,7 +27,7 @@ bool ChooseFields(const WordListOptions& options, const AnkiNoteType& type, Fiel
   for (const std::string& name : options.fieldNames) {
     std::size_t found = std::string::npos;
     for (std::size_t k = 0; k < type.fields.size(); ++k)
-      if (Lower(type.fields[k]) == Lower(name)) found = k;
+      if (AsciiLowered(type.fields[k]) == AsciiLowered(name)) found = k;
     if (found == std::string::npos && !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
           return c >= '0' && c <= '9';
         }))

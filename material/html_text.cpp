@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "material/ascii_case.h"
 #include "pack/code_page.h"
 #include "pack/utf8.h"
 
@@ -71,7 +72,6 @@ constexpr auto kEntities = [] {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
 // A numeric reference as browsers read it: 0, surrogates and values past
 // U+10FFFF give U+FFFD; 80 to 9F are taken as the Windows-1252 characters.

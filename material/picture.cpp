@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "material/ascii_case.h"
 #include "pack/image_name.h"
 #include "platform/plain_file.h"
 #include "material/picture_decoder.h"
@@ -15,13 +16,6 @@
 namespace {
 
 using namespace std::literals;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  return out;
-}
 
 std::string_view TrimEnd(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || (s.back() >= 9 && s.back() <= 13))) s.remove_suffix(1);
@@ -40,7 +34,7 @@ constexpr std::uint64_t kMostPictureBytes = 320ull * 1024 * 1024;
 constexpr const char* kKeptNames[] = {"tovik", "sun", "apple", "tree", "house", "fish", "moon"};
 
 bool IsKeptName(const std::string& bitmapName) {
-  const std::string lower = Lower(bitmapName);
+  const std::string lower = AsciiLowered(bitmapName);
   for (const char* kept : kKeptNames)
     if (lower == std::string(kept) + ".bmp") return true;
   return false;
@@ -199,7 +193,7 @@ std::string ExtensionOf(std::string_view name) {
   std::size_t dot = name.rfind('.');
   std::size_t slash = name.find_last_of("/\\");
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
-  return Lower(name.substr(dot));
+  return AsciiLowered(name.substr(dot));
 }
 
 bool IsPictureExtension(const std::string& extension) {
@@ -341,7 +335,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                                  : extension == ".bmp" ? base
                                                        : base + ".bmp";
   if (!picture && base == named && Exists(packDir_ + bitmapName)) {
-    targets_.emplace(Lower(bitmapName), packDir_ + bitmapName);  // no picture takes its name
+    targets_.emplace(AsciiLowered(bitmapName), packDir_ + bitmapName);  // no picture takes its name
     return result = named;
   }
   std::string source = flat ? Find(inFolder) : "";
@@ -374,7 +368,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
   // A bitmap of its own name, unless another picture took that name or it
   // is one the program brings.
   std::string target = bitmapName;
-  for (int n = 2; IsKeptName(target) || (targets_.count(Lower(target)) && targets_[Lower(target)] != source); ++n)
+  for (int n = 2; IsKeptName(target) || (targets_.count(AsciiLowered(target)) && targets_[AsciiLowered(target)] != source); ++n)
     target = bitmapName.substr(0, bitmapName.size() - 4) + "-" + std::to_string(n) + ".bmp";
   // The session refuses names such as CON.bmp (a device): such a picture
   // cannot be a pair's.
@@ -384,8 +378,8 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
     return result = "";
   }
   // The same picture named two ways (Bilder/a.png, Bilder\a.png) is converted once.
-  if (!targets_.count(Lower(target))) {
-    targets_[Lower(target)] = source;
+  if (!targets_.count(AsciiLowered(target))) {
+    targets_[AsciiLowered(target)] = source;
     jobs_.push_back({source, packDir_ + target, target, line});
   }
   return result = target;
@@ -421,10 +415,10 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
     // The next free name, past the other pictures' names too.
     std::string next;
     do next = base + "-" + std::to_string(n) + ".bmp";
-    while ((IsKeptName(next) || targets_.count(Lower(next))) && ++n < 1000);
+    while ((IsKeptName(next) || targets_.count(AsciiLowered(next))) && ++n < 1000);
     Warn(job.line, "the picture " + job.source + " becomes " + next + ": " +
                        name + " beside the pack " + taken);
-    targets_[Lower(next)] = job.source;
+    targets_[AsciiLowered(next)] = job.source;
     name = next;
     std::optional<std::string> nextPath = PlatformPathFromUtf8(folder + next);
     if (!nextPath) break;

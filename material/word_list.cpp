@@ -8,19 +8,12 @@
 #include <optional>
 #include <set>
 
+#include "material/ascii_case.h"
 #include "pack/utf8.h"
 #include "material/column_names.h"
 #include "material/text_encoding.h"
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -65,7 +58,7 @@ struct Candidate {
 constexpr Candidate kCandidates[] = {{"\t", "tab"}, {";", "semicolon"}, {",", "comma"}, {"|", "pipe"}};
 
 bool EndsInPictureExtension(std::string_view name) {
-  std::string lower = Lower(TrimBlanks(name));
+  std::string lower = AsciiLowered(TrimBlanks(name));
   if (lower.find_first_of("\r\n") != std::string::npos) return false;
   for (std::string_view ending : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp"})
     if (lower.size() > ending.size() && lower.ends_with(ending)) return true;
@@ -136,7 +129,7 @@ class Parser {
         NextLine();
         continue;
       }
-      std::string key = Lower(TrimBlanks(line.substr(1, colon - 1)));
+      std::string key = AsciiLowered(TrimBlanks(line.substr(1, colon - 1)));
       if (!HeaderLine(key, line.substr(colon + 1))) return false;
     }
     return true;
@@ -160,11 +153,11 @@ class Parser {
       std::string_view given = !raw.empty() && CharLength(raw) == raw.size() ? raw : value;
       if (!SeparatorNamed(given, separator_, problem)) return Fail(line, "separator " + problem);
       separatorGiven_ = true;
-      separatorName_ = Lower(given);
+      separatorName_ = AsciiLowered(given);
       return true;
     }
     if (key == "html") {
-      std::string word = Lower(value);
+      std::string word = AsciiLowered(value);
       if (word != "true" && word != "false")
         return Fail(line, "html takes true or false, not \"" + std::string(value) + "\"");
       html_ = word == "true";
@@ -424,10 +417,10 @@ class Parser {
     if (settings_.label1) labels.push_back(*settings_.label1);
     if (settings_.label2) labels.push_back(*settings_.label2);
     const auto named = [&](std::string_view s) {
-      std::string word = Lower(TrimBlanks(s));
+      std::string word = AsciiLowered(TrimBlanks(s));
       if (word.empty()) return false;
       for (const std::string& label : labels)
-        if (!label.empty() && word == Lower(TrimBlanks(label))) return true;
+        if (!label.empty() && word == AsciiLowered(TrimBlanks(label))) return true;
       return IsColumnName(s);
     };
     return named(a) && named(b);
@@ -448,7 +441,7 @@ class Parser {
     for (const std::string& name : options_.fieldNames) {
       std::size_t found = std::string_view::npos;
       for (std::size_t k = 0; k < kept && k < wanted_ && found == std::string_view::npos; ++k)
-        if (Lower(TrimBlanks(fields_[k])) == Lower(TrimBlanks(name))) found = k;
+        if (AsciiLowered(TrimBlanks(fields_[k])) == AsciiLowered(TrimBlanks(name))) found = k;
       if (found == std::string_view::npos)
         return Fail(line, "--fields names the column \"" + name + "\", which the first row does not name; it names " +
                               names);
@@ -643,7 +636,7 @@ class Parser {
   }
 
   static bool LooksLikePictureName(std::string_view name) {
-    std::string lower = Lower(name);
+    std::string lower = AsciiLowered(name);
     for (std::string_view ending : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp"})
       if (lower.ends_with(ending) && lower.find_first_of(" \t\r\n") == std::string::npos) return true;
     return false;
@@ -655,7 +648,7 @@ class Parser {
     std::string_view text = RestOfLine();
     std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) return;
-    std::string key = Lower(TrimBlanks(text.substr(1, colon - 1)));
+    std::string key = AsciiLowered(TrimBlanks(text.substr(1, colon - 1)));
     if (SettingKeyNamed(key) || key == "separator" || key == "html")
       Warn(line, "the header line \"#" + key + ":\" comes after the first pair and is taken as a pair; move it to "
                                             "the top");
@@ -713,7 +706,7 @@ bool ParseFields(std::string_view text, std::vector<int>& fields, std::vector<st
   }
   for (std::size_t a = 0; a < parts.size(); ++a)
     for (std::size_t b = a + 1; b < parts.size(); ++b)
-      if (Lower(parts[a]) == Lower(parts[b])) {
+      if (AsciiLowered(parts[a]) == AsciiLowered(parts[b])) {
         problem = "names a field twice: \"" + std::string(text) + "\"";
         return false;
       }
@@ -758,11 +751,11 @@ bool SeparatorNamed(std::string_view text, std::string& separator, std::string& 
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   });
   if (!text.empty() && CharLength(text) == text.size()) separator = text;  // one character, a blank included
-  else if (Lower(trimmed) == "tab" || text == "\\t") separator = "\t";
-  else if (Lower(trimmed) == "comma") separator = ",";
-  else if (Lower(trimmed) == "semicolon") separator = ";";
-  else if (Lower(trimmed) == "pipe") separator = "|";
-  else if (Lower(trimmed) == "space") separator = " ";
+  else if (AsciiLowered(trimmed) == "tab" || text == "\\t") separator = "\t";
+  else if (AsciiLowered(trimmed) == "comma") separator = ",";
+  else if (AsciiLowered(trimmed) == "semicolon") separator = ";";
+  else if (AsciiLowered(trimmed) == "pipe") separator = "|";
+  else if (AsciiLowered(trimmed) == "space") separator = " ";
   else if (!text.empty() && !letters) separator = text;  // " - ", " :: ": kept as given
   else {
     problem = "takes Tab, Comma, Semicolon, Pipe, Space, \\t, or the characters between the columns (such as \" - \"), "
