@@ -82,7 +82,10 @@ for p in $packages; do
 done
 
 # SQLite: the amalgamation, read-only use (no extension loading), one thread.
-(cd "$work/src/sqlite3" && ./configure >/dev/null && make sqlite3.c >/dev/null)
+# The amalgamation is made by programs built for this machine: the native
+# compiler, whatever CC the calling build has in its environment.
+(cd "$work/src/sqlite3" && env -u CFLAGS -u CPPFLAGS -u LDFLAGS CC=gcc ./configure >/dev/null &&
+  make CC=gcc sqlite3.c >/dev/null)
 "$cc" $flags -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
   -c "$work/src/sqlite3/sqlite3.c" -o "$work/sqlite3.o"
 "$ar" rcs "$out/lib/libsqlite3.a" "$work/sqlite3.o"
