@@ -1,6 +1,9 @@
 #!/bin/sh
 # Installs what the build, the tests and `make run` need, when it is missing
 # (Debian; run as root or with sudo available).
+#   install-deps.sh           install what is missing
+#   install-deps.sh --check   install nothing; name the programs still missing
+#                             (and their packages) on one line, exit 1 if any
 set -eu
 need=""
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -9,12 +12,73 @@ add_need() { case " $need " in *" $1 "*) ;; *) need="$need $1" ;; esac; }
 check_cmd() { have_cmd "$1" || add_need "$2"; }
 check_pkg() { have_pkg "$1" || add_need "$1"; }
 
-# The programs, from their list.
-here=$(cd "$(dirname "$0")" && pwd)
+# Every program the build, the tests and `make run` start, and the Debian
+# package that brings it.
+programs() {
+  cat <<'END'
+cmake                           cmake
+ctest                           cmake
+make                            make
+git                             git
+g++                             g++
+clang                           clang
+clang++                         clang
+pkg-config                      pkg-config
+python3                         python3
+x86_64-w64-mingw32-g++-posix    g++-mingw-w64-x86-64-posix
+x86_64-w64-mingw32-windres      binutils-mingw-w64-x86-64
+wine                            wine
+wineserver                      wine
+wineboot                        wine
+winepath                        wine
+Xvfb                            xvfb
+Xephyr                          xserver-xephyr
+xdotool                         xdotool
+xwininfo                        x11-utils
+xrefresh                        x11-xserver-utils
+xrdb                            x11-xserver-utils
+xsetroot                        x11-xserver-utils
+desktop-file-validate           desktop-file-utils
+faketime                        faketime
+convert                         imagemagick
+import                          imagemagick
+identify                        imagemagick
+exiftool                        libimage-exiftool-perl
+makensis                        nsis
+zip                             zip
+xscreensaver                    xscreensaver
+xscreensaver-command            xscreensaver
+useradd                         passwd
+userdel                         passwd
+runuser                         util-linux
+pgrep                           procps
+chattr                          e2fsprogs
+dpkg-source                     dpkg-dev
+tclsh                           tcl
+zstd                            zstd
+sqlite3                         sqlite3
+flock                           util-linux
+man                             man-db
+prlimit                         util-linux
+objdump                         binutils
+x86_64-w64-mingw32-objdump      binutils-mingw-w64-x86-64
+END
+}
+
+if [ "${1:-}" = --check ]; then
+  missing=$(programs | while read -r program package; do
+    have_cmd "$program" || printf ' %s (%s)' "$program" "$package"
+  done)
+  [ -z "$missing" ] && exit 0
+  echo "missing programs (package):$missing; run scripts/install-deps.sh" >&2
+  exit 1
+fi
+
 while read -r program package; do
-  case $program in ''|'#'*) continue ;; esac
   check_cmd "$program" "$package"
-done <"$here/programs.txt"
+done <<END
+$(programs)
+END
 # The libraries and data files, by package.
 check_pkg mingw-w64-x86-64-dev
 check_pkg gcc-mingw-w64-x86-64-posix

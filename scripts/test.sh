@@ -12,14 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # Every program a suite starts must be here before the first stage, or a
 # suite fails late on a missing program instead of saying what to install.
-missing=$(while read -r program package; do
-  case $program in ''|'#'*) continue ;; esac
-  command -v "$program" >/dev/null 2>&1 || printf ' %s (%s)' "$program" "$package"
-done <"$root/scripts/programs.txt")
-if [ -n "$missing" ]; then
-  echo "test.sh: missing programs (package):$missing; run scripts/install-deps.sh" >&2
-  exit 1
-fi
+"$root/scripts/install-deps.sh" --check
 
 step() { printf '\n=== %s ===\n' "$*"; }
 

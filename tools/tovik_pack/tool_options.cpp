@@ -166,7 +166,7 @@ unsigned CommandBit(ToolCommandName name) {
 // none); false with what the value should be, which follows the option's name.
 using OptionSetter = bool (*)(ToolCommand& command, const std::string& value, std::string& problem);
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;
   std::string_view shortName;  // "-o", or empty
   unsigned commands;
@@ -230,7 +230,7 @@ bool SetAll(ToolCommand& c, const std::string&, std::string&) {
 
 constexpr unsigned kPreferenceCommands = kCreate | kSet;
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"--output", "-o", kCreate | kDump, true, SetOutput},
     {"--title", "", kCreate, true, nullptr},
     {"--label1", "", kCreate, true, nullptr},
@@ -252,8 +252,8 @@ constexpr OptionSpec kOptions[] = {
     {"--all", "", kCreate, false, SetAll},
 };
 
-const OptionSpec* OptionNamed(std::string_view name) {
-  for (const OptionSpec& option : kOptions)
+const OptionRow* OptionNamed(std::string_view name) {
+  for (const OptionRow& option : kOptions)
     if (option.name == name || (!option.shortName.empty() && option.shortName == name)) return &option;
   return nullptr;
 }
@@ -310,25 +310,25 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
       option = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    const OptionSpec* spec = OptionNamed(option);
-    if (!spec) return Fail(problem, "unknown option \"" + option + "\"");
-    if (!(spec->commands & CommandBit(command.name))) {
-      if (spec->name == "--output")
+    const OptionRow* row = OptionNamed(option);
+    if (!row) return Fail(problem, "unknown option \"" + option + "\"");
+    if (!(row->commands & CommandBit(command.name))) {
+      if (row->name == "--output")
         return Fail(problem, commandWord + " writes no other file; " + option + " is not one of its options");
       return Fail(problem, option + " is not an option of " + commandWord);
     }
-    if (!spec->takesValue && value) return Fail(problem, option + " takes no value", false);
-    if (spec->takesValue && !value) {
+    if (!row->takesValue && value) return Fail(problem, option + " takes no value", false);
+    if (row->takesValue && !value) {
       if (i + 1 >= args.size())
-        return Fail(problem, option + (spec->name == "--output" ? " needs a file name" : " needs a value"));
+        return Fail(problem, option + (row->name == "--output" ? " needs a file name" : " needs a value"));
       value = args[++i];
     }
     std::string what;
-    if (spec->set) {
+    if (row->set) {
       // A missing file name is a usage slip; any other value one to correct.
-      if (!spec->set(command, value.value_or(""), what))
-        return Fail(problem, option + " " + what, spec->name == "--output");
-    } else if (!SetSetting(command.settings, *SettingKeyNamed(spec->name.substr(2)), *value, &what)) {
+      if (!row->set(command, value.value_or(""), what))
+        return Fail(problem, option + " " + what, row->name == "--output");
+    } else if (!SetSetting(command.settings, *SettingKeyNamed(row->name.substr(2)), *value, &what)) {
       return Fail(problem, "--" + what, false);
     }
   }
