@@ -222,12 +222,7 @@ class PlainWindow:
 
     def __init__(self, display, x, y, width, height):
         import ctypes
-        import ctypes.util
-        self._x11 = x11 = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self._x11 = x11 = xscreen.X11  # XOpenDisplay and XDefaultRootWindow declared there
         x11.XCreateSimpleWindow.restype = ctypes.c_ulong
         x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                             ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
