@@ -95,10 +95,24 @@ VIFileVersion "${VERSION4}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "Tovik"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${DESCRIPTION} setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${COPYRIGHT}"
-VIAddVersionKey /LANG=${LANG_ENGLISH} "OriginalFilename" "Tovik-${VERSION}-setup.exe"
+; The uninstaller is built from the installer's own stub, resources and all,
+; so it gets version information of its own in a pass of its own
+; (UNINSTALLER_OUT), which copies out the uninstaller makensis makes; the
+; installer's pass ships that file as it stands (UNINSTALLER).
+!ifdef UNINSTALLER_OUT
+  VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${DESCRIPTION} uninstaller"
+  VIAddVersionKey /LANG=${LANG_ENGLISH} "OriginalFilename" "Uninstall.exe"
+  !uninstfinalize 'cp "%1" "${UNINSTALLER_OUT}"'
+!else
+  VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${DESCRIPTION} setup"
+  VIAddVersionKey /LANG=${LANG_ENGLISH} "OriginalFilename" "Tovik-${VERSION}-setup.exe"
+!endif
+!ifdef UNINSTALLER
+  ; The uninstaller's code is here only for the pass that makes it.
+  !pragma warning disable 6020
+!endif
 
 ; ---- Functions of both the installer and the uninstaller ----
 
@@ -555,7 +569,11 @@ Section "Tovik"
 
   !insertmacro TovikInstallFiles
   ClearErrors
+!ifdef UNINSTALLER
+  File "/oname=Uninstall.exe" "${UNINSTALLER}"
+!else
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+!endif
   ${If} ${Errors}
     StrCpy $R0 "Setup could not write $INSTDIR\Uninstall.exe."
     Call Fail

@@ -71,11 +71,19 @@ zip="$out/Tovik-$version-windows-x64.zip"
 setup="$out/Tovik-$version-setup.exe"
 rm -f "$out"/Tovik-*-windows-x64.zip "$out"/Tovik-*-setup.exe
 (cd "$stage" && zip -q -X "$zip" ./*)
-makensis -V2 -NOCD -INPUTCHARSET UTF8 \
-  "-DVERSION=$version" "-DVERSION4=$version4" \
-  "-DCOMPANY=$(cache_value TOVIK_COMPANY)" "-DCOPYRIGHT=$(cache_value TOVIK_COPYRIGHT)" \
-  "-DDESCRIPTION=$(cache_value TOVIK_DESCRIPTION)" \
-  "-DSTAGE=$stage" "-DFILES=$nsh" "-DICON=$root/res/tovik.ico" \
-  "-DWELCOME=$welcome" "-DOUTFILE=$setup" \
-  "$root/installer/tovik.nsi"
+installer() {
+  makensis -V2 -NOCD -INPUTCHARSET UTF8 \
+    "-DVERSION=$version" "-DVERSION4=$version4" \
+    "-DCOMPANY=$(cache_value TOVIK_COMPANY)" "-DCOPYRIGHT=$(cache_value TOVIK_COPYRIGHT)" \
+    "-DDESCRIPTION=$(cache_value TOVIK_DESCRIPTION)" \
+    "-DSTAGE=$stage" "-DFILES=$nsh" "-DICON=$root/res/tovik.ico" \
+    "-DWELCOME=$welcome" "$@" \
+    "$root/installer/tovik.nsi"
+}
+# First the uninstaller alone, with its own version information (the
+# installer that pass writes is thrown away), then the installer that ships it.
+uninstaller="$work/Uninstall.exe"
+installer "-DOUTFILE=$work/uninstaller-pass.exe" "-DUNINSTALLER_OUT=$uninstaller"
+rm -f "$work/uninstaller-pass.exe"
+installer "-DOUTFILE=$setup" "-DUNINSTALLER=$uninstaller"
 echo "dist.sh: made $zip and $setup"

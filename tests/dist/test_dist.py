@@ -131,6 +131,13 @@ def reg_default(key):
     return None
 
 
+def version_information(files, *tags):
+    """The tags of each file's version information, as exiftool reads them."""
+    out = subprocess.run(['exiftool', '-json', *('-' + tag for tag in tags), *files],
+                         capture_output=True, text=True, check=True, timeout=60).stdout
+    return json.loads(out)
+
+
 def start_menu_folder():
     """The user's Start menu folder of Tovik, as (Windows path, Unix path)."""
     appdata = wine_output('cmd', '/c', 'echo', '%APPDATA%').stdout.strip()
@@ -262,11 +269,9 @@ class VersionInformation(DistTestCase):
     def test_executables_installer_and_file_names_agree(self):
         folder = self.unpack_zip()
         files = [os.path.join(folder, 'Tovik.scr'), os.path.join(folder, 'tovik-pack.exe'), SETUP]
-        out = subprocess.run(['exiftool', '-json', '-FileVersion', '-ProductVersion', '-FileVersionNumber',
-                              '-ProductVersionNumber', '-ProductName', *files],
-                             capture_output=True, text=True, check=True, timeout=60).stdout
         four_part = '.'.join((VERSION.split('.') + ['0'] * 4)[:4])
-        for info in json.loads(out):
+        for info in version_information(files, 'FileVersion', 'ProductVersion', 'FileVersionNumber',
+                                        'ProductVersionNumber', 'ProductName'):
             with self.subTest(file=os.path.basename(info['SourceFile'])):
                 self.assertEqual(str(info.get('FileVersion')), VERSION)
                 self.assertEqual(str(info.get('ProductVersion')), VERSION)
@@ -337,6 +342,12 @@ class Installer(DistTestCase):
         self.assertEqual(run_installer('/S'), 0)
         saver = self.assert_installed()
         self.assert_sample_recorded()
+        # The uninstaller's version information names it, not the installer.
+        (uninstaller,) = version_information([self.installed('Uninstall.exe')], 'FileDescription',
+                                             'OriginalFileName', 'ProductVersion')
+        self.assertEqual(uninstaller.get('FileDescription'), 'Tovik flashcard screen saver uninstaller')
+        self.assertEqual(uninstaller.get('OriginalFileName'), 'Uninstall.exe')
+        self.assertEqual(str(uninstaller.get('ProductVersion')), VERSION)
         # Started the way the system starts the screen saver: its registered path.
         self.assert_session_shows_sample(saver, self.temp_folder())
 
