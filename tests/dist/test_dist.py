@@ -40,7 +40,8 @@ SAMPLE_PACK = 'english-french.pac'
 DESKTOP_KEY = r'HKCU\Control Panel\Desktop'
 UNINSTALL_KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovik'
 # Explorer's "Make a Tovik pack" on learners' files, per user.
-VERB_KEY = r'HKCU\Software\Classes\SystemFileAssociations\%s\shell\Tovik.MakePack'
+ASSOCIATIONS_KEY = r'HKCU\Software\Classes\SystemFileAssociations'
+VERB_KEY = ASSOCIATIONS_KEY + r'\%s\shell\Tovik.MakePack'
 VERB_EXTENSIONS = ('.csv', '.tsv', '.txt', '.apkg')
 
 
@@ -124,10 +125,11 @@ def reg_default(key):
     result = wine_output('reg', 'query', key, '/ve')
     if result.returncode != 0:
         return None
+    # The name column is "(Default)" in English, and may hold blanks in other languages.
     for line in result.stdout.splitlines():
-        parts = line.strip().split(None, 2)
-        if len(parts) >= 2 and parts[1].startswith('REG_'):
-            return parts[2] if len(parts) > 2 else ''
+        match = re.search(r'\s(REG_[A-Z_]+)(?:\s+(.*))?$', line.rstrip())
+        if match:
+            return match.group(2) or ''
     return None
 
 
@@ -194,12 +196,18 @@ class Session:
     """`PROGRAM /s` from a folder, with its drawing calls traced; ended by the caller."""
 
     def __init__(self, program, folder):
-        self.run = harness.Run(types.SimpleNamespace(program=program, path=folder), '/s', debug='+text')
+        self.run = harness.Run(types.SimpleNamespace(program=program, path=folder), '/s', debug='+text,+msgbox')
 
     def wait_drawn(self, text, timeout=30):
-        return harness.wait_until(
-            lambda: any(drawn == text for drawn, _, _ in harness.drawn_texts(self.run.log())),
-            timeout=timeout, what='%r drawn by the session' % text)
+        try:
+            return harness.wait_until(
+                lambda: any(drawn == text for drawn, _, _ in harness.drawn_texts(self.run.log())),
+                timeout=timeout, what='%r drawn by the session' % text)
+        except AssertionError as error:
+            status = self.run.process.poll()
+            raise AssertionError('%s; the session %s; its messages %r; the end of its trace:\n%s' % (
+                error, 'is running' if status is None else 'ended with %s' % status, self.run.messages(),
+                self.run.log()[-2000:])) from None
 
     def stop(self):
         self.run.stop()
@@ -395,17 +403,21 @@ class Installer(DistTestCase):
         tool = '"%s\\tovik-pack.exe" "%%1"' % self.windows_dir
         for extension in VERB_EXTENSIONS:
             key = VERB_KEY % extension
-            self.assertEqual(reg_default(key), 'Make a Tovik pack', extension)
+            name = reg_default(key)
+            if name != 'Make a Tovik pack':
+                self.fail('%s: the verb is named %r; the file associations hold:\n%s' % (
+                    extension, name, wine_output('reg', 'query', ASSOCIATIONS_KEY, '/s').stdout))
             self.assertEqual(reg_default(key + r'\command').lower(), tool.lower(), extension)
         # Another program's verb on the same files stays.
-        reg_set(r'HKCU\Software\Classes\SystemFileAssociations\.txt\shell\Other', 'Name', 'other')
+        other_verb = ASSOCIATIONS_KEY + r'\.txt\shell\Other'
+        reg_set(other_verb, 'Name', 'other')
 
         uninstall()
         self.assertFalse(os.path.exists(programs), 'the Start menu folder is gone')
         for extension in VERB_EXTENSIONS:
             self.assertFalse(reg_key_exists(VERB_KEY % extension), extension)
-        self.assertEqual(reg_value(r'HKCU\Software\Classes\SystemFileAssociations\.txt\shell\Other', 'Name'), 'other')
-        reg_delete(r'HKCU\Software\Classes\SystemFileAssociations\.txt\shell\Other')
+        self.assertEqual(reg_value(other_verb, 'Name'), 'other')
+        reg_delete(other_verb)
 
     def test_an_update_keeps_the_screen_saver_chosen_since(self):
         self.assertEqual(run_installer('/S'), 0)
