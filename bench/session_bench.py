@@ -265,7 +265,7 @@ def main():
     end(process)
 
     tovik, baseline, title = start_up(screen, small)
-    report('start-up: first paint, Tovik.scr / baseline program', tovik / baseline, 1.3, 'x')
+    report('start-up: first paint, Tovik.scr / baseline program', tovik / baseline, 1.1, 'x')
     print('    (Tovik.scr %.3f s, baseline %.3f s; title line seen on screen %.1f ms after it, slowest run)'
           % (tovik, baseline, title * 1000))
     drawn = max(title_after_paint(small, 'Benchmark pack') for _ in range(ROUNDS))

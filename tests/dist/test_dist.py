@@ -140,6 +140,22 @@ def version_information(files, *tags):
     return json.loads(out)
 
 
+def imported_functions(executable):
+    """The functions an executable imports, by DLL (upper case), as objdump lists them."""
+    dump = subprocess.run(['x86_64-w64-mingw32-objdump', '-p', executable],
+                          capture_output=True, text=True, check=True, timeout=60).stdout
+    imports, functions = {}, None
+    for line in dump.splitlines():
+        dll = re.match(r'\s*DLL Name: (\S+)', line)
+        if dll:
+            functions = imports.setdefault(dll.group(1).upper(), [])
+        elif functions is not None and re.match(r'^\t[0-9a-f]+\t\s*\d+\s+\w+$', line):
+            functions.append(line.split()[-1])
+        elif not line.strip():
+            functions = None
+    return imports
+
+
 def start_menu_folder():
     """The user's Start menu folder of Tovik, as (Windows path, Unix path)."""
     appdata = wine_output('cmd', '/c', 'echo', '%APPDATA%').stdout.strip()
@@ -287,6 +303,18 @@ class VersionInformation(DistTestCase):
                 self.assertEqual(info.get('ProductVersionNumber'), four_part)
                 self.assertEqual(info.get('ProductName'), 'Tovik')
 
+
+    def test_only_what_a_first_paint_needs_loads_with_the_programs(self):
+        """The other system libraries load on first use; Uniscribe comes from
+        usp10.dll, as every Windows the programs run on has it (only the
+        gdi32.dll of Windows 10 and later exports it too)."""
+        folder = self.unpack_zip()
+        for name in ('Tovik.scr', 'tovik-pack.exe'):
+            with self.subTest(file=name):
+                imports = imported_functions(os.path.join(folder, name))
+                self.assertLessEqual(set(imports), {'ADVAPI32.DLL', 'GDI32.DLL', 'KERNEL32.DLL', 'MSVCRT.DLL',
+                                                    'USER32.DLL'})
+                self.assertEqual([f for f in imports.get('GDI32.DLL', []) if f.startswith('Script')], [])
 
     def test_manifest_asks_for_themed_controls_and_system_dpi_awareness(self):
         """The manifest as Windows reads it from Tovik.scr's resources."""
