@@ -1,5 +1,7 @@
 #include "settings/material_prompts_win.h"
 
+#include <shlobj.h>
+
 #include <exception>
 #include <new>
 #include <string>
@@ -182,17 +184,10 @@ bool WindowsMaterialPlaces::FileExists(const std::string& path) {
 }
 
 std::string WindowsMaterialPlaces::FallbackFolder() {
-  // The shell's library is loaded only when a pack goes there, as the common
-  // dialogs' is (framework/file_dialog_win.cpp).
-  using FolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, wchar_t*);
-  static FolderPath folderPath = [] {
-    HMODULE library = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return library ? reinterpret_cast<FolderPath>(reinterpret_cast<void*>(GetProcAddress(library, "SHGetFolderPathW")))
-                   : nullptr;
-  }();
-  constexpr int kPersonalFolder = 0x0005;  // CSIDL_PERSONAL: Documents
+  // (The shell's library loads on this first call: cmake/delay_load.cmake.)
   wchar_t documents[MAX_PATH] = {};
-  if (!folderPath || folderPath(nullptr, kPersonalFolder, nullptr, 0, documents) != S_OK || !documents[0]) return {};
+  if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK || !documents[0])
+    return {};
   const std::wstring folder = std::wstring(documents) + L"\\Tovik";
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
   // The pack is recorded by an ANSI path, the short one where the code page
