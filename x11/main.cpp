@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
                                     converter);
     pack = {made.path, made.problem};
   }
-  const std::string logoPath = options->logoPath.empty() ? data + kLogoFileName : ExpandHome(options->logoPath, homes);
+  const std::string logoPath = options->logoPath.empty() ? data + kLogoFileName
+                                                         : PathAsMeant(ExpandHome(options->logoPath, homes));
 
   int status = 1;
   {

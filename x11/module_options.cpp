@@ -142,6 +142,40 @@ std::string ExpandHome(const std::string& path, const HomeFolders& homes) {
   return folder == "/" && !rest.empty() ? rest : folder + rest;
 }
 
+std::string JoinContinuations(const std::string& path, const std::string& joint) {
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // A backslash belongs to a continuation when only blanks and tabs stand
+  // between it and a line break.
+  auto endsALine = [&path](std::size_t at) {
+    std::size_t next = at + 1;
+    while (next < path.size() && (path[next] == ' ' || path[next] == '\t')) ++next;
+    return next < path.size() && (path[next] == '\n' || path[next] == '\r');
+  };
+  std::string joined;
+  for (std::size_t i = 0; i < path.size();) {
+    std::size_t end = i;
+    while (end < path.size() && (isSpace(path[end]) || (path[end] == '\\' && endsALine(end)))) ++end;
+    if (end == i) {
+      joined += path[i++];
+      continue;
+    }
+    const std::string run = path.substr(i, end - i);
+    joined += run == " " ? run : joint;
+    i = end;
+  }
+  return joined;
+}
+
+std::string PathAsMeant(const std::string& path) {
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) == 0) return path;
+  for (const char* joint : {" ", ""}) {
+    const std::string joined = JoinContinuations(path, joint);
+    if (joined != path && ::stat(joined.c_str(), &facts) == 0) return joined;
+  }
+  return path;
+}
+
 std::string ConfigFilePath(const char* xdgConfigHome, const char* home) {
   if (xdgConfigHome && *xdgConfigHome == '/') return std::string(xdgConfigHome) + "/tovik/tovik.conf";
   if (home && *home) return std::string(home) + "/.config/tovik/tovik.conf";
@@ -201,7 +235,7 @@ std::string ConfigUnreadable(const std::string& configPath, const std::string& r
 
 PackChoice ChoosePackPath(const std::string& given, const std::string& configPath, const std::string& bundledSample,
                           const HomeFolders& homes) {
-  if (!given.empty()) return {ExpandHome(given, homes), {}};
+  if (!given.empty()) return {PathAsMeant(ExpandHome(given, homes)), {}};
   if (!configPath.empty()) {
     const ConfigLine config = ReadConfigLine(configPath);
     if (config.outcome == ConfigLine::Outcome::failed) return {{}, ConfigUnreadable(configPath, config.reason)};

@@ -51,6 +51,18 @@ HomeFolders SystemHomeFolders();
 // unknown, is kept as written.
 std::string ExpandHome(const std::string& path, const HomeFolders& homes);
 
+// XScreenSaver's settings program wraps a long programs: entry inside a
+// quoted path: tabs, a backslash and a line break, then the indent of the
+// next line, where the path had a blank; its daemon passes the tabs and
+// blanks on. A path that does not exist and holds such a continuation (a run
+// of blanks, tabs, backslashes before a line break and line breaks that is
+// more than one blank) is tried with each continuation joined as one blank,
+// then as nothing; the first that exists is the path meant. Anything else,
+// and a path none of whose joins exists, is kept as written.
+std::string PathAsMeant(const std::string& path);
+// The given path with each continuation replaced by joint.
+std::string JoinContinuations(const std::string& path, const std::string& joint);
+
 // Where the user's settings file is: $XDG_CONFIG_HOME/tovik/tovik.conf, or
 // ~/.config/tovik/tovik.conf (null arguments: unset). Empty when neither is set.
 std::string ConfigFilePath(const char* xdgConfigHome, const char* home);
@@ -66,7 +78,7 @@ struct ConfigLine {
 };
 ConfigLine ReadConfigLine(const std::string& path);
 
-// The pack to show: the one given, else the first line of the settings file
+// The pack to show: the one given (as meant, see PathAsMeant), else the first line of the settings file
 // when it names one (a missing file, an empty line and the placeholder name
 // none), else the bundled sample. A settings file that is there but cannot be
 // read gives no pack and, in problem, the message that says which and why.

@@ -264,4 +264,54 @@ TEST(DataFolderFor, InstalledLayoutElseBesideTheProgram) {
   EXPECT_EQ(DataFolderFor(installed), root + "/usr/libexec/xscreensaver/../../share/tovik/");
 }
 
+// XScreenSaver's settings program wraps a long programs: entry inside the
+// quoted path; what reaches the module is the path with the wrap in it.
+TEST(JoinContinuations, EachWrapBecomesTheJoint) {
+  struct Case {
+    const char* path;
+    const char* joinedByBlank;
+  };
+  const Case cases[] = {
+      {"/a/Language\t\t\t\t\\\n  learning/x.pac", "/a/Language learning/x.pac"},
+      {"/a/Language\t\t\t\t  learning/x.pac", "/a/Language learning/x.pac"},
+      {"/a/Language\t\t\t\t learning/x.pac", "/a/Language learning/x.pac"},
+      {"/a/Language \\\r\n learning/x.pac", "/a/Language learning/x.pac"},
+      {"/a/one two\tthree/x.pac", "/a/one two three/x.pac"},  // a lone blank is part of the name
+      {"/a/back\\slash/x.pac", "/a/back\\slash/x.pac"},        // a backslash before no line break
+      {"/a/plain.pac", "/a/plain.pac"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinContinuations(c.path, " "), c.joinedByBlank) << c.path;
+  EXPECT_EQ(JoinContinuations("/a/Langu\t\t\\\n  age.pac", ""), "/a/Language.pac");
+  EXPECT_EQ(JoinContinuations("/a/one two\t\\\n three.pac", ""), "/a/one twothree.pac");
+}
+
+TEST(PathAsMeant, TheWrappedPathThatExists) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  std::filesystem::create_directories(root + "/Language learning");
+  TempDir::Write(root + "/Language learning/French vocabulary 2026.pac", "");
+  TempDir::Write(root + "/Language.pac", "");
+  TempDir::Write(root + "/two  blanks.pac", "");
+  const std::string meant = root + "/Language learning/French vocabulary 2026.pac";
+  struct Case {
+    std::string given;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // As the settings program writes the line, through the daemon.
+      {root + "/Language\t\t\t\t\\\n  learning/French vocabulary 2026.pac", meant},
+      {root + "/Language\t\t\t\t  learning/French vocabulary 2026.pac", meant},
+      {meant, meant},
+      {root + "/Langu\t\t\\\n  age.pac", root + "/Language.pac"},           // wrapped inside a word
+      {root + "/two  blanks.pac", root + "/two  blanks.pac"},               // there as written
+      {root + "/Missing\t\t\\\n  folder/x.pac", root + "/Missing\t\t\\\n  folder/x.pac"},  // none there
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathAsMeant(c.given), c.expected) << c.given;
+
+  // The pack given on the command line is taken as meant.
+  const HomeFolders homes{root, nullptr};
+  EXPECT_EQ(ChoosePackPath("~/Language\t\t\t\t  learning/French vocabulary 2026.pac", "", "/sample.pac", homes).path,
+            meant);
+}
+
 }  // namespace
