@@ -1,16 +1,17 @@
 # Entry points: `make build`, `make test` (every test), `make run` (a session
 # of the sample pack under Wine), `make bench` (benchmarks), `make dist` (the
 # Windows zip and installer in dist/), `make fuzz` (the open-ended fuzzing
-# run, which adds what it finds to fuzz/corpus/), `make install` (the X11
-# module, tovik-pack and the shared files, stripped; DESTDIR and PREFIX
-# honoured). PREFIX is /usr because the daemons look only there: XScreenSaver
+# run, which adds what it finds to fuzz/corpus/), `make deb` (the Debian
+# package dist/tovik_VERSION_amd64.deb), `make install` (the X11 module,
+# tovik-pack and the shared files, stripped, built in build/install without
+# the tests; DESTDIR and PREFIX honoured). PREFIX is /usr because the daemons look only there: XScreenSaver
 # runs modules from /usr/libexec/xscreensaver and its settings read
 # /usr/share/xscreensaver/config, MATE reads /usr/share/applications/screensavers.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 PREFIX ?= /usr
 
-.PHONY: build native windows test run bench dist fuzz deps install clean
+.PHONY: build native windows test run bench dist deb fuzz deps install clean
 
 build: native windows
 
@@ -40,8 +41,13 @@ dist: deps
 fuzz: deps
 	./scripts/fuzz.sh
 
-install: native
-	DESTDIR="$(DESTDIR)" cmake --install build/native --prefix "$(PREFIX)" --strip
+deb:
+	./scripts/deb.sh
+
+install:
+	cmake -S . -B build/install -DCMAKE_BUILD_TYPE=Release -DTOVIK_TESTS=OFF
+	cmake --build build/install -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install build/install --prefix "$(PREFIX)" --strip
 
 clean:
 	rm -rf build dist
