@@ -3,7 +3,9 @@ display: ~/.xscreensaver lists tovik, `xscreensaver-command -activate` starts
 it in the daemon's window, it draws the title there, and `-deactivate` ends
 it by SIGTERM, which the daemon's log counts as a normal end, with no X error
 from the module. The ~/.xscreensaver is the one the README's steps make, and
-one with a pack chosen as the settings program writes it (`-pack ~/...`). The
+one with a pack chosen as the settings program writes it (`-pack ~/...`, and
+a long quoted path with blanks, wrapped inside the quotes as that program
+wraps it). The run itself (DaemonRun) serves the package's test too. The
 daemon launches no module as root, so it runs as a plain user made for the
 test (and removed after it); the display is started with -ac so that this
 user may draw on it."""
@@ -32,7 +34,8 @@ def readme_xscreensaver_lines():
 
 
 def module_pids(uid, module):
-    """The running tovik processes of a user."""
+    """The running tovik processes of a user: those whose program is the
+    module's file (seen from here, also for a process in a chroot)."""
     pids = []
     for entry in os.listdir('/proc'):
         if not entry.isdigit():
@@ -40,38 +43,28 @@ def module_pids(uid, module):
         try:
             if os.stat('/proc/' + entry).st_uid != uid:
                 continue
-            with open('/proc/%s/cmdline' % entry, 'rb') as f:
-                argv = f.read().split(b'\0')
+            program = os.readlink('/proc/%s/exe' % entry)
         except OSError:
             continue
-        if argv and os.path.realpath(argv[0].decode(errors='replace')) == os.path.realpath(module):
+        if os.path.realpath(program) == os.path.realpath(module):
             pids.append(int(entry))
     return pids
 
 
-@unittest.skipUnless(DAEMON and os.geteuid() == 0, 'needs xscreensaver and root to make a test user')
-class UnderTheDaemon(unittest.TestCase):
-    def setUp(self):
-        self.user = 'tovik-xss-%d' % os.getpid()
-        self.home = tempfile.mkdtemp(prefix='tovik-xss-home-')
-        subprocess.run(['useradd', '-M', '-d', self.home, '-s', '/bin/sh', self.user], check=True)
-        self.addCleanup(subprocess.run, ['userdel', self.user], check=False)
-        self.addCleanup(shutil.rmtree, self.home, True)
-        entry = pwd.getpwnam(self.user)
-        self.uid = entry.pw_uid
-        os.chown(self.home, entry.pw_uid, entry.pw_gid)
+def wrapped_programs_line(command, pack):
+    """The programs: entry as XScreenSaver's settings program writes a
+    long one: the pack's path quoted, and the line wrapped at a blank inside
+    it with tabs, a backslash and the next line's indent."""
+    head, tail = pack.split(' ', 1)
+    return ('programs:\t\t\t\t\t\t\t\t      \\\n'
+            '  "Tovik"  %s -root -pack "%s\t\t\t\t\\\n  %s"\t    \\n\\\n' % (command, head, tail))
 
-        self.folder = sample_folder()
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        # The build tree may lie where the test user cannot reach (a clone
-        # under /root): the user runs a copy of the module and its data.
-        programs = tempfile.mkdtemp(prefix='tovik-xss-bin-')
-        self.addCleanup(shutil.rmtree, programs, True)
-        os.chmod(programs, 0o755)
-        self.module = shutil.copy(MODULE, os.path.join(programs, 'tovik'))
-        shutil.copytree(SHARE, os.path.join(programs, 'share', 'tovik'))
-        self.display = VirtualDisplay()
-        self.addCleanup(self.display.close)
+
+class DaemonRun:
+    """Runs the daemon as a plain user on a virtual display; the user's home
+    (self.home, self.uid), the display (self.display), a folder for the
+    daemon's log (self.folder) and the module's file as seen from here
+    (self.module) are the test's."""
 
     def write_xscreensaver(self, lines, quick=True):
         """A new ~/.xscreensaver of these lines; quick: without fading and the splash."""
@@ -80,7 +73,7 @@ class UnderTheDaemon(unittest.TestCase):
             if quick:
                 f.write('lock:\tFalse\nfade:\tFalse\nunfade:\tFalse\nsplash:\tFalse\n')
             f.write(''.join(line + '\n' for line in lines))
-        os.chown(path, self.uid, pwd.getpwnam(self.user).pw_gid)
+        os.chown(path, self.uid, self.gid)
 
     def as_user(self, *command, **kwargs):
         env = ['env', '-i', 'DISPLAY=' + self.display.name, 'HOME=' + self.home, 'USER=' + self.user,
@@ -97,7 +90,7 @@ class UnderTheDaemon(unittest.TestCase):
         command line, the title and how the daemon logged the end (if it did
         before it exited)."""
         log = open(os.path.join(self.folder, 'daemon.log'), 'w')
-        daemon = subprocess.Popen(self.as_user(DAEMON, '-no-splash', '-verbose'), stdout=log, stderr=log,
+        daemon = subprocess.Popen(self.as_user('xscreensaver', '-no-splash', '-verbose'), stdout=log, stderr=log,
                                   start_new_session=True)
 
         def stop_daemon():
@@ -140,6 +133,42 @@ class UnderTheDaemon(unittest.TestCase):
         self.assertNotIn('tovik: ', text, 'the module wrote nothing: no message, no X error')
         return argv, title, ended
 
+    def title_of(self, pack):
+        """The title lines of a pack as the module draws them on the root
+        window, run directly; the root is black again after."""
+        module = Module(self.display, ['-root', '-pack', pack])
+        try:
+            return wait_for(lambda: (lambda rows: rows if len(ink_rows(rows)) == 3 else None)(
+                self.display.pixels(0, 0, 400, 60)), 10, what='the title')
+        finally:
+            module.end()
+            subprocess.run(['xsetroot', '-display', self.display.name, '-solid', 'black'], check=True, timeout=10)
+
+
+@unittest.skipUnless(DAEMON and os.geteuid() == 0, 'needs xscreensaver and root to make a test user')
+class UnderTheDaemon(DaemonRun, unittest.TestCase):
+    def setUp(self):
+        self.user = 'tovik-xss-%d' % os.getpid()
+        self.home = tempfile.mkdtemp(prefix='tovik-xss-home-')
+        subprocess.run(['useradd', '-M', '-d', self.home, '-s', '/bin/sh', self.user], check=True)
+        self.addCleanup(subprocess.run, ['userdel', self.user], check=False)
+        self.addCleanup(shutil.rmtree, self.home, True)
+        entry = pwd.getpwnam(self.user)
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        os.chown(self.home, entry.pw_uid, entry.pw_gid)
+
+        self.folder = sample_folder()
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        # The build tree may lie where the test user cannot reach (a clone
+        # under /root): the user runs a copy of the module and its data.
+        programs = tempfile.mkdtemp(prefix='tovik-xss-bin-')
+        self.addCleanup(shutil.rmtree, programs, True)
+        os.chmod(programs, 0o755)
+        self.module = shutil.copy(MODULE, os.path.join(programs, 'tovik'))
+        shutil.copytree(SHARE, os.path.join(programs, 'share', 'tovik'))
+        self.display = VirtualDisplay()
+        self.addCleanup(self.display.close)
+
     def test_activated_and_deactivated_by_the_daemon(self):
         self.write_xscreensaver(['mode:\tone', 'selected:\t0', 'programs:\t"Tovik" %s -root -pack %s \\n'
                                  % (self.module, os.path.join(self.folder, 'english-french.pac'))])
@@ -157,16 +186,20 @@ class UnderTheDaemon(unittest.TestCase):
         self.assertEqual(argv[2:], ['-pack', '~/packs/greek-english.pac'])
         self.assertEqual(title, expected, 'the Greek pack\'s title')
 
-    def title_of(self, pack):
-        """The title lines of a pack as the module draws them on the root
-        window, run directly; the root is black again after."""
-        module = Module(self.display, ['-root', '-pack', pack])
-        try:
-            return wait_for(lambda: (lambda rows: rows if len(ink_rows(rows)) == 3 else None)(
-                self.display.pixels(0, 0, 400, 60)), 10, what='the title')
-        finally:
-            module.end()
-            subprocess.run(['xsetroot', '-display', self.display.name, '-solid', 'black'], check=True, timeout=10)
+    def test_a_wrapped_path_with_blanks_as_the_settings_program_writes_it(self):
+        # A long path with blanks: the settings program wraps the line inside
+        # the quotes, and the daemon passes the tabs and the indent on.
+        packs = os.path.join(self.home, 'Documents', 'Language learning')
+        os.makedirs(packs)
+        pack = os.path.join(packs, 'French vocabulary 2026.pac')
+        shutil.copy(os.path.join(self.folder, 'greek-english.pac'), pack)
+        self.write_xscreensaver(['mode:\tone', 'selected:\t0',
+                                 wrapped_programs_line(self.module, '~/Documents/Language learning/French vocabulary 2026.pac')])
+        expected = self.title_of(pack)
+        argv, title, _ = self.run_daemon('daemon-wrapped-pack')
+        self.assertEqual(argv[2], '-pack')
+        self.assertRegex(argv[3], r'^~/Documents/Language\t+[ \\\n]*learning/French vocabulary 2026\.pac$')
+        self.assertEqual(title, expected, 'the pack of the wrapped path\'s title')
 
     def test_the_readme_steps_from_a_fresh_file(self):
         # The README's lines, with the module's full path as it says for a
