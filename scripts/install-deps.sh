@@ -54,6 +54,11 @@ runuser                         util-linux
 pgrep                           procps
 chattr                          e2fsprogs
 dpkg-source                     dpkg-dev
+dpkg-shlibdeps                  dpkg-dev
+dpkg-buildflags                 dpkg-dev
+lintian                         lintian
+debootstrap                     debootstrap
+unshare                         util-linux
 tclsh                           tcl
 zstd                            zstd
 sqlite3                         sqlite3
