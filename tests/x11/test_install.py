@@ -4,16 +4,21 @@ share/xscreensaver/config, its entry for MATE in
 share/applications/screensavers (valid, naming the installed module), its
 manual page in share/man/man6, tovik-pack in bin and the logo and sample
 packs in share/tovik; the binaries are stripped; the installed module finds
-its bundled pack and logo from where it lies."""
+its bundled pack and logo from where it lies. And the README's steps for an
+install from the source, run as written in a fresh Debian (the cached chroot
+of debian_chroot): its package line, then `make install`, which builds only
+what it installs."""
 import configparser
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from module_harness import BUILD_DIR, ENDED_BY_SIGTERM, TITLE_COLOUR, VirtualDisplay, dominant, ink_rows, lit, wait_for
+import debian_chroot
+from module_harness import BUILD_DIR, SOURCE_DIR, ENDED_BY_SIGTERM, TITLE_COLOUR, VirtualDisplay, dominant, ink_rows, lit, wait_for
 
 
 class Install(unittest.TestCase):
@@ -29,6 +34,7 @@ class Install(unittest.TestCase):
         entry = os.path.join(root, 'share', 'applications', 'screensavers', 'tovik.desktop')
         for path, executable in [(module, True), (os.path.join(root, 'bin', 'tovik-pack'), True),
                                  (os.path.join(root, 'share', 'xscreensaver', 'config', 'tovik.xml'), False),
+                                 (os.path.join(root, 'share', 'man', 'man1', 'tovik-pack.1'), False),
                                  (entry, False), (os.path.join(root, 'share', 'man', 'man6', 'tovik.6'), False),
                                  (os.path.join(root, 'share', 'tovik', 'Tovik.bmp'), False),
                                  (os.path.join(root, 'share', 'tovik', 'english-french.pac'), False),
@@ -88,6 +94,53 @@ class Install(unittest.TestCase):
         self.assertEqual(process.returncode, ENDED_BY_SIGTERM, errors)
         self.assertEqual(errors, b'')
 
+
+def readme_source_steps():
+    """The lines of the README's block that installs from the source."""
+    with open(os.path.join(SOURCE_DIR, 'README.md')) as f:
+        text = f.read()
+    linux = text[text.index('## On Linux'):text.index('\n## ', text.index('## On Linux') + 1)]
+    blocks = re.findall(r'```sh\n(.*?)```', linux, re.S)
+    block = next(b for b in blocks if 'make install' in b)
+    return [line.strip() for line in block.splitlines() if line.strip()]
+
+
+@unittest.skipUnless(debian_chroot.available(), 'needs root, debootstrap and unshare')
+class ReadmeStepsOnAFreshDebian(unittest.TestCase):
+    def test_the_readme_lines_install_from_the_source(self):
+        steps = readme_source_steps()
+        self.assertEqual(steps[-1], 'make install')
+        chroot = debian_chroot.Chroot()
+        self.addCleanup(chroot.close)
+        # The work tree as a clone has it (tracked and new files, none ignored).
+        files = subprocess.run(['git', '-C', SOURCE_DIR, 'ls-files', '-z', '--cached', '--others',
+                                '--exclude-standard'], check=True, capture_output=True).stdout
+        files = b'\0'.join(f for f in files.split(b'\0') if f and os.path.isfile(os.path.join(SOURCE_DIR, f.decode())))
+        tree = chroot.path('/root/tovik')
+        os.makedirs(tree)
+        packed = subprocess.run(['tar', '-C', SOURCE_DIR, '--null', '-T', '-', '-cf', '-'], input=files,
+                                check=True, capture_output=True).stdout
+        subprocess.run(['tar', '-C', tree, '-xf', '-'], input=packed, check=True)
+        chroot.shell('apt-get update -qq')
+        for step in steps:
+            done = chroot.shell('cd /root/tovik && ' + step, capture_output=True, text=True, check=False)
+            self.assertEqual(done.returncode, 0, '%s\n%s%s' % (step, done.stdout[-3000:], done.stderr[-3000:]))
+
+        for path in ['/usr/libexec/xscreensaver/tovik', '/usr/bin/tovik-pack', '/usr/share/xscreensaver/config/tovik.xml',
+                     '/usr/share/applications/screensavers/tovik.desktop', '/usr/share/man/man6/tovik.6',
+                     '/usr/share/man/man1/tovik-pack.1', '/usr/share/tovik/Tovik.bmp',
+                     '/usr/share/tovik/english-french.pac']:
+            self.assertTrue(os.path.isfile(chroot.path(path)), path)
+        # Only what is installed was built: no GoogleTest, no test programs.
+        built = []
+        for folder, _, names in os.walk(os.path.join(tree, 'build')):
+            built += [os.path.join(folder, n) for n in names]
+        self.assertFalse([p for p in built if re.search(r'googletest|gtest|_test$|/bench/', p)])
+        usage = chroot.run('/usr/libexec/xscreensaver/tovik', '-help', capture_output=True, text=True, check=False)
+        self.assertIn('usage: tovik', usage.stdout + usage.stderr)
+        info = chroot.run('tovik-pack', 'info', '/usr/share/tovik/english-french.pac', capture_output=True, text=True,
+                          check=False)
+        self.assertEqual(info.returncode, 0, info.stdout + info.stderr)
 
 
 if __name__ == '__main__':
