@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/random_source.h"
 
 // What the presenter asks of the window it runs on.
 class FrontEnd {
@@ -145,6 +146,7 @@ class Presenter final : public Presentation {
   PresenterSettings m_settings;
 
   int m_nSeed;
+  RandomSource m_random;  // seeded from m_nSeed
   PairLayout m_layout;  // client size, font heights, label width, the block
   TitleScreen m_title;  // title and logo heights, widths and credits
   PairScheduler m_scheduler;

@@ -202,8 +202,8 @@ TEST_F(PangoCanvasTest, LayoutTakesTheLargestSizeThatFits) {
       const PackText partner = "le soleil";
       const PackText none = "";
       const PairView pair{string, partner, none, 0, 0};
-      int seed = -7;
-      LayoutPair(layout, pair, canvas, &seed);
+      RandomSource random(-7);
+      LayoutPair(layout, pair, canvas, random);
 
       auto blockWidth = [&](int i) {
         return std::max({canvas.MeasureText(i, string, client), canvas.MeasureText(i, partner, client),
