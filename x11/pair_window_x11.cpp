@@ -1,5 +1,6 @@
 #include "x11/pair_window_x11.h"
 
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -21,11 +22,11 @@
 
 namespace {
 
-// The window whose loss ends the module: X errors are reported to the window
-// object through it, as Xlib's handler is a plain function.
-Drawable g_watchedDrawable = 0;
-unsigned long g_watchedPicture = 0;  // the Xft drawing's picture of that window
-bool g_bWatchedGone = false;
+// Xlib's error handler is a plain function: it finds the window object of
+// its display under this context of the display's default root window.
+XContext WindowContext() { return XStringToContext("tovik window"); }
+
+XID ContextKey(Display* display) { return DefaultRootWindow(display); }
 
 // The path in a message is the file system's UTF-8; anything else is shown
 // as Windows-1252.
@@ -51,30 +52,37 @@ X11PairWindow::~X11PairWindow() {
   if (m_gc) XFreeGC(m_display, m_gc);
   // Errors for what went with a destroyed window are still known for what they are.
   XSync(m_display, False);
-  g_watchedDrawable = 0;
-  g_watchedPicture = 0;
+  XDeleteContext(m_display, ContextKey(m_display), WindowContext());
   // A window of its own goes with the connection.
 }
 
 int X11PairWindow::OnXError(Display* display, XErrorEvent* error) {
-  // The daemon destroys its window when it ends the module, and the server
-  // frees the window's picture with it: stop quietly, and take what else
-  // fails after that (the drawing still under way) as part of the loss.
-  if (((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-       error->resourceid == g_watchedDrawable) ||
-      (g_watchedPicture && error->resourceid == g_watchedPicture) || g_bWatchedGone) {
-    g_bWatchedGone = true;
+  XPointer found = nullptr;
+  if (XFindContext(display, ContextKey(display), WindowContext(), &found) == 0 &&
+      reinterpret_cast<X11PairWindow*>(found)->TakeError(*error))
     return 0;
-  }
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "tovik: X error: %s (request %d)\n", text, error->request_code);
   return 0;
 }
 
+// The daemon destroys its window when it ends the module, and the server
+// frees the window's picture with it: stop quietly, and take what else fails
+// after that (the drawing still under way) as part of the loss.
+bool X11PairWindow::TakeError(const XErrorEvent& error) {
+  if (((error.error_code == BadWindow || error.error_code == BadDrawable) && error.resourceid == m_watchedDrawable) ||
+      (m_watchedPicture && error.resourceid == m_watchedPicture) || m_bWatchedGone) {
+    m_bWatchedGone = true;
+    return true;
+  }
+  return false;
+}
+
 bool X11PairWindow::Attach(const ModuleOptions& options) {
   m_surface.display = m_display;
   m_surface.screen = DefaultScreen(m_display);
+  XSaveContext(m_display, ContextKey(m_display), WindowContext(), reinterpret_cast<XPointer>(this));
   XSetErrorHandler(&X11PairWindow::OnXError);
 
   Window window = 0;
@@ -102,10 +110,10 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
     window = options.target == ModuleTarget::rootWindow ? RootWindow(m_display, m_surface.screen)
                                                         : static_cast<Window>(options.windowId);
   }
-  g_watchedDrawable = window;
+  m_watchedDrawable = window;
 
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(m_display, window, &attributes) || g_bWatchedGone) {
+  if (!XGetWindowAttributes(m_display, window, &attributes) || m_bWatchedGone) {
     std::fprintf(stderr, "tovik: no window 0x%lx to draw on\n", window);
     m_bClosed = true;
     return false;
@@ -123,7 +131,7 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   values.graphics_exposures = False;
   m_gc = XCreateGC(m_display, window, GCGraphicsExposures, &values);
   m_draw = XftDrawCreate(m_display, window, m_surface.visual, m_surface.colormap);
-  g_watchedPicture = XftDrawPicture(m_draw);
+  m_watchedPicture = XftDrawPicture(m_draw);
   // A preview-sized window draws everything smaller: its fonts at a lower resolution.
   m_nPreviewScale = PreviewScale(attributes.width, attributes.height);
   m_nPixelsPerInch = ScaledPixelsPerInch(ScreenPixelsPerInch(m_display, m_surface.screen), m_nPreviewScale);
@@ -257,13 +265,13 @@ int X11PairWindow::Run() {
   // A window of its own is painted when the server first exposes it.
   if (!m_bOwnWindow) OnPaint(m_client, true);
   const int connection = ConnectionNumber(m_display);
-  while (!m_bClosed && !g_bWatchedGone) {
-    while (XPending(m_display) && !m_bClosed && !g_bWatchedGone) {
+  while (!m_bClosed && !m_bWatchedGone) {
+    while (XPending(m_display) && !m_bClosed && !m_bWatchedGone) {
       XEvent event;
       XNextEvent(m_display, &event);
       HandleEvent(event);
     }
-    if (m_bClosed || g_bWatchedGone) break;
+    if (m_bClosed || m_bWatchedGone) break;
     const Clock& clock = SystemClock();
     for (unsigned id : m_timers.TakeDue(clock.MonotonicMilliseconds())) OnTimer(id);
     if (m_timers.TakeWake(clock.MonotonicMilliseconds())) m_presenter.OnWake();

@@ -72,13 +72,21 @@ class X11PairWindow final : private FrontEnd {
   void OnResize(int width, int height);
   void OnTimer(unsigned nIDEvent);
 
+  // X errors: those of the window's loss end the module quietly, others are
+  // written to stderr.
   static int OnXError(Display* display, XErrorEvent* error);
+  // True for an error that comes of the window's loss.
+  bool TakeError(const XErrorEvent& error);
 
   Display* m_display;
   FontconfigLoader& m_fontconfig;
   X11Surface m_surface;
   bool m_bOwnWindow = false;
   bool m_bClosed = false;  // the window went, or was closed
+  // The window whose loss ends the module, and the Xft drawing's picture of it.
+  Drawable m_watchedDrawable = 0;
+  unsigned long m_watchedPicture = 0;
+  bool m_bWatchedGone = false;
   Atom m_wmDelete = 0;
   GC m_gc = nullptr;
   XftDraw* m_draw = nullptr;
