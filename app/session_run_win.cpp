@@ -5,6 +5,7 @@
 #include "app/preview_window_win.h"
 #include "app/session_window_win.h"
 #include "app/tovik_app_win.h"
+#include "pack/image_name.h"
 
 BOOL CTovikApp::StartSession() {
   auto* window = new CSessionWnd;
@@ -15,11 +16,8 @@ BOOL CTovikApp::StartSession() {
 
   window->m_strLogoPath = m_strLogoPath;
   window->m_pack.m_strPackPath = m_strPackPath;
+  window->m_pack.m_strPackDir = PackFolderOf(m_strPackPath);
   if (window->InitDisplay() == -1) return FALSE;  // it has said why
-
-  const std::size_t slash = m_strPackPath.rfind('\\');
-  if (slash == std::string::npos) return FALSE;
-  window->m_pack.m_strPackDir = m_strPackPath.substr(0, slash + 1);
 
   m_pMainWnd = window;
   return TRUE;

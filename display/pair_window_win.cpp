@@ -41,11 +41,8 @@ CPairWnd::CPairWnd(BOOL bAutoDelete)
 CPairWnd::~CPairWnd() = default;
 
 BOOL CPairWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hParent, UINT, void*) {
-  static const char* className = nullptr;
-  if (!className) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, LoadCursorA(instance, MAKEINTRESOURCEA(IDC_BLANK)));
-  }
+  static const char* const className = AfxRegisterWndClass(
+      CS_HREDRAW | CS_VREDRAW, LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_BLANK)));
   return CreateEx(dwExStyle, className, "", dwStyle, rect.left, rect.top, rect.right - rect.left,
                   rect.bottom - rect.top, hParent, nullptr, nullptr);
 }

@@ -173,8 +173,7 @@ std::string X11PairWindow::LogoFailedText(const std::string& path) const {
 
 void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
   m_presenter.m_pack.m_strPackPath = packPath;
-  const std::size_t slash = packPath.find_last_of('/');
-  m_presenter.m_pack.m_strPackDir = slash == std::string::npos ? "" : packPath.substr(0, slash + 1);
+  m_presenter.m_pack.m_strPackDir = PackFolderOf(packPath);
   m_presenter.m_strLogoPath = logoPath;
   m_presenter.Begin();
 }
