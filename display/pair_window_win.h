@@ -49,13 +49,6 @@ class CPairWnd : public CWnd, private FrontEnd {
   // The window's palette, or none on displays without palettes.
   HPALETTE GetPalette() const { return m_palette.GetSafeHandle(); }
 
-  // The presenter's steps under the window's names.
-  BOOL LoadPack() { return m_presenter.LoadPack(); }
-  bool NextPair() { return m_presenter.NextPair(); }
-  void LayoutPair() { m_presenter.LayoutPair(); }
-  void DrawString(int nWhich) { m_presenter.DrawString(nWhich); }
-  void ShowLogo(bool bCentred) { m_presenter.ShowLogo(bCentred); }
-
   std::string m_strLogoPath;  // Tovik.bmp beside the program (UTF-8); the built-in logo when absent
   PackSession& m_pack;        // the presenter's pack: the session's start sets its path and folder
 
