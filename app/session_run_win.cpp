@@ -5,7 +5,6 @@
 #include "app/preview_window_win.h"
 #include "app/session_window_win.h"
 #include "app/tovik_app_win.h"
-#include "pack/image_name.h"
 
 BOOL CTovikApp::StartSession() {
   auto* window = new CSessionWnd;
@@ -14,10 +13,7 @@ BOOL CTovikApp::StartSession() {
   // process's end: a creation that failed late has already deleted it.)
   if (!window->GetSafeHwnd()) return FALSE;
 
-  window->m_strLogoPath = m_strLogoPath;
-  window->m_pack.m_strPackPath = m_strPackPath;
-  window->m_pack.m_strPackDir = PackFolderOf(m_strPackPath);
-  if (window->InitDisplay() == -1) return FALSE;  // it has said why
+  if (window->InitDisplay(m_strPackPath, m_strLogoPath) == -1) return FALSE;  // it has said why
 
   m_pMainWnd = window;
   return TRUE;

@@ -42,8 +42,8 @@ PackText MessageText(const std::string& text) {
 X11PairWindow::X11PairWindow(Display* display, FontconfigLoader& fontconfig)
     : m_display(display),
       m_fontconfig(fontconfig),
-      m_presenter(*this, SystemClock(), RealFileSystem(), m_measurer,
-                  {.seedInstance = static_cast<unsigned>(::getpid()), .bPartnerAfterTitle = false}),
+      m_random(SeedFromMinute(SystemClock(), static_cast<unsigned>(::getpid()))),
+      m_presenter(*this, SystemClock(), RealFileSystem(), m_measurer, {.bPartnerAfterTitle = false}),
       m_bTraceTicks(std::getenv("TOVIK_TRACE_TICKS") != nullptr) {}
 
 X11PairWindow::~X11PairWindow() {
@@ -172,16 +172,13 @@ std::string X11PairWindow::LogoFailedText(const std::string& path) const {
 }
 
 void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
-  m_presenter.m_pack.m_strPackPath = packPath;
-  m_presenter.m_pack.m_strPackDir = PackFolderOf(packPath);
-  m_presenter.m_strLogoPath = logoPath;
-  m_presenter.Begin();
+  m_presenter.Begin(packPath, logoPath, m_random);
 }
 
 // Every message stops the session's drawing; the text stays on the window,
 // drawn again whenever the window is painted.
 void X11PairWindow::ShowMessage(const std::string& text, MessageIcon) {
-  m_strMessage = ModuleMessage(text, m_presenter.m_pack.m_strPackPath, m_bOwnWindow);
+  m_strMessage = ModuleMessage(text, m_presenter.Pack().m_strPackPath, m_bOwnWindow);
   std::fprintf(stderr, "tovik: %s\n", m_strMessage.c_str());
   DrawMessage();
 }

@@ -98,6 +98,7 @@ class X11PairWindow final : private FrontEnd {
 
   BitmapFileMeasurer m_fileMeasurer;
   ScaledImageMeasurer m_measurer{m_fileMeasurer, 1000};  // at the preview scale, set when attached
+  RandomSource m_random;  // each instance its own: seeded from the minute and the process id
   Presenter m_presenter;
   TickTimers m_timers;
   bool m_bTraceTicks = false;
