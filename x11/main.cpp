@@ -15,6 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,10 +66,7 @@ void TakeResources(Display* display, ModuleOptions& options) {
   XrmDestroyDatabase(database);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  DefaultEndSignals();
+int RunModule(int argc, char** argv) {
   std::string error;
   std::optional<ModuleOptions> options =
       ParseModuleOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"), &error);
@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tovik: cannot open display %s\n", XDisplayName(displayName));
     return 1;
   }
+  // Closed before the fonts' configuration goes, however the module ends.
+  const std::unique_ptr<Display, int (*)(Display*)> connection(display, XCloseDisplay);
   TakeResources(display, *options);
 
   const HomeFolders homes = SystemHomeFolders();
@@ -114,6 +116,21 @@ int main(int argc, char** argv) {
       status = window.Run();
     }
   }
-  XCloseDisplay(display);
   return status;
+}
+
+}  // namespace
+
+// Nothing escapes as an abort: running out of memory (or anything else
+// thrown) ends the module with a message on stderr, as its other failures.
+int main(int argc, char** argv) {
+  DefaultEndSignals();
+  try {
+    return RunModule(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("tovik: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tovik: stopped: %s\n", e.what());
+  }
+  return 1;
 }

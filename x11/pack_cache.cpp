@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -59,6 +61,22 @@ void RemoveOlderVersions(const std::string& cacheFolder, const std::string& path
   for (const std::string& name : old) RemoveFolder(cacheFolder + name);
 }
 
+// The conversion, with what it throws made a failure worded as the settings
+// dialog words it.
+MaterialResult Convert(MaterialConverter& converter, const std::string& chosen, const std::string& pack) {
+  MaterialResult failed;
+  failed.outcome = MaterialResult::Outcome::failed;
+  try {
+    std::atomic<bool> never{false};
+    return converter.Convert(chosen, pack, never);
+  } catch (const std::bad_alloc&) {
+    failed.failure = "there was not enough memory to make the pack";
+  } catch (const std::exception& e) {
+    failed.failure = std::string("the conversion stopped: ") + e.what();
+  }
+  return failed;
+}
+
 std::string Failed(const std::string& chosen, const MaterialResult& result) {
   std::string text = chosen + "\ncannot be shown: ";
   if (result.failedLine > 0) text += "line " + std::to_string(result.failedLine) + ": ";
@@ -99,8 +117,7 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
   RemoveFolder(making);
   if (::mkdir(making.c_str(), 0700) != 0)
     return {{}, chosen + "\ncannot be shown: no folder can be made in " + cacheFolder + "."};
-  std::atomic<bool> never{false};
-  const MaterialResult result = converter.Convert(chosen, making + packName, never);
+  const MaterialResult result = Convert(converter, chosen, making + packName);
   if (result.outcome != MaterialResult::Outcome::made) {
     RemoveFolder(making);
     return {{}, Failed(chosen, result)};

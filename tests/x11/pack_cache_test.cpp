@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@ class FakeConverter final : public MaterialConverter {
   MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>&) override {
     ++calls;
     sources.push_back(source);
+    if (runsOutOfMemory) {
+      TempDir::Write(pack, "half a pack");
+      throw std::bad_alloc();
+    }
     MaterialResult result;
     if (!failure.empty()) {
       result.outcome = MaterialResult::Outcome::failed;
@@ -31,6 +36,7 @@ class FakeConverter final : public MaterialConverter {
   int calls = 0;
   std::vector<std::string> sources;
   std::string failure;
+  bool runsOutOfMemory = false;
 };
 
 std::size_t Entries(const std::string& folder) {
@@ -98,6 +104,14 @@ TEST(PackCache, FailuresSayWhyAndLeaveNothing) {
   EXPECT_EQ(failed.path, "");
   EXPECT_EQ(failed.problem, list + "\ncannot be shown: line 3: a quoted field is not closed");
   EXPECT_EQ(Entries(cache), 0u) << "nothing half made is kept";
+
+  // Running out of memory is a failure like the others.
+  converter.failure.clear();
+  converter.runsOutOfMemory = true;
+  failed = PackForModule(list, cache, converter);
+  EXPECT_EQ(failed.path, "");
+  EXPECT_EQ(failed.problem, list + "\ncannot be shown: there was not enough memory to make the pack");
+  EXPECT_EQ(Entries(cache), 0u);
 
   // What is not a plain file goes to the pack's reader, which names the fault.
   EXPECT_EQ(PackForModule(dir.File("missing.csv"), cache, converter).path, dir.File("missing.csv"));
