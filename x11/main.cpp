@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "material/pack_making.h"
+#include "x11/module_messages.h"
 #include "x11/module_options.h"
 #include "x11/pack_cache.h"
 #include "x11/pair_window_x11.h"
@@ -95,28 +96,27 @@ int RunModule(int argc, char** argv) {
   PackChoice pack =
       ChoosePackPath(options->packPath, ConfigFilePath(std::getenv("XDG_CONFIG_HOME"), homes.home.c_str()),
                      data + kSamplePackName, homes);
-  // A word list, a spreadsheet or a deck is shown through a pack made of it
-  // in the user's cache.
-  if (pack.problem.empty() && !IsPackFileName(pack.path)) {
-    PackMaker converter(RealFileSystem());
-    ModulePack made = PackForModule(pack.path, PackCacheFolder(std::getenv("XDG_CACHE_HOME"), homes.home.c_str()),
-                                    converter);
-    pack = {made.path, made.problem};
-  }
   const std::string logoPath = options->logoPath.empty() ? data + kLogoFileName : ExpandHome(options->logoPath, homes);
 
-  int status = 1;
-  {
-    X11PairWindow window(display, fontconfig);
-    if (window.Attach(*options)) {
-      if (pack.problem.empty())
-        window.InitDisplay(pack.path, logoPath);
-      else
-        window.ShowMessage(pack.problem);
-      status = window.Run();
-    }
+  X11PairWindow window(display, fontconfig);
+  if (!window.Attach(*options)) return 1;
+  if (!pack.problem.empty()) {
+    window.ShowMessage(pack.problem);
+  } else if (IsPackFileName(pack.path)) {
+    window.InitDisplay(pack.path, logoPath);
+  } else {
+    // A word list, a spreadsheet or a deck is shown through a pack made of
+    // it in the user's cache, while the window says so.
+    const std::string cacheFolder = PackCacheFolder(std::getenv("XDG_CACHE_HOME"), homes.home.c_str());
+    window.InitDisplayWhenMade(
+        MakingPackLine(pack.path),
+        [chosen = pack.path, cacheFolder](const std::atomic<bool>& cancel) {
+          PackMaker converter(RealFileSystem());
+          return PackForModule(chosen, cacheFolder, converter, cancel);
+        },
+        logoPath);
   }
-  return status;
+  return window.Run();
 }
 
 }  // namespace

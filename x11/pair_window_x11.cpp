@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,11 @@ X11PairWindow::X11PairWindow(Display* display, FontconfigLoader& fontconfig)
       m_bTraceTicks(std::getenv("TOVIK_TRACE_TICKS") != nullptr) {}
 
 X11PairWindow::~X11PairWindow() {
+  if (m_making) {
+    m_making->cancel = true;
+    m_making->worker.join();
+    ::close(m_making->doneFd);
+  }
   if (m_draw) XftDrawDestroy(m_draw);
   m_fonts.reset();
   if (m_gc) XFreeGC(m_display, m_gc);
@@ -175,6 +181,50 @@ void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& 
   m_presenter.Begin(packPath, logoPath, m_random);
 }
 
+void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath) {
+  const int doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (doneFd < 0) {  // no way to wait on a worker: made here, then
+    const std::atomic<bool> never{false};
+    const ModulePack made = make(never);
+    if (made.problem.empty())
+      InitDisplay(made.path, logoPath);
+    else
+      ShowMessage(made.problem);
+    return;
+  }
+  m_making = std::make_unique<Making>();
+  m_making->doneFd = doneFd;
+  m_making->logoPath = logoPath;
+  std::packaged_task<ModulePack()> task([make = std::move(make), &cancel = m_making->cancel] { return make(cancel); });
+  m_making->made = task.get_future();
+  m_making->worker = std::thread([task = std::move(task), doneFd]() mutable {
+    task();
+    ::eventfd_write(doneFd, 1);
+  });
+  m_strMessage = line;
+  DrawMessage();
+}
+
+// The worker is done: the line gives way to the session, or to the reason
+// there is none. What the worker threw is thrown here.
+void X11PairWindow::FinishMaking() {
+  m_making->worker.join();
+  ::close(m_making->doneFd);
+  const std::string logoPath = m_making->logoPath;
+  std::future<ModulePack> made = std::move(m_making->made);
+  m_making.reset();
+  m_strMessage.clear();
+  const ModulePack pack = made.get();
+  if (!pack.problem.empty()) {
+    ShowMessage(pack.problem);
+    return;
+  }
+  InitDisplay(pack.path, logoPath);
+  // A window painted already is painted again: the title comes next. One
+  // not painted yet brings it with its first paint.
+  if (m_timers.Started()) OnPaint(m_client, true);
+}
+
 // Every message stops the session's drawing; the text stays on the window,
 // drawn again whenever the window is painted.
 void X11PairWindow::ShowMessage(const std::string& text, MessageIcon) {
@@ -274,11 +324,11 @@ int X11PairWindow::Run() {
     if (XPending(m_display)) continue;  // flushes the drawing; events that came meanwhile first
     const int timeout = m_timers.TimeoutMs(clock.MonotonicMilliseconds());
     if (timeout == 0) continue;
-    pollfd connectionFd{connection, POLLIN, 0};
+    pollfd waits[2] = {{connection, POLLIN, 0}, {m_making ? m_making->doneFd : -1, POLLIN, 0}};
     timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};
-    if (ppoll(&connectionFd, 1, timeout < 0 ? nullptr : &wait, nullptr) > 0 &&
-        (connectionFd.revents & (POLLHUP | POLLERR)))
-      break;
+    if (ppoll(waits, m_making ? 2 : 1, timeout < 0 ? nullptr : &wait, nullptr) <= 0) continue;
+    if (waits[0].revents & (POLLHUP | POLLERR)) break;
+    if (m_making && (waits[1].revents & POLLIN)) FinishMaking();
   }
   return 0;
 }

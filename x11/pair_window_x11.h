@@ -17,13 +17,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xft/Xft.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "display/presenter.h"
 #include "display/preview_scale.h"
 #include "x11/module_options.h"
+#include "x11/pack_cache.h"
 #include "x11/tick_timers.h"
 #include "x11/x11_canvas.h"
 
@@ -43,6 +48,13 @@ class X11PairWindow final : private FrontEnd {
   // that), so that the title comes as soon as the pack has been read. A
   // failure's message is written on the window.
   void InitDisplay(const std::string& packPath, const std::string& logoPath);
+  // The same once the pack has been made: make runs on a worker thread while
+  // line stays on the window and Run's loop goes on (paints, size changes,
+  // the window's loss); when it is done, the session begins with the pack it
+  // gave, or its problem is shown. A window that goes first sets make's
+  // cancel flag and waits for it to stop.
+  using PackMaking = std::function<ModulePack(const std::atomic<bool>& cancel)>;
+  void InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath);
   // Shows a message of the module's own (a settings file it cannot read) in
   // place of the session.
   void ShowMessage(const std::string& text) { ShowMessage(text, MessageIcon::Exclamation); }
@@ -66,6 +78,7 @@ class X11PairWindow final : private FrontEnd {
   void WakeAfter(int milliseconds) override;
 
   void DrawMessage();
+  void FinishMaking();
   XftCanvas MakeCanvas();
   void HandleEvent(XEvent& event);
   void OnPaint(const CanvasRect& rect, bool bLast);
@@ -103,4 +116,14 @@ class X11PairWindow final : private FrontEnd {
   TickTimers m_timers;
   bool m_bTraceTicks = false;
   std::string m_strMessage;
+
+  // The pack being made for the session, while it is.
+  struct Making {
+    std::future<ModulePack> made;
+    std::thread worker;
+    std::atomic<bool> cancel{false};
+    int doneFd = -1;  // an eventfd the worker signals when it is done
+    std::string logoPath;
+  };
+  std::unique_ptr<Making> m_making;
 };
