@@ -53,7 +53,6 @@ X11PairWindow::~X11PairWindow() {
     m_making->worker.join();
     ::close(m_making->doneFd);
   }
-  if (m_draw) XftDrawDestroy(m_draw);
   m_fonts.reset();
   if (m_gc) XFreeGC(m_display, m_gc);
   // Errors for what went with a destroyed window are still known for what they are.
@@ -73,12 +72,12 @@ int X11PairWindow::OnXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// The daemon destroys its window when it ends the module, and the server
-// frees the window's picture with it: stop quietly, and take what else fails
-// after that (the drawing still under way) as part of the loss.
+// The daemon destroys its window when it ends the module: stop quietly, and
+// take what else fails after that (the drawing still under way) as part of
+// the loss.
 bool X11PairWindow::TakeError(const XErrorEvent& error) {
   if (((error.error_code == BadWindow || error.error_code == BadDrawable) && error.resourceid == m_watchedDrawable) ||
-      (m_watchedPicture && error.resourceid == m_watchedPicture) || m_bWatchedGone) {
+      m_bWatchedGone) {
     m_bWatchedGone = true;
     return true;
   }
@@ -136,8 +135,6 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   XGCValues values{};
   values.graphics_exposures = False;
   m_gc = XCreateGC(m_display, window, GCGraphicsExposures, &values);
-  m_draw = XftDrawCreate(m_display, window, m_surface.visual, m_surface.colormap);
-  m_watchedPicture = XftDrawPicture(m_draw);
   // A preview-sized window draws everything smaller: its fonts at a lower resolution.
   m_nPreviewScale = PreviewScale(attributes.width, attributes.height);
   m_nPixelsPerInch = ScaledPixelsPerInch(ScreenPixelsPerInch(m_display, m_surface.screen), m_nPreviewScale);
@@ -147,12 +144,12 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   return true;
 }
 
-XftCanvas X11PairWindow::MakeCanvas() {
-  return XftCanvas(m_surface, m_gc, m_draw, *m_fonts, m_client, m_logo ? &*m_logo : nullptr);
+PangoCanvas X11PairWindow::MakeCanvas() {
+  return PangoCanvas(m_surface, m_gc, *m_fonts, m_client, m_logo ? &*m_logo : nullptr);
 }
 
 void X11PairWindow::Draw(const std::function<void(Canvas&)>& draw) {
-  XftCanvas window = MakeCanvas();
+  PangoCanvas window = MakeCanvas();
   PreviewCanvas canvas(window, m_surface, m_gc, m_nPreviewScale);
   draw(canvas);
 }
@@ -236,7 +233,7 @@ void X11PairWindow::ShowMessage(const std::string& text, MessageIcon) {
 // The message centred on a black window, in the logo lines' font and the
 // title lines' colour.
 void X11PairWindow::DrawMessage() {
-  XftCanvas canvas = MakeCanvas();
+  PangoCanvas canvas = MakeCanvas();
   canvas.FillBlack(m_client);
   const PackText text = MessageText(m_strMessage);
   const int width = canvas.MeasureText(kCreditsFont, text, m_client);
@@ -253,7 +250,7 @@ void X11PairWindow::DrawMessage() {
 // brings the title sequence (or the message) again.
 void X11PairWindow::OnPaint(const CanvasRect& rect, bool bLast) {
   {
-    XftCanvas canvas = MakeCanvas();
+    PangoCanvas canvas = MakeCanvas();
     canvas.FillBlack(rect);
   }
   if (!bLast) return;

@@ -1,7 +1,7 @@
 #pragma once
 // X11PairWindow: the session on an X window, the module's counterpart of the
 // Windows display window and like it a front end of the session's presenter.
-// It makes the Xft canvas for each drawing, the fonts and the logo, runs a
+// It makes the Pango canvas for each drawing, the fonts and the logo, runs a
 // poll loop on the X connection with the presenter's two timers and its
 // wake-up, and forwards the window's exposures, size changes and ticks.
 //
@@ -15,7 +15,6 @@
 // never grabs the keyboard or the pointer: the daemon handles input. Only a
 // window of its own ends on Escape, q or Enter, or when it is closed.
 #include <X11/Xlib.h>
-#include <X11/Xft/Xft.h>
 
 #include <atomic>
 #include <functional>
@@ -79,7 +78,7 @@ class X11PairWindow final : private FrontEnd {
 
   void DrawMessage();
   void FinishMaking();
-  XftCanvas MakeCanvas();
+  PangoCanvas MakeCanvas();
   void HandleEvent(XEvent& event);
   void OnPaint(const CanvasRect& rect, bool bLast);
   void OnResize(int width, int height);
@@ -96,13 +95,10 @@ class X11PairWindow final : private FrontEnd {
   X11Surface m_surface;
   bool m_bOwnWindow = false;
   bool m_bClosed = false;  // the window went, or was closed
-  // The window whose loss ends the module, and the Xft drawing's picture of it.
-  Drawable m_watchedDrawable = 0;
-  unsigned long m_watchedPicture = 0;
+  Drawable m_watchedDrawable = 0;  // the window whose loss ends the module
   bool m_bWatchedGone = false;
   Atom m_wmDelete = 0;
   GC m_gc = nullptr;
-  XftDraw* m_draw = nullptr;
   std::unique_ptr<X11Fonts> m_fonts;
   std::optional<X11Pixmap> m_logo;
   CanvasRect m_client;

@@ -7,6 +7,7 @@
 #include "x11/x11_canvas.h"
 
 #include <X11/Xutil.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <map>
