@@ -98,8 +98,10 @@ class Presenter final : public Presentation {
   // client is the presentation area's rectangle as it is now. The title
   // sequence follows on the next tick.
   void OnPaint(const CanvasRect& client);
-  // A tick of timer nIDEvent; false for a timer that is not the scheduler's
-  // (the front end gives it its default processing).
+  // A tick of timer nIDEvent. False for a timer that is not the scheduler's
+  // while the session runs (the front end gives it its default processing);
+  // once a message has stopped the session, true for every timer: nothing of
+  // the session's is left to process.
   bool OnTimer(unsigned nIDEvent);
   // The wake-up asked for with FrontEnd::WakeAfter.
   void OnWake();
