@@ -110,7 +110,6 @@ class Presenter final : public Presentation {
 
   // A message was shown: the presenter draws nothing more.
   bool Stopped() const { return m_bStopped; }
-  const PairScheduler& Scheduler() const { return m_scheduler; }
   const PairLayout& Layout() const { return m_layout; }
   const TitleScreen& Title() const { return m_title; }
   // The pack, its order and the current pair.

@@ -122,8 +122,9 @@ class PresenterTest : public testing::Test {
     presenter.OnWake();
     EXPECT_EQ(frontEnd.Drawn(), "clear logo");
     clock.milliseconds += frontEnd.wakes.back();
+    const std::size_t wakes = frontEnd.wakes.size();
     presenter.OnWake();
-    EXPECT_EQ(presenter.Scheduler().Title(), TitlePhase::none);
+    EXPECT_EQ(frontEnd.wakes.size(), wakes) << "the title is over: no wake-up asked";
     return frontEnd.Drawn();
   }
 
@@ -166,14 +167,20 @@ TEST_F(PresenterTest, AWholeSessionTitleRunsInterludeAndRepaint) {
       Two(1), "", "clear " + One(2), Two(2), "clear " + Two(3), "", One(3),
   };
   for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(Tick(kSecondTimer), ticks[i]) << "tick " << i + 2;
-  EXPECT_TRUE(presenter.Scheduler().RunA());
   EXPECT_EQ(Tick(kFastTimer), "") << "timer 2 drives only the fast mode";
 
-  // After kLogoInterval pairs the logo alone at a random place, for
-  // kLogoSeconds, then the pairs again.
+  // Run A again (String #1 first); after kLogoInterval pairs in all, the
+  // logo alone at a random place, for kLogoSeconds, then the pairs again.
+  int pairs = 3;
   int guard = 0;
-  while (presenter.Scheduler().Shown() < kLogoInterval && ++guard < 100) Tick(kSecondTimer);
-  EXPECT_EQ(Tick(kSecondTimer), "clear logo");
+  std::string drawn;
+  while ((drawn = Tick(kSecondTimer)) != "clear logo" && ++guard < 100) {
+    if (!drawn.starts_with("clear ")) continue;
+    if (pairs == 3) EXPECT_TRUE(drawn.starts_with("clear one_")) << drawn << ": Run A follows Run B";
+    ++pairs;
+  }
+  EXPECT_EQ(drawn, "clear logo");
+  EXPECT_EQ(pairs, kLogoInterval);
   const CanvasPoint logo = frontEnd.canvas.logos.back();
   EXPECT_TRUE(logo.x >= 0 && logo.x < 824 && logo.y >= 0 && logo.y < 668) << logo.x << ", " << logo.y;
   for (int i = 1; i <= kLogoSeconds; ++i) EXPECT_EQ(Tick(kSecondTimer), "") << "interlude tick " << i;
