@@ -13,13 +13,7 @@ BOOL CTovikApp::StartSession() {
   // process's end: a creation that failed late has already deleted it.)
   if (!window->GetSafeHwnd()) return FALSE;
 
-  window->m_strLogoPath = m_strLogoPath;
-  window->m_pack.m_strPackPath = m_strPackPath;
-  if (window->InitDisplay() == -1) return FALSE;  // it has said why
-
-  const std::size_t slash = m_strPackPath.rfind('\\');
-  if (slash == std::string::npos) return FALSE;
-  window->m_pack.m_strPackDir = m_strPackPath.substr(0, slash + 1);
+  if (window->InitDisplay(m_strPackPath, m_strLogoPath) == -1) return FALSE;  // it has said why
 
   m_pMainWnd = window;
   return TRUE;

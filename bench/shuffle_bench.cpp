@@ -22,10 +22,10 @@ void BM_Shuffle(benchmark::State& state) {
   for (auto _ : state) {
     // A session at each minute in turn. One seed over and over would let the
     // branch predictor learn the small shuffle's rejections by heart.
-    int seed = -1 - minute;
+    RandomSource random(-1 - minute);
     minute = (minute + 1) % 60;
-    RandomFraction(&seed);
-    ShuffleOrder(order, pairCount, &seed);
+    random.Skip();
+    ShuffleOrder(order, pairCount, random);
     benchmark::DoNotOptimize(order.data());
   }
 }

@@ -68,9 +68,9 @@ void SetUpLayout(PairLayout& layout, const CanvasRect& client, int pixelsPerInch
     layout.m_nFontHeight[i] = FontPixelHeight(StringFontPoints(i), pixelsPerInch);
 }
 
-void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* pSeed) {
+void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, RandomSource& random) {
   const int clientWidth = layout.m_nClientWidth;
-  int x = static_cast<int>(RandomFraction(pSeed) * clientWidth);
+  int x = static_cast<int>(random.Fraction() * clientWidth);
   bool cut1 = false, cut2 = false;
   layout.m_strShown1 = CutForDisplay(pair.string1, &cut1);
   layout.m_strShown2 = CutForDisplay(pair.string2, &cut2);
@@ -109,7 +109,7 @@ void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* p
   canvas.FillBlack(layout.m_rcClient);
 
   const int clientHeight = layout.m_nClientHeight;
-  int y = static_cast<int>(RandomFraction(pSeed) * clientHeight);
+  int y = static_cast<int>(random.Fraction() * clientHeight);
   layout.m_nExtraHeight1 = ExtraHeight(layout.m_strShown1, layout.m_nFontIndex, layout.m_rcClient, canvas);
   layout.m_nExtraHeight2 = ExtraHeight(layout.m_strShown2, layout.m_nFontIndex, layout.m_rcClient, canvas);
   const int height = pair.imageHeight + 2 * (layout.m_nFontHeight[layout.m_nFontIndex] + layout.m_nLabelHeight) +
@@ -124,7 +124,7 @@ void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* p
 }
 
 void DrawString(int nWhich, PairLayout& layout, const PairView& pair, const StringContext& context,
-                Canvas& canvas, int* pSeed) {
+                Canvas& canvas, RandomSource& random) {
   if (nWhich != 1 && nWhich != 2) return;
   if (ImageOnTop(nWhich, context)) {
     DrawImage(layout, pair, context, canvas);
@@ -133,11 +133,7 @@ void DrawString(int nWhich, PairLayout& layout, const PairView& pair, const Stri
   }
 
   canvas.SelectFont(layout.m_nFontIndex);
-  if (nWhich == 1)
-    PickTextColor1(pSeed);
-  else
-    PickTextColor2(pSeed);
-  canvas.SetTextColor(g_stringColor);
+  canvas.SetTextColor(nWhich == 1 ? PickTextColor1(random) : PickTextColor2(random));
   canvas.DrawText(nWhich == 1 ? layout.m_strShown1 : layout.m_strShown2, layout.m_rcText);
   MoveDown(layout.m_rcText, layout.m_nFontHeight[layout.m_nFontIndex] + kStringToLabel +
                                 (nWhich == 1 ? layout.m_nExtraHeight1 : layout.m_nExtraHeight2));

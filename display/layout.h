@@ -10,12 +10,13 @@
 // with several lines takes the room of all of them.
 //
 // The presenter holds a PairLayout and calls these with a canvas taken for
-// the one drawing; the random draws come from RandomFraction on its seed.
+// the one drawing; the random draws come from the session's random source.
 #include <array>
 #include <string>
 
 #include "display/canvas.h"
 #include "pack/pack_records.h"
+#include "platform/random_source.h"
 
 inline constexpr int kLargestStringPoints = 27;
 inline constexpr int kLabelPoints = 14;
@@ -72,7 +73,7 @@ struct PairView {
 // below 0; a random y (the second draw) lowered so the block's height (every
 // line of its strings) fits, but not below 0. The image's size counts
 // whether or not it is shown.
-void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* pSeed);
+void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, RandomSource& random);
 
 // What DrawString reads besides the pair.
 struct StringContext {
@@ -86,5 +87,5 @@ struct StringContext {
 // the pair's image above or below as the pack asks, moving m_rcText down
 // past each item. Any other nWhich draws nothing.
 void DrawString(int nWhich, PairLayout& layout, const PairView& pair, const StringContext& context,
-                Canvas& canvas, int* pSeed);
+                Canvas& canvas, RandomSource& random);
 

@@ -34,18 +34,15 @@ std::uint64_t LogoColourCount(HBITMAP logo) {
 }  // namespace
 
 CPairWnd::CPairWnd(BOOL bAutoDelete)
-    : m_presenter(*this, SystemClock(), RealFileSystem(), m_measurer),
-      m_pack(m_presenter.m_pack),
+    : m_random(SeedFromMinute(SystemClock())),
+      m_presenter(*this, SystemClock(), RealFileSystem(), m_measurer),
       m_bAutoDelete(bAutoDelete) {}
 
 CPairWnd::~CPairWnd() = default;
 
 BOOL CPairWnd::Create(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, HWND hParent, UINT, void*) {
-  static const char* className = nullptr;
-  if (!className) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    className = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, LoadCursorA(instance, MAKEINTRESOURCEA(IDC_BLANK)));
-  }
+  static const char* const className = AfxRegisterWndClass(
+      CS_HREDRAW | CS_VREDRAW, LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_BLANK)));
   return CreateEx(dwExStyle, className, "", dwStyle, rect.left, rect.top, rect.right - rect.left,
                   rect.bottom - rect.top, hParent, nullptr, nullptr);
 }
@@ -62,9 +59,8 @@ int CPairWnd::OnCreate(CREATESTRUCTA* create) {
   return 0;
 }
 
-int CPairWnd::InitDisplay() {
-  m_presenter.m_strLogoPath = m_strLogoPath;
-  return m_presenter.InitDisplay() ? 0 : -1;
+int CPairWnd::InitDisplay(const std::string& packPath, const std::string& logoPath) {
+  return m_presenter.InitDisplay(packPath, logoPath, m_random) ? 0 : -1;
 }
 
 void CPairWnd::Draw(const std::function<void(Canvas&)>& draw) {

@@ -23,8 +23,9 @@
 #include "framework/window_win.h"
 
 class CPairWnd : public CWnd, private FrontEnd {
-  // First, as m_pack refers into the presenter.
+  // First: the presenter draws on them.
   BitmapFileMeasurer m_measurer;
+  RandomSource m_random;
   Presenter m_presenter;
 
  public:
@@ -43,21 +44,12 @@ class CPairWnd : public CWnd, private FrontEnd {
   // Paints blacken the whole window either way.
   void SetPresentationArea(const CanvasRect& area) { m_presentation = area; }
 
-  // The session's set-up (the presenter's): the pack, the order, the fonts,
-  // the logo, the palette. 0 when the session can run; -1 after a message.
-  int InitDisplay();
+  // The session's set-up (the presenter's) for the pack (an ANSI path) and
+  // the logo file (UTF-8): the order, the fonts, the logo, the palette. 0
+  // when the session can run; -1 after a message.
+  int InitDisplay(const std::string& packPath, const std::string& logoPath);
   // The window's palette, or none on displays without palettes.
   HPALETTE GetPalette() const { return m_palette.GetSafeHandle(); }
-
-  // The presenter's steps under the window's names.
-  BOOL LoadPack() { return m_presenter.LoadPack(); }
-  bool NextPair() { return m_presenter.NextPair(); }
-  void LayoutPair() { m_presenter.LayoutPair(); }
-  void DrawString(int nWhich) { m_presenter.DrawString(nWhich); }
-  void ShowLogo(bool bCentred) { m_presenter.ShowLogo(bCentred); }
-
-  std::string m_strLogoPath;  // Tovik.bmp beside the program (UTF-8); the built-in logo when absent
-  PackSession& m_pack;        // the presenter's pack: the session's start sets its path and folder
 
  protected:
   int OnCreate(CREATESTRUCTA* create) override;

@@ -13,7 +13,6 @@ Presenter::Presenter(FrontEnd& frontEnd, const Clock& clock, FileSystem& files, 
       m_files(files),
       m_measurer(measurer),
       m_settings(settings),
-      m_nSeed(SeedFromMinute(clock, settings.seedInstance)),
       m_scheduler(*this, clock) {}
 
 void Presenter::SessionMessages::Show(const std::string& text, MessageIcon icon) {
@@ -23,14 +22,18 @@ void Presenter::SessionMessages::Show(const std::string& text, MessageIcon icon)
   m_presenter.m_frontEnd.ShowMessage(text, icon);
 }
 
-bool Presenter::LoadPack() { return m_pack.LoadPack(m_files, m_messages); }
+bool Presenter::InitDisplay(const std::string& packPath, const std::string& logoPath, RandomSource& random) {
+  return Begin(packPath, logoPath, random) && CompleteSetUp();
+}
 
-bool Presenter::InitDisplay() { return Begin() && CompleteSetUp(); }
-
-bool Presenter::Begin() {
-  if (!LoadPack()) return false;
-  RandomFraction(&m_nSeed);  // seeds the random source from the minute
-  ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, &m_nSeed);
+bool Presenter::Begin(const std::string& packPath, const std::string& logoPath, RandomSource& random) {
+  m_pack.m_strPackPath = packPath;
+  m_pack.m_strPackDir = PackFolderOf(packPath);
+  m_strLogoPath = logoPath;
+  m_random = &random;
+  if (!m_pack.LoadPack(m_files, m_messages)) return false;
+  m_random->Skip();  // the order starts at the seed's second draw
+  ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, *m_random);
   m_pack.m_nPairPos = 0;
   m_scheduler.Init(m_pack.m_header, kLogoInterval, kLogoSeconds);
   m_title.m_bStandardCredits = kStandardCredits;
@@ -96,7 +99,7 @@ bool Presenter::NextPair() {
 
 void Presenter::LayoutPair() {
   if (!CompleteSetUp()) return;
-  m_frontEnd.Draw([&](Canvas& canvas) { ::LayoutPair(m_layout, CurrentPair(), canvas, &m_nSeed); });
+  m_frontEnd.Draw([&](Canvas& canvas) { ::LayoutPair(m_layout, CurrentPair(), canvas, *m_random); });
   m_bPairShown = true;
 }
 
@@ -107,7 +110,7 @@ void Presenter::DrawString(int nWhich) {
   if (!m_bPairShown && !m_settings.bPartnerAfterTitle) return;
   const StringContext context{m_pack.m_header, m_scheduler.RunA(), m_scheduler.RunB(), m_pack.m_strPackDir};
   m_frontEnd.Draw([&](Canvas& canvas) {
-    ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, &m_nSeed);
+    ::DrawString(nWhich, m_layout, CurrentPair(), context, canvas, *m_random);
   });
 }
 
@@ -130,7 +133,7 @@ void Presenter::ShowLogo(bool bCentred) {
   m_bPairShown = false;
   m_frontEnd.Draw([&](Canvas& canvas) {
     ::ShowLogo(bCentred, m_title, m_layout.m_nClientWidth, m_layout.m_nClientHeight, m_layout.m_rcClient, canvas,
-               &m_nSeed);
+               *m_random);
   });
 }
 

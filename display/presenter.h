@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/random_source.h"
 
 // What the presenter asks of the window it runs on.
 class FrontEnd {
@@ -62,9 +63,6 @@ class FrontEnd {
 };
 
 struct PresenterSettings {
-  // Mixed into the seed beside the local minute (a process id, so that
-  // instances started in the same minute differ); 0: the minute alone.
-  unsigned seedInstance = 0;
   // A partner string that falls due after a title sequence (a repaint wiped
   // its first string) is drawn on the title's logo; false: it is left out,
   // and nothing of that pair is drawn over the logo.
@@ -84,23 +82,26 @@ class Presenter final : public Presentation {
   Presenter& operator=(const Presenter&) = delete;
 
   // The whole set-up: Begin, then CompleteSetUp. False after a message.
-  bool InitDisplay();
-  // The pack (m_pack.m_strPackPath), the seed, the order and the schedule;
-  // enough for the title. False after a message.
-  bool Begin();
+  bool InitDisplay(const std::string& packPath, const std::string& logoPath, RandomSource& random);
+  // The session's inputs: the pack file (its folder holds the pictures), the
+  // logo file, and the random source every draw of the session takes from,
+  // which the front end owns (SeedFromMinute seeds it). Reads the pack and
+  // makes the order and the schedule: enough for the title. False after a
+  // message.
+  bool Begin(const std::string& packPath, const std::string& logoPath, RandomSource& random);
   // The fonts, the layout and the logo; done at the first drawing that needs
   // them when the front end has not asked for it before. False after a
   // message.
   bool CompleteSetUp();
-  // Reads and checks the pack; false after a message.
-  bool LoadPack();
 
   // The window was painted (the front end has blackened what it repaints):
   // client is the presentation area's rectangle as it is now. The title
   // sequence follows on the next tick.
   void OnPaint(const CanvasRect& client);
-  // A tick of timer nIDEvent; false for a timer that is not the scheduler's
-  // (the front end gives it its default processing).
+  // A tick of timer nIDEvent. False for a timer that is not the scheduler's
+  // while the session runs (the front end gives it its default processing);
+  // once a message has stopped the session, true for every timer: nothing of
+  // the session's is left to process.
   bool OnTimer(unsigned nIDEvent);
   // The wake-up asked for with FrontEnd::WakeAfter.
   void OnWake();
@@ -109,10 +110,10 @@ class Presenter final : public Presentation {
 
   // A message was shown: the presenter draws nothing more.
   bool Stopped() const { return m_bStopped; }
-  const PairScheduler& Scheduler() const { return m_scheduler; }
   const PairLayout& Layout() const { return m_layout; }
   const TitleScreen& Title() const { return m_title; }
-  int Seed() const { return m_nSeed; }
+  // The pack, its order and the current pair.
+  const PackSession& Pack() const { return m_pack; }
 
   // What the scheduler asks for.
   bool NextPair() override;
@@ -121,9 +122,6 @@ class Presenter final : public Presentation {
   void ShowTitleText() override;
   void ShowLogo(bool bCentred) override;
   void WakeAt(std::int64_t calendarSecond) override;
-
-  PackSession m_pack;         // the pack, its order and the current pair
-  std::string m_strLogoPath;  // the logo file
 
  private:
   // Stops the presenter, then lets the front end show the message.
@@ -144,7 +142,9 @@ class Presenter final : public Presentation {
   ImageMeasurer& m_measurer;
   PresenterSettings m_settings;
 
-  int m_nSeed;
+  PackSession m_pack;
+  std::string m_strLogoPath;
+  RandomSource* m_random = nullptr;  // the front end's, from Begin on
   PairLayout m_layout;  // client size, font heights, label width, the block
   TitleScreen m_title;  // title and logo heights, widths and credits
   PairScheduler m_scheduler;

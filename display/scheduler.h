@@ -84,17 +84,9 @@ class PairScheduler {
   // the clock decides what it ends).
   void OnWake();
 
-  ScheduleMode Mode() const { return m_mode; }
-  TitlePhase Title() const { return m_title; }
-  bool TitlePending() const { return m_bTitlePending; }
+  // The run under way (where an image goes depends on it).
   bool RunA() const { return m_bRunA; }
   bool RunB() const { return m_bRunB; }
-  std::int16_t TickA() const { return Record(Run::A).tick; }
-  std::int16_t TickB() const { return Record(Run::B).tick; }
-  std::int16_t DoneA() const { return Record(Run::A).done; }
-  std::int16_t DoneB() const { return Record(Run::B).done; }
-  std::int16_t Shown() const { return m_nShown; }
-  std::int16_t LogoTicks() const { return m_nLogoTicks; }
 
  private:
   enum class Run { A, B };

@@ -11,17 +11,15 @@ constinit const std::array<int, kString2ColorCount> g_string2Colors = {
     147, 151, 155, 159, 181, 184, 28,  185, 188, 189, 193, 253, 9,   23,
     27,  30,  31,  34,  35,  214, 215, 225, 229, 232, 233, 235, 254};
 
-Rgb g_stringColor;
-
 namespace {
 
 template <std::size_t N>
-void PickFrom(const std::array<int, N>& slots, int* pSeed) {
-  const int slot = static_cast<int>(RandomFraction(pSeed) * static_cast<int>(N));
-  g_stringColor = g_paletteEntries[slots[slot]];
+Rgb PickFrom(const std::array<int, N>& slots, RandomSource& random) {
+  const int slot = static_cast<int>(random.Fraction() * static_cast<int>(N));
+  return g_paletteEntries[slots[slot]];
 }
 
 }  // namespace
 
-void PickTextColor1(int* pSeed) { PickFrom(g_string1Colors, pSeed); }
-void PickTextColor2(int* pSeed) { PickFrom(g_string2Colors, pSeed); }
+Rgb PickTextColor1(RandomSource& random) { return PickFrom(g_string1Colors, random); }
+Rgb PickTextColor2(RandomSource& random) { return PickFrom(g_string2Colors, random); }

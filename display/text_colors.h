@@ -6,6 +6,7 @@
 #include <array>
 
 #include "display/palette.h"
+#include "platform/random_source.h"
 
 inline constexpr int kString1ColorCount = 26;
 inline constexpr int kString2ColorCount = 41;
@@ -15,10 +16,8 @@ extern const std::array<int, kString2ColorCount> g_string2Colors;
 inline constexpr int kLabelColorEntry = 247;  // (160, 160, 164)
 inline constexpr int kTitleColorEntry = 210;  // (255, 255, 85)
 
-// The colour of the string about to be drawn.
-extern Rgb g_stringColor;
-
-// Set g_stringColor from one draw of RandomFraction on *pSeed: slot
-// trunc(r * 26) of g_string1Colors, or trunc(r * 41) of g_string2Colors.
-void PickTextColor1(int* pSeed);
-void PickTextColor2(int* pSeed);
+// The colour of a string about to be drawn, from one draw of the random
+// source: slot trunc(r * 26) of g_string1Colors, or trunc(r * 41) of
+// g_string2Colors.
+Rgb PickTextColor1(RandomSource& random);
+Rgb PickTextColor2(RandomSource& random);

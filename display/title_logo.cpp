@@ -4,7 +4,6 @@
 
 #include "build_info.h"
 #include "display/builtin_texts.h"
-#include "platform/random_source.h"
 #include "display/text_colors.h"
 
 namespace {
@@ -50,10 +49,10 @@ CanvasPoint CentredLogoCorner(int clientWidth, int clientHeight, int logoWidth, 
   return {(clientWidth - logoWidth) / 2, (clientHeight - logoHeight) / 2};
 }
 
-CanvasPoint RandomLogoCorner(int clientWidth, int clientHeight, int logoWidth, int logoHeight, int* pSeed) {
+CanvasPoint RandomLogoCorner(int clientWidth, int clientHeight, int logoWidth, int logoHeight, RandomSource& random) {
   CanvasPoint corner;
-  corner.x = static_cast<int>(RandomFraction(pSeed) * (clientWidth - logoWidth));
-  corner.y = static_cast<int>(RandomFraction(pSeed) * (clientHeight - logoHeight));
+  corner.x = static_cast<int>(random.Fraction() * (clientWidth - logoWidth));
+  corner.y = static_cast<int>(random.Fraction() * (clientHeight - logoHeight));
   return corner;
 }
 
@@ -66,14 +65,14 @@ CanvasPoint LogoLinesCorner(CanvasPoint logo, int clientWidth, int clientHeight,
 }
 
 void ShowLogo(bool bCentred, TitleScreen& screen, int clientWidth, int clientHeight, CanvasRect& rcClient,
-              Canvas& canvas, int* pSeed) {
+              Canvas& canvas, RandomSource& random) {
   if (bCentred) screen.m_nCreditsWidth = canvas.MeasureText(kTitleFont, Ansi(g_strLogoLine2), canvas.ClientRect());
 
   rcClient = canvas.ClientRect();
   canvas.FillBlack(rcClient);
   const CanvasPoint logo =
       bCentred ? CentredLogoCorner(clientWidth, clientHeight, screen.m_nLogoWidth, screen.m_nLogoHeight)
-               : RandomLogoCorner(clientWidth, clientHeight, screen.m_nLogoWidth, screen.m_nLogoHeight, pSeed);
+               : RandomLogoCorner(clientWidth, clientHeight, screen.m_nLogoWidth, screen.m_nLogoHeight, random);
   canvas.DrawLogo(logo.x, logo.y);
   if (!screen.m_bStandardCredits) return;
 

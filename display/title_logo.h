@@ -12,6 +12,7 @@
 
 #include "display/canvas.h"
 #include "pack/pack_text.h"
+#include "platform/random_source.h"
 
 inline constexpr int kTitlePoints = 10;    // Arial, bold: the title lines
 inline constexpr int kCreditsPoints = 14;  // Arial: the logo lines
@@ -42,7 +43,7 @@ void ShowTitleText(const TitleScreen& screen, const PackText& titleLine, CanvasR
 // trunc(r * (clientWidth - logoWidth)), trunc(r * (clientHeight -
 // logoHeight)) for two successive draws r.
 CanvasPoint CentredLogoCorner(int clientWidth, int clientHeight, int logoWidth, int logoHeight);
-CanvasPoint RandomLogoCorner(int clientWidth, int clientHeight, int logoWidth, int logoHeight, int* pSeed);
+CanvasPoint RandomLogoCorner(int clientWidth, int clientHeight, int logoWidth, int logoHeight, RandomSource& random);
 
 // Where the logo lines start for a logo at `logo`: at its corner, with x
 // moved to 0 when the lines would pass the right edge and y to 0 when they
@@ -56,4 +57,4 @@ CanvasPoint LogoLinesCorner(CanvasPoint logo, int clientWidth, int clientHeight,
 // title font), which every later logo uses. rcClient receives the client
 // rectangle.
 void ShowLogo(bool bCentred, TitleScreen& screen, int clientWidth, int clientHeight, CanvasRect& rcClient,
-              Canvas& canvas, int* pSeed);
+              Canvas& canvas, RandomSource& random);

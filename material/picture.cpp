@@ -323,8 +323,8 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
   // A name may lead through subfolders of the searched folders
   // (Bilder/pomme.png, Bilder\pomme.png), never out of them.
   const std::string inFolder = RelativeInFolder(named);
-  const bool flat = !inFolder.empty();
-  const std::string base = flat ? inFolder.substr(inFolder.find_last_of('/') + 1) : named;
+  const bool staysInside = !inFolder.empty();
+  const std::string base = staysInside ? inFolder.substr(inFolder.find_last_of('/') + 1) : named;
   if (named.find("://") != std::string::npos) {
     Warn(line, "the picture \"" + named + "\" is on the web, not in a folder; the pair is made without it");
     return result = "";
@@ -338,9 +338,9 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
     targets_.emplace(AsciiLowered(bitmapName), packDir_ + bitmapName);  // no picture takes its name
     return result = named;
   }
-  std::string source = flat ? Find(inFolder) : "";
-  if (source.empty() && !picture && flat && extension != ".bmp") source = Find(bitmapName);
-  if (source.empty() && flat) {
+  std::string source = staysInside ? Find(inFolder) : "";
+  if (source.empty() && !picture && staysInside && extension != ".bmp") source = Find(bitmapName);
+  if (source.empty() && staysInside) {
     // A FIFO, a device or a folder under the name is never opened.
     for (const std::string* dir : {&mediaDir_, &listDir_}) {
       if (dir->empty() && dir != &listDir_) continue;

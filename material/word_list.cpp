@@ -184,7 +184,7 @@ class Parser {
     }
     std::string problem;
     if (!SetSetting(settings_, *setting, text, &problem)) return Fail(line, problem);
-    forTool_ = true;
+    fromDump_ = true;
     return true;
   }
 
@@ -484,7 +484,7 @@ class Parser {
     // for the tool (with the pack's own header lines, as dump writes it), or
     // under a header cell that names pictures; else only where a cell names
     // a picture file or holds an <img>.
-    bool picturesAsGiven = fieldsGiven || forTool_;
+    bool picturesAsGiven = fieldsGiven || fromDump_;
     std::string rendered[2], imageText;
     std::size_t blankRows = 0, emptyPairs = 0, textNotPictures = 0;
     std::string textNotPicture;
@@ -499,7 +499,7 @@ class Parser {
       std::size_t kept;
       bool blank;
       if (!ReadColumns(kept, blank)) return false;
-      if (blank && !forTool_) {
+      if (blank && !fromDump_) {
         ++blankRows;
         continue;
       }
@@ -518,7 +518,7 @@ class Parser {
       }
       if (!headerRowDone) {
         headerRowDone = true;
-        if (forTool_ && LooksLikeColumnNames(fields_[first], fields_[second])) {
+        if (fromDump_ && LooksLikeColumnNames(fields_[first], fields_[second])) {
           Warn(rowLine, "the first row (\"" + std::string(fields_[first]) + "\", \"" + std::string(fields_[second]) +
                             "\") looks like names of columns; it is taken as a pair (give --header-row to leave it "
                             "out)");
@@ -549,7 +549,7 @@ class Parser {
         }
       }
       // A cloze deletion is shown as a card shows it, HTML or not.
-      if (!forTool_ && row.string1.find("{{c") != npos) {
+      if (!fromDump_ && row.string1.find("{{c") != npos) {
         const FieldText front = RenderClozes(row.string1);
         if (front.hasCloze) {
           rendered[0] = front.question;
@@ -671,7 +671,7 @@ class Parser {
   // The list gives the pack's own header lines (as dump writes it): it is
   // taken as it stands, with no guessing at header rows, blank rows,
   // pictures or cloze deletions in plain text.
-  bool forTool_ = false;
+  bool fromDump_ = false;
   std::size_t rows_ = 0;          // pairs handed to the sink
   std::size_t wanted_ = 3;        // the kept columns a row's fields_ hold
   std::vector<std::string_view> fields_;  // the first wanted_ kept columns of the current row

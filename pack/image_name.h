@@ -37,6 +37,12 @@ std::optional<std::vector<std::u16string>> ImageNameParts(const PackText& name);
 // regard to case, and nothing is returned when a part matches no entry.
 std::optional<PlatformPath> ImageFilePath(const std::string& packDir, const PackText& name);
 
+// The folder of the pack at packPath as ImageFilePath takes it: up to and
+// including its last separator ('\\', '/' or a drive's ':' on Windows, '/'
+// natively), or empty for a bare name, which names a file of the current
+// folder.
+std::string PackFolderOf(const std::string& packPath);
+
 // Loads images to learn their size. The session's measurer is the
 // platform's bitmap loader; tests use a fake.
 class ImageMeasurer {

@@ -35,6 +35,11 @@ std::optional<std::string> MatchInFolder(const std::string& folder, const std::u
 
 }  // namespace
 
+std::string PackFolderOf(const std::string& packPath) {
+  const std::size_t slash = packPath.rfind('/');
+  return slash == std::string::npos ? std::string() : packPath.substr(0, slash + 1);
+}
+
 std::optional<PlatformPath> ImageFilePath(const std::string& packDir, const PackText& name) {
   std::optional<std::vector<std::u16string>> parts = ImageNameParts(name);
   if (!parts) return std::nullopt;

@@ -3,6 +3,11 @@
 #include "pack/code_page.h"
 #include "pack/image_name.h"
 
+std::string PackFolderOf(const std::string& packPath) {
+  const std::size_t separator = packPath.find_last_of("\\/:");
+  return separator == std::string::npos ? std::string() : packPath.substr(0, separator + 1);
+}
+
 std::optional<PlatformPath> ImageFilePath(const std::string& packDir, const PackText& name) {
   if (!ImageNameParts(name)) return std::nullopt;
   if (name.wide) return PackText::Wide(AnsiToUtf16(packDir) + name.units);

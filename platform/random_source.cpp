@@ -56,12 +56,6 @@ std::int32_t SubtractiveGenerator::Draw(int* pSeed) {
   return mj;
 }
 
-double RandomFraction(int* pSeed) {
-  // One state for the whole process, shared by every caller.
-  static SubtractiveGenerator generator;
-  return generator.Draw(pSeed) * kFractionScale;
-}
-
 int SeedFromMinute(const Clock& clock, unsigned instance) {
   const int mixed = static_cast<int>(instance % kSeedInstances) * 60;
   return ~(clock.LocalMinute() + mixed);

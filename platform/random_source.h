@@ -1,12 +1,12 @@
 #pragma once
-// The one pseudo-random source: a subtractive generator on a ring of 55
-// values, seeded from the caller's seed variable. Everything that varies from
-// pair to pair (order, positions, font sizes, colours, logo place) draws on
-// it, so a seed reproduces a whole session.
+// The pseudo-random source: a subtractive generator on a ring of 55 values,
+// seeded from a seed number. Everything that varies from pair to pair (order,
+// positions, font sizes, colours, logo place) draws on the session's source,
+// so a seed reproduces a whole session.
 //
-// Each caller owns an int seed variable and passes its address. A negative
-// seed, or a generator that was never seeded, fills the ring from that seed
-// and sets the variable to 1, so later calls with it draw on.
+// Whoever runs a session (a front end, the settings dialog) owns a
+// RandomSource and lends it to what draws on it; no state is shared between
+// sources.
 #include <array>
 #include <cstdint>
 
@@ -26,22 +26,38 @@ class SubtractiveGenerator {
   // is just the difference).
   static std::int32_t SeedValue(int seed);
 
- private:
+  // Fills the ring from the seed; the next draw is the sequence's first.
   void Seed(int seed);
 
+ private:
   std::array<std::int32_t, 56> ring_{};  // positions 1..55; 0 unused
   int cursor_ = 0;
   int lagCursor_ = 0;
   bool seeded_ = false;
 };
 
-// The next fraction of the process-wide sequence: the drawn integer times
-// kFractionScale, from 0 to kLargestFraction. Callers take integers by
-// multiplying and truncating toward zero.
-double RandomFraction(int* pSeed);
-
 inline constexpr double kFractionScale = 1e-9;
 inline constexpr double kLargestFraction = (SubtractiveGenerator::kModulus - 1) * kFractionScale;
+
+// A session's source of random numbers: a generator seeded from a seed
+// number when it is made. Whoever runs a session (a front end, the settings
+// dialog) owns one and lends it to everything that draws.
+class RandomSource {
+ public:
+  explicit RandomSource(int seed) { generator_.Seed(seed); }
+
+  // The next fraction of the sequence: the drawn integer times
+  // kFractionScale, from 0 to kLargestFraction. Callers take integers by
+  // multiplying and truncating toward zero.
+  double Fraction() { return generator_.Draw(&drawOn_) * kFractionScale; }
+
+  // Passes over the next draw.
+  void Skip() { Fraction(); }
+
+ private:
+  SubtractiveGenerator generator_;
+  int drawOn_ = 1;  // seeded already: every draw goes on along the sequence
+};
 
 // A number from 1 to n taken from a fraction: trunc(r * n + 1). As r stays
 // below 1, even the largest fraction names n at most.

@@ -74,8 +74,8 @@ PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, Message
     messages.Show(PackHasNoPairs(values.m_strPackPath), MessageIcon::Stop);
     return PackFlowResult::stopped;
   }
-  RandomFraction(&values.m_nSeed);  // the first draw is discarded
-  double u = RandomFraction(&values.m_nSeed);
+  values.m_random.Skip();  // the first draw is discarded
+  double u = values.m_random.Fraction();
   auto key = static_cast<std::int16_t>(NumberFromFraction(u, header->pairCount));
   const PackPair* pair = doc.FindPair(key);
   if (!pair) {

@@ -13,12 +13,13 @@
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/random_source.h"
 #include "settings/settings_file.h"
 
 // The values the dialog shows, as the flows read and write them.
 struct PackDialogValues {
   std::string m_strPackPath = kNoValidPackYet;
-  int m_nSeed = -1;  // the dialog seeds it from the local minute
+  RandomSource m_random{-1};  // the dialog seeds it from the local minute
   PackText m_strExample1;
   PackText m_strExample2;
   PackText m_strLabel1;
@@ -55,7 +56,7 @@ std::string PackNotSaved(const std::string& path, FileCause cause);
 inline constexpr std::u16string_view kLineBreakMark = u" \u00B6 ";
 std::u16string WithLineBreakMarks(std::u16string_view text);
 
-// Reads the pack at m_strPackPath into the values. m_nSeed draws the example.
+// Reads the pack at m_strPackPath into the values. m_random draws the example.
 PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, MessageSink& messages);
 
 // Reads the pack again, puts the four numbers of the values and the image

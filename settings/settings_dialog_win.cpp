@@ -78,7 +78,7 @@ void CentreDialog(HWND dialog) {
 
 CSettingsDlg::CSettingsDlg(HWND owner)
     : CDialog(IDD_SETTINGS, owner), m_hIcon(LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(IDI_TOVIK))) {
-  m_nSeed = SeedFromMinute(SystemClock());
+  m_random = RandomSource(SeedFromMinute(SystemClock()));
 }
 
 PackFlowResult CSettingsDlg::LoadFromPack() {

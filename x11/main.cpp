@@ -15,10 +15,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "material/pack_making.h"
+#include "x11/module_messages.h"
 #include "x11/module_options.h"
 #include "x11/pack_cache.h"
 #include "x11/pair_window_x11.h"
@@ -63,10 +67,7 @@ void TakeResources(Display* display, ModuleOptions& options) {
   XrmDestroyDatabase(database);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  DefaultEndSignals();
+int RunModule(int argc, char** argv) {
   std::string error;
   std::optional<ModuleOptions> options =
       ParseModuleOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"), &error);
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tovik: cannot open display %s\n", XDisplayName(displayName));
     return 1;
   }
+  // Closed before the fonts' configuration goes, however the module ends.
+  const std::unique_ptr<Display, int (*)(Display*)> connection(display, XCloseDisplay);
   TakeResources(display, *options);
 
   const HomeFolders homes = SystemHomeFolders();
@@ -93,28 +96,42 @@ int main(int argc, char** argv) {
   PackChoice pack =
       ChoosePackPath(options->packPath, ConfigFilePath(std::getenv("XDG_CONFIG_HOME"), homes.home.c_str()),
                      data + kSamplePackName, homes);
-  // A word list, a spreadsheet or a deck is shown through a pack made of it
-  // in the user's cache.
-  if (pack.problem.empty() && !IsPackFileName(pack.path)) {
-    PackMaker converter(RealFileSystem());
-    ModulePack made = PackForModule(pack.path, PackCacheFolder(std::getenv("XDG_CACHE_HOME"), homes.home.c_str()),
-                                    converter);
-    pack = {made.path, made.problem};
-  }
   const std::string logoPath = options->logoPath.empty() ? data + kLogoFileName
                                                          : PathAsMeant(ExpandHome(options->logoPath, homes));
 
-  int status = 1;
-  {
-    X11PairWindow window(display, fontconfig);
-    if (window.Attach(*options)) {
-      if (pack.problem.empty())
-        window.InitDisplay(pack.path, logoPath);
-      else
-        window.ShowMessage(pack.problem);
-      status = window.Run();
-    }
+  X11PairWindow window(display, fontconfig);
+  if (!window.Attach(*options)) return 1;
+  if (!pack.problem.empty()) {
+    window.ShowMessage(pack.problem);
+  } else if (IsPackFileName(pack.path)) {
+    window.InitDisplay(pack.path, logoPath);
+  } else {
+    // A word list, a spreadsheet or a deck is shown through a pack made of
+    // it in the user's cache, while the window says so.
+    const std::string cacheFolder = PackCacheFolder(std::getenv("XDG_CACHE_HOME"), homes.home.c_str());
+    window.InitDisplayWhenMade(
+        MakingPackLine(pack.path),
+        [chosen = pack.path, cacheFolder](const std::atomic<bool>& cancel) {
+          PackMaker converter(RealFileSystem());
+          return PackForModule(chosen, cacheFolder, converter, cancel);
+        },
+        logoPath);
   }
-  XCloseDisplay(display);
-  return status;
+  return window.Run();
+}
+
+}  // namespace
+
+// Nothing escapes as an abort: running out of memory (or anything else
+// thrown) ends the module with a message on stderr, as its other failures.
+int main(int argc, char** argv) {
+  DefaultEndSignals();
+  try {
+    return RunModule(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("tovik: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tovik: stopped: %s\n", e.what());
+  }
+  return 1;
 }

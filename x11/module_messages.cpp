@@ -38,6 +38,11 @@ std::string ModuleMessage(const std::string& text, const std::string& packPath, 
   return shown;
 }
 
+std::string MakingPackLine(const std::string& chosen) {
+  const std::size_t slash = chosen.rfind('/');
+  return "Making a pack from " + (slash == std::string::npos ? chosen : chosen.substr(slash + 1)) + "...";
+}
+
 std::string LogoFallbackNote(const std::string& path) {
   std::string problem = FileProblem(path);
   if (problem.empty()) problem = "is not a bitmap that can be shown";

@@ -16,6 +16,9 @@ std::string FileProblem(const std::string& path);
 // pack's path and its FileProblem after it.
 std::string ModuleMessage(const std::string& text, const std::string& packPath, bool bOwnWindow);
 
+// The line on the window while the pack of a learner's file is made.
+std::string MakingPackLine(const std::string& chosen);
+
 // The one line written to standard error when the logo at path does not
 // load and the built-in one is shown instead.
 std::string LogoFallbackNote(const std::string& path);

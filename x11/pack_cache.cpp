@@ -1,16 +1,24 @@
 #include "x11/pack_cache.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <new>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace {
+
+// Between a version's key and the process id of the module making it.
+constexpr std::string_view kMaking = ".making-";
 
 std::uint64_t Fnv1a(const std::string& text) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -52,11 +60,52 @@ void RemoveOlderVersions(const std::string& cacheFolder, const std::string& path
   std::vector<std::string> old;
   while (dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
-    if (name.starts_with(pathKey + "-") && name != keep && name.find(".making-") == std::string::npos)
+    if (name.starts_with(pathKey + "-") && name != keep && name.find(kMaking) == std::string::npos)
       old.push_back(name);
   }
   ::closedir(folder);
   for (const std::string& name : old) RemoveFolder(cacheFolder + name);
+}
+
+// The conversion, with what it throws made a failure worded as the settings
+// dialog words it.
+MaterialResult Convert(MaterialConverter& converter, const std::string& chosen, const std::string& pack,
+                       const std::atomic<bool>& cancel) {
+  MaterialResult failed;
+  failed.outcome = MaterialResult::Outcome::failed;
+  try {
+    return converter.Convert(chosen, pack, cancel);
+  } catch (const std::bad_alloc&) {
+    failed.failure = "there was not enough memory to make the pack";
+  } catch (const std::exception& e) {
+    failed.failure = std::string("the conversion stopped: ") + e.what();
+  }
+  return failed;
+}
+
+// The process id of a making's folder (KEY.making-PID), or 0 for any other name.
+pid_t MakerOf(const std::string& name) {
+  const std::size_t at = name.rfind(kMaking);
+  if (at == std::string::npos || at + kMaking.size() == name.size()) return 0;
+  pid_t pid = 0;
+  for (std::size_t i = at + kMaking.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 99999999) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+// The folders of makings whose process is no longer there.
+void RemoveDeadMakings(const std::string& cacheFolder) {
+  DIR* folder = ::opendir(cacheFolder.c_str());
+  if (!folder) return;
+  std::vector<std::string> dead;
+  while (dirent* entry = ::readdir(folder)) {
+    const pid_t maker = MakerOf(entry->d_name);
+    if (maker > 0 && ::kill(maker, 0) != 0 && errno == ESRCH) dead.push_back(entry->d_name);
+  }
+  ::closedir(folder);
+  for (const std::string& name : dead) RemoveFolder(cacheFolder + name);
 }
 
 std::string Failed(const std::string& chosen, const MaterialResult& result) {
@@ -74,7 +123,8 @@ std::string PackCacheFolder(const char* xdgCacheHome, const char* home) {
   return {};
 }
 
-ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter) {
+ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter,
+                         const std::atomic<bool>& cancel) {
   // A pack, and anything that is not a plain file (missing, a folder), go
   // to the pack's reader as they are, which says what is wrong with them.
   struct stat st{};
@@ -95,12 +145,12 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
 
   if (!MakeFolders(cacheFolder))
     return {{}, chosen + "\ncannot be shown: the cache folder " + cacheFolder + " cannot be made."};
-  const std::string making = cacheFolder + key + ".making-" + std::to_string(::getpid()) + "/";
+  RemoveDeadMakings(cacheFolder);
+  const std::string making = cacheFolder + key + std::string(kMaking) + std::to_string(::getpid()) + "/";
   RemoveFolder(making);
   if (::mkdir(making.c_str(), 0700) != 0)
     return {{}, chosen + "\ncannot be shown: no folder can be made in " + cacheFolder + "."};
-  std::atomic<bool> never{false};
-  const MaterialResult result = converter.Convert(chosen, making + packName, never);
+  const MaterialResult result = Convert(converter, chosen, making + packName, cancel);
   if (result.outcome != MaterialResult::Outcome::made) {
     RemoveFolder(making);
     return {{}, Failed(chosen, result)};

@@ -6,6 +6,7 @@
 // size and modification time, with its pictures beside it. The next start
 // on the same file finds it there; a changed file is made again and its old
 // folder goes. The pack's preferences there are the defaults.
+#include <atomic>
 #include <string>
 
 #include "material/material_conversion.h"
@@ -21,7 +22,11 @@ struct ModulePack {
 
 // The pack for the file chosen: the file itself when it is a pack (.pac) or
 // no plain file (the pack's reader then says what it is); otherwise its pack
-// in cacheFolder, made by the converter when missing.
+// in cacheFolder, made by the converter when missing (cancel stops it, as it
+// stops the converter, and leaves nothing).
 // Two modules started at once on the same file (one per screen) each make
-// it in a folder of their own and the first to finish is kept.
-ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter);
+// it in a folder of their own (KEY.making-PID) and the first to finish is
+// kept. The folders of makings whose process has gone (ended by a signal
+// half-way) are removed.
+ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter,
+                         const std::atomic<bool>& cancel);

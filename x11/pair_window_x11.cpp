@@ -1,8 +1,10 @@
 #include "x11/pair_window_x11.h"
 
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,11 +23,11 @@
 
 namespace {
 
-// The window whose loss ends the module: X errors are reported to the window
-// object through it, as Xlib's handler is a plain function.
-Drawable g_watchedDrawable = 0;
-unsigned long g_watchedPicture = 0;  // the Xft drawing's picture of that window
-bool g_bWatchedGone = false;
+// Xlib's error handler is a plain function: it finds the window object of
+// its display under this context of the display's default root window.
+XContext WindowContext() { return XStringToContext("tovik window"); }
+
+XID ContextKey(Display* display) { return DefaultRootWindow(display); }
 
 // The path in a message is the file system's UTF-8; anything else is shown
 // as Windows-1252.
@@ -41,40 +43,51 @@ PackText MessageText(const std::string& text) {
 X11PairWindow::X11PairWindow(Display* display, FontconfigLoader& fontconfig)
     : m_display(display),
       m_fontconfig(fontconfig),
-      m_presenter(*this, SystemClock(), RealFileSystem(), m_measurer,
-                  {.seedInstance = static_cast<unsigned>(::getpid()), .bPartnerAfterTitle = false}),
+      m_random(SeedFromMinute(SystemClock(), static_cast<unsigned>(::getpid()))),
+      m_presenter(*this, SystemClock(), RealFileSystem(), m_measurer, {.bPartnerAfterTitle = false}),
       m_bTraceTicks(std::getenv("TOVIK_TRACE_TICKS") != nullptr) {}
 
 X11PairWindow::~X11PairWindow() {
-  if (m_draw) XftDrawDestroy(m_draw);
+  if (m_making) {
+    m_making->cancel = true;
+    m_making->worker.join();
+    ::close(m_making->doneFd);
+  }
   m_fonts.reset();
   if (m_gc) XFreeGC(m_display, m_gc);
   // Errors for what went with a destroyed window are still known for what they are.
   XSync(m_display, False);
-  g_watchedDrawable = 0;
-  g_watchedPicture = 0;
+  XDeleteContext(m_display, ContextKey(m_display), WindowContext());
   // A window of its own goes with the connection.
 }
 
 int X11PairWindow::OnXError(Display* display, XErrorEvent* error) {
-  // The daemon destroys its window when it ends the module, and the server
-  // frees the window's picture with it: stop quietly, and take what else
-  // fails after that (the drawing still under way) as part of the loss.
-  if (((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-       error->resourceid == g_watchedDrawable) ||
-      (g_watchedPicture && error->resourceid == g_watchedPicture) || g_bWatchedGone) {
-    g_bWatchedGone = true;
+  XPointer found = nullptr;
+  if (XFindContext(display, ContextKey(display), WindowContext(), &found) == 0 &&
+      reinterpret_cast<X11PairWindow*>(found)->TakeError(*error))
     return 0;
-  }
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "tovik: X error: %s (request %d)\n", text, error->request_code);
   return 0;
 }
 
+// The daemon destroys its window when it ends the module: stop quietly, and
+// take what else fails after that (the drawing still under way) as part of
+// the loss.
+bool X11PairWindow::TakeError(const XErrorEvent& error) {
+  if (((error.error_code == BadWindow || error.error_code == BadDrawable) && error.resourceid == m_watchedDrawable) ||
+      m_bWatchedGone) {
+    m_bWatchedGone = true;
+    return true;
+  }
+  return false;
+}
+
 bool X11PairWindow::Attach(const ModuleOptions& options) {
   m_surface.display = m_display;
   m_surface.screen = DefaultScreen(m_display);
+  XSaveContext(m_display, ContextKey(m_display), WindowContext(), reinterpret_cast<XPointer>(this));
   XSetErrorHandler(&X11PairWindow::OnXError);
 
   Window window = 0;
@@ -102,10 +115,10 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
     window = options.target == ModuleTarget::rootWindow ? RootWindow(m_display, m_surface.screen)
                                                         : static_cast<Window>(options.windowId);
   }
-  g_watchedDrawable = window;
+  m_watchedDrawable = window;
 
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(m_display, window, &attributes) || g_bWatchedGone) {
+  if (!XGetWindowAttributes(m_display, window, &attributes) || m_bWatchedGone) {
     std::fprintf(stderr, "tovik: no window 0x%lx to draw on\n", window);
     m_bClosed = true;
     return false;
@@ -122,8 +135,6 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   XGCValues values{};
   values.graphics_exposures = False;
   m_gc = XCreateGC(m_display, window, GCGraphicsExposures, &values);
-  m_draw = XftDrawCreate(m_display, window, m_surface.visual, m_surface.colormap);
-  g_watchedPicture = XftDrawPicture(m_draw);
   // A preview-sized window draws everything smaller: its fonts at a lower resolution.
   m_nPreviewScale = PreviewScale(attributes.width, attributes.height);
   m_nPixelsPerInch = ScaledPixelsPerInch(ScreenPixelsPerInch(m_display, m_surface.screen), m_nPreviewScale);
@@ -133,12 +144,12 @@ bool X11PairWindow::Attach(const ModuleOptions& options) {
   return true;
 }
 
-XftCanvas X11PairWindow::MakeCanvas() {
-  return XftCanvas(m_surface, m_gc, m_draw, *m_fonts, m_client, m_logo ? &*m_logo : nullptr);
+PangoCanvas X11PairWindow::MakeCanvas() {
+  return PangoCanvas(m_surface, m_gc, *m_fonts, m_client, m_logo ? &*m_logo : nullptr);
 }
 
 void X11PairWindow::Draw(const std::function<void(Canvas&)>& draw) {
-  XftCanvas window = MakeCanvas();
+  PangoCanvas window = MakeCanvas();
   PreviewCanvas canvas(window, m_surface, m_gc, m_nPreviewScale);
   draw(canvas);
 }
@@ -164,17 +175,57 @@ std::string X11PairWindow::LogoFailedText(const std::string& path) const {
 }
 
 void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
-  m_presenter.m_pack.m_strPackPath = packPath;
-  const std::size_t slash = packPath.find_last_of('/');
-  m_presenter.m_pack.m_strPackDir = slash == std::string::npos ? "" : packPath.substr(0, slash + 1);
-  m_presenter.m_strLogoPath = logoPath;
-  m_presenter.Begin();
+  m_presenter.Begin(packPath, logoPath, m_random);
+}
+
+void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath) {
+  const int doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (doneFd < 0) {  // no way to wait on a worker: made here, then
+    const std::atomic<bool> never{false};
+    const ModulePack made = make(never);
+    if (made.problem.empty())
+      InitDisplay(made.path, logoPath);
+    else
+      ShowMessage(made.problem);
+    return;
+  }
+  m_making = std::make_unique<Making>();
+  m_making->doneFd = doneFd;
+  m_making->logoPath = logoPath;
+  std::packaged_task<ModulePack()> task([make = std::move(make), &cancel = m_making->cancel] { return make(cancel); });
+  m_making->made = task.get_future();
+  m_making->worker = std::thread([task = std::move(task), doneFd]() mutable {
+    task();
+    ::eventfd_write(doneFd, 1);
+  });
+  m_strMessage = line;
+  DrawMessage();
+}
+
+// The worker is done: the line gives way to the session, or to the reason
+// there is none. What the worker threw is thrown here.
+void X11PairWindow::FinishMaking() {
+  m_making->worker.join();
+  ::close(m_making->doneFd);
+  const std::string logoPath = m_making->logoPath;
+  std::future<ModulePack> made = std::move(m_making->made);
+  m_making.reset();
+  m_strMessage.clear();
+  const ModulePack pack = made.get();
+  if (!pack.problem.empty()) {
+    ShowMessage(pack.problem);
+    return;
+  }
+  InitDisplay(pack.path, logoPath);
+  // A window painted already is painted again: the title comes next. One
+  // not painted yet brings it with its first paint.
+  if (m_timers.Started()) OnPaint(m_client, true);
 }
 
 // Every message stops the session's drawing; the text stays on the window,
 // drawn again whenever the window is painted.
 void X11PairWindow::ShowMessage(const std::string& text, MessageIcon) {
-  m_strMessage = ModuleMessage(text, m_presenter.m_pack.m_strPackPath, m_bOwnWindow);
+  m_strMessage = ModuleMessage(text, m_presenter.Pack().m_strPackPath, m_bOwnWindow);
   std::fprintf(stderr, "tovik: %s\n", m_strMessage.c_str());
   DrawMessage();
 }
@@ -182,7 +233,7 @@ void X11PairWindow::ShowMessage(const std::string& text, MessageIcon) {
 // The message centred on a black window, in the logo lines' font and the
 // title lines' colour.
 void X11PairWindow::DrawMessage() {
-  XftCanvas canvas = MakeCanvas();
+  PangoCanvas canvas = MakeCanvas();
   canvas.FillBlack(m_client);
   const PackText text = MessageText(m_strMessage);
   const int width = canvas.MeasureText(kCreditsFont, text, m_client);
@@ -199,7 +250,7 @@ void X11PairWindow::DrawMessage() {
 // brings the title sequence (or the message) again.
 void X11PairWindow::OnPaint(const CanvasRect& rect, bool bLast) {
   {
-    XftCanvas canvas = MakeCanvas();
+    PangoCanvas canvas = MakeCanvas();
     canvas.FillBlack(rect);
   }
   if (!bLast) return;
@@ -257,24 +308,24 @@ int X11PairWindow::Run() {
   // A window of its own is painted when the server first exposes it.
   if (!m_bOwnWindow) OnPaint(m_client, true);
   const int connection = ConnectionNumber(m_display);
-  while (!m_bClosed && !g_bWatchedGone) {
-    while (XPending(m_display) && !m_bClosed && !g_bWatchedGone) {
+  while (!m_bClosed && !m_bWatchedGone) {
+    while (XPending(m_display) && !m_bClosed && !m_bWatchedGone) {
       XEvent event;
       XNextEvent(m_display, &event);
       HandleEvent(event);
     }
-    if (m_bClosed || g_bWatchedGone) break;
+    if (m_bClosed || m_bWatchedGone) break;
     const Clock& clock = SystemClock();
     for (unsigned id : m_timers.TakeDue(clock.MonotonicMilliseconds())) OnTimer(id);
     if (m_timers.TakeWake(clock.MonotonicMilliseconds())) m_presenter.OnWake();
     if (XPending(m_display)) continue;  // flushes the drawing; events that came meanwhile first
     const int timeout = m_timers.TimeoutMs(clock.MonotonicMilliseconds());
     if (timeout == 0) continue;
-    pollfd connectionFd{connection, POLLIN, 0};
+    pollfd waits[2] = {{connection, POLLIN, 0}, {m_making ? m_making->doneFd : -1, POLLIN, 0}};
     timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};
-    if (ppoll(&connectionFd, 1, timeout < 0 ? nullptr : &wait, nullptr) > 0 &&
-        (connectionFd.revents & (POLLHUP | POLLERR)))
-      break;
+    if (ppoll(waits, m_making ? 2 : 1, timeout < 0 ? nullptr : &wait, nullptr) <= 0) continue;
+    if (waits[0].revents & (POLLHUP | POLLERR)) break;
+    if (m_making && (waits[1].revents & POLLIN)) FinishMaking();
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // X11PairWindow: the session on an X window, the module's counterpart of the
 // Windows display window and like it a front end of the session's presenter.
-// It makes the Xft canvas for each drawing, the fonts and the logo, runs a
+// It makes the Pango canvas for each drawing, the fonts and the logo, runs a
 // poll loop on the X connection with the presenter's two timers and its
 // wake-up, and forwards the window's exposures, size changes and ticks.
 //
@@ -15,15 +15,19 @@
 // never grabs the keyboard or the pointer: the daemon handles input. Only a
 // window of its own ends on Escape, q or Enter, or when it is closed.
 #include <X11/Xlib.h>
-#include <X11/Xft/Xft.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "display/presenter.h"
 #include "display/preview_scale.h"
 #include "x11/module_options.h"
+#include "x11/pack_cache.h"
 #include "x11/tick_timers.h"
 #include "x11/x11_canvas.h"
 
@@ -43,6 +47,13 @@ class X11PairWindow final : private FrontEnd {
   // that), so that the title comes as soon as the pack has been read. A
   // failure's message is written on the window.
   void InitDisplay(const std::string& packPath, const std::string& logoPath);
+  // The same once the pack has been made: make runs on a worker thread while
+  // line stays on the window and Run's loop goes on (paints, size changes,
+  // the window's loss); when it is done, the session begins with the pack it
+  // gave, or its problem is shown. A window that goes first sets make's
+  // cancel flag and waits for it to stop.
+  using PackMaking = std::function<ModulePack(const std::atomic<bool>& cancel)>;
+  void InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath);
   // Shows a message of the module's own (a settings file it cannot read) in
   // place of the session.
   void ShowMessage(const std::string& text) { ShowMessage(text, MessageIcon::Exclamation); }
@@ -66,22 +77,28 @@ class X11PairWindow final : private FrontEnd {
   void WakeAfter(int milliseconds) override;
 
   void DrawMessage();
-  XftCanvas MakeCanvas();
+  void FinishMaking();
+  PangoCanvas MakeCanvas();
   void HandleEvent(XEvent& event);
   void OnPaint(const CanvasRect& rect, bool bLast);
   void OnResize(int width, int height);
   void OnTimer(unsigned nIDEvent);
 
+  // X errors: those of the window's loss end the module quietly, others are
+  // written to stderr.
   static int OnXError(Display* display, XErrorEvent* error);
+  // True for an error that comes of the window's loss.
+  bool TakeError(const XErrorEvent& error);
 
   Display* m_display;
   FontconfigLoader& m_fontconfig;
   X11Surface m_surface;
   bool m_bOwnWindow = false;
   bool m_bClosed = false;  // the window went, or was closed
+  Drawable m_watchedDrawable = 0;  // the window whose loss ends the module
+  bool m_bWatchedGone = false;
   Atom m_wmDelete = 0;
   GC m_gc = nullptr;
-  XftDraw* m_draw = nullptr;
   std::unique_ptr<X11Fonts> m_fonts;
   std::optional<X11Pixmap> m_logo;
   CanvasRect m_client;
@@ -90,8 +107,19 @@ class X11PairWindow final : private FrontEnd {
 
   BitmapFileMeasurer m_fileMeasurer;
   ScaledImageMeasurer m_measurer{m_fileMeasurer, 1000};  // at the preview scale, set when attached
+  RandomSource m_random;  // each instance its own: seeded from the minute and the process id
   Presenter m_presenter;
   TickTimers m_timers;
   bool m_bTraceTicks = false;
   std::string m_strMessage;
+
+  // The pack being made for the session, while it is.
+  struct Making {
+    std::future<ModulePack> made;
+    std::thread worker;
+    std::atomic<bool> cancel{false};
+    int doneFd = -1;  // an eventfd the worker signals when it is done
+    std::string logoPath;
+  };
+  std::unique_ptr<Making> m_making;
 };

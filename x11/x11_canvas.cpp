@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <cairo-xlib.h>
+#include <fontconfig/fontconfig.h>
 
 #include "display/layout.h"
 #include "display/title_logo.h"

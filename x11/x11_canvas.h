@@ -14,7 +14,6 @@
 // right-to-left reads right to left on every line. 8-bit pack text is
 // Windows-1252, wide text UTF-16.
 #include <X11/Xlib.h>
-#include <X11/Xft/Xft.h>
 #include <pango/pangocairo.h>
 
 #include <array>
@@ -174,13 +173,4 @@ class PangoCanvas : public Canvas {
   const X11Pixmap* m_logo;
   FontId m_font = 0;
   Rgb m_color{};
-};
-
-// The window's name for the canvas, which hands it the window's Xft drawing
-// context too; the canvas draws through Cairo on the same drawable.
-class XftCanvas final : public PangoCanvas {
- public:
-  XftCanvas(const X11Surface& surface, GC gc, XftDraw*, const X11Fonts& fonts, const CanvasRect& client,
-            const X11Pixmap* logo)
-      : PangoCanvas(surface, gc, fonts, client, logo) {}
 };

@@ -339,10 +339,14 @@ class SessionMessages(SessionCase):
         self.assertEqual(pair_texts(), drawn_before, 'nothing is drawn while the box is up, nor after it')
         self.assertEqual(len(run.messages()), 1)
 
-    def test_a_pack_path_without_a_folder_ends_without_a_message(self):
+    def test_a_pack_named_without_a_folder_is_the_current_folders(self):
+        # The program runs in its folder, where the pack and its picture lie.
         self.install(sample_pack(), ini_path='words.pac')
-        run = self.start_session()
-        run.wait_exit(15)
+        run = self.start_session(fast_title=True)
+        self.wait_title(run, 'Words & more')
+        wait_until(lambda: any(c[0] in ('the sun', 'fish & chips', 'good morning') for c in self.drawn(run)), 30,
+                   what='the first pair')
+        self.assertTrue(run.running())
         self.assertEqual(run.messages(), [])
 
 

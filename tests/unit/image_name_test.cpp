@@ -207,4 +207,15 @@ TEST_F(ImageFiles, AnEmptyFolderMeansTheCurrentOne) {
   EXPECT_EQ(path->bytes, "Cat.BMP");
 }
 
+TEST(PackFolderOf, IsThePathUpToItsLastSlashOrEmptyForABareName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/ann/packs/words.pac", "/home/ann/packs/"},
+      {"packs/words.pac", "packs/"},
+      {"/words.pac", "/"},
+      {"words.pac", ""},
+      {"", ""},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(PackFolderOf(path), folder) << path;
+}
+
 }  // namespace

@@ -99,9 +99,9 @@ TEST(LayoutPair, PicksTheLargestFittingFontAndKeepsTheBlockOnScreen) {
     SCOPED_TRACE(c.name);
     Window w;
     const PackText s1(c.string1), s2(c.string2), image;
-    int seed = kSeed;
+    RandomSource random(kSeed);
     const int randomX = 305;  // a block of up to 719 pixels keeps it
-    LayoutPair(w.layout, {s1, s2, image, c.imageWidth, c.imageHeight}, w.canvas, &seed);
+    LayoutPair(w.layout, {s1, s2, image, c.imageWidth, c.imageHeight}, w.canvas, random);
 
     EXPECT_EQ(w.layout.m_nFontIndex, c.fontIndex);
     const int x = c.xRule == XRule::random ? randomX : c.xRule == XRule::zero ? 0 : 1024 - c.width;
@@ -114,8 +114,8 @@ TEST(LayoutPair, ALabelWiderThanTheStringsCounts) {
   Window w;
   w.layout.m_nLabelWidth = 1008;
   const PackText empty;
-  int seed = kSeed;
-  LayoutPair(w.layout, {empty, empty, empty, 0, 0}, w.canvas, &seed);
+  RandomSource random(kSeed);
+  LayoutPair(w.layout, {empty, empty, empty, 0, 0}, w.canvas, random);
   EXPECT_EQ(w.layout.m_nFontIndex, 0);
   EXPECT_EQ(w.layout.m_nBlockX, 16);
 }
@@ -126,13 +126,13 @@ TEST(LayoutPair, AStringTooWideEvenAt14PointsIsWrappedInTheSmallestFont) {
   for (bool afterAPair : {false, true}) {
     SCOPED_TRACE(afterAPair ? "after a pair in the 20-point font" : "the first pair");
     Window w;
-    int seed = kSeed;
+    RandomSource random(kSeed);
     if (afterAPair) {
-      LayoutPair(w.layout, {mid, shortText, empty, 0, 0}, w.canvas, &seed);
+      LayoutPair(w.layout, {mid, shortText, empty, 0, 0}, w.canvas, random);
       ASSERT_EQ(w.layout.m_nFontIndex, 7);
     }
     w.canvas.order.clear();
-    LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, &seed);
+    LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, random);
     EXPECT_EQ(w.layout.m_nFontIndex, 13);
     EXPECT_EQ(w.layout.m_nBlockX, 0);
     // Every size was tried, largest first, before the string was broken.
@@ -246,8 +246,8 @@ TEST(LayoutPair, AHugeStringIsMeasuredOnlyForTheLinesTheScreenCanShow) {
   // into as many lines as the window could show.
   Window w;
   const PackText huge(std::string(16 << 20, 'x')), shortText("cat"), empty;
-  int seed = kSeed;
-  LayoutPair(w.layout, {huge, shortText, empty, 0, 0}, w.canvas, &seed);
+  RandomSource random(kSeed);
+  LayoutPair(w.layout, {huge, shortText, empty, 0, 0}, w.canvas, random);
   EXPECT_EQ(w.layout.m_nFontIndex, 13);
   EXPECT_EQ(w.layout.m_nBlockX, 0);
   EXPECT_LT(std::count(w.canvas.order.begin(), w.canvas.order.end(), "measure"), 2000);
@@ -262,8 +262,8 @@ TEST(LayoutPair, WidthsPastThe16BitRangeDoNotWrapRound) {
   Window w;
   for (int i = 0; i < kStringFontCount; ++i) w.canvas.charWidth[i] = 29 - i;
   const PackText wide(Repeat(1200, 'W')), shortText("cat"), empty;
-  int seed = kSeed;
-  LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, &seed);
+  RandomSource random(kSeed);
+  LayoutPair(w.layout, {wide, shortText, empty, 0, 0}, w.canvas, random);
   EXPECT_EQ(w.layout.m_nFontIndex, 13);
   EXPECT_EQ(w.layout.m_nBlockX, 0);
   EXPECT_NE(w.layout.m_strShown1.bytes.find('\n'), std::string::npos) << "wrapped";
@@ -291,8 +291,8 @@ TEST(LayoutPair, LowersTheBlockByItsHeightButNotAboveTheTop) {
     SCOPED_TRACE(c.name);
     Window w(c.client);
     const PackText s1("cat"), s2("chat"), image("cat.bmp");
-    int seed = kSeed;
-    LayoutPair(w.layout, {s1, s2, image, 10, c.imageHeight}, w.canvas, &seed);
+    RandomSource random(kSeed);
+    LayoutPair(w.layout, {s1, s2, image, 10, c.imageHeight}, w.canvas, random);
     const int y = c.expectedY < 0 ? 549 : c.expectedY;
     EXPECT_EQ(w.layout.m_nBlockY, y);
     EXPECT_EQ(w.layout.m_rcText, (CanvasRect{w.layout.m_nBlockX, y, c.client.right, c.client.bottom}));
@@ -302,12 +302,12 @@ TEST(LayoutPair, LowersTheBlockByItsHeightButNotAboveTheTop) {
 TEST(LayoutPair, ClearsTheWindowAfterMeasuringAndTakesTwoDraws) {
   Window w;
   const PackText s1("cat"), s2("chat"), empty;
-  int seed = kSeed;
-  LayoutPair(w.layout, {s1, s2, empty, 0, 0}, w.canvas, &seed);
+  RandomSource random(kSeed);
+  LayoutPair(w.layout, {s1, s2, empty, 0, 0}, w.canvas, random);
   EXPECT_EQ(w.canvas.fills, std::vector<CanvasRect>{(CanvasRect{0, 0, 1024, 768})});
   EXPECT_EQ(w.canvas.order, (std::vector<std::string>{"measure", "measure", "fill"}));
   EXPECT_TRUE(w.canvas.texts.empty());
-  EXPECT_DOUBLE_EQ(RandomFraction(&seed), 0.033021107) << "the next draw is the third of the seed";
+  EXPECT_DOUBLE_EQ(random.Fraction(), 0.033021107) << "the next draw is the third of the seed";
 }
 
 // ---- DrawString -----------------------------------------------------------
@@ -357,12 +357,12 @@ TEST(DrawString, BuildsTheBlockAsThePlacementAndTheRunAsk) {
     w.header.imagePlacement = c.imagePlacement;
     const PackText s1("cat"), s2("chat"), image("cat.bmp");
     const PairView pair{s1, s2, image, 120, 100};
-    int seed = kSeed;
-    LayoutPair(w.layout, pair, w.canvas, &seed);
+    RandomSource random(kSeed);
+    LayoutPair(w.layout, pair, w.canvas, random);
     const int x = w.layout.m_nBlockX, y = w.layout.m_nBlockY;
     const StringContext context{w.header, c.runA, !c.runA, packDir};
-    DrawString(c.runA ? 1 : 2, w.layout, pair, context, w.canvas, &seed);
-    DrawString(c.runA ? 2 : 1, w.layout, pair, context, w.canvas, &seed);
+    DrawString(c.runA ? 1 : 2, w.layout, pair, context, w.canvas, random);
+    DrawString(c.runA ? 2 : 1, w.layout, pair, context, w.canvas, random);
 
     std::vector<std::pair<Item, int>> got;
     std::size_t text = 0, image_ = 0;
@@ -392,10 +392,10 @@ TEST(DrawString, WithoutAnImageTheMovesStillApply) {
   w.header.imagePlacement = "always";
   const PackText s1("cat"), s2("chat"), none("none");
   const PairView pair{s1, s2, none, 0, 0};
-  int seed = kSeed;
-  LayoutPair(w.layout, pair, w.canvas, &seed);
+  RandomSource random(kSeed);
+  LayoutPair(w.layout, pair, w.canvas, random);
   const StringContext context{w.header, true, false, "/no/such/folder/"};
-  DrawString(1, w.layout, pair, context, w.canvas, &seed);
+  DrawString(1, w.layout, pair, context, w.canvas, random);
   EXPECT_TRUE(w.canvas.images.empty());
   ASSERT_FALSE(w.canvas.texts.empty());
   EXPECT_EQ(w.canvas.texts[0].rect.top, w.layout.m_nBlockY + 12);
@@ -405,12 +405,12 @@ TEST(DrawString, FontsColoursAndTextsAsGiven) {
   Window w;
   const PackText s1("Fish & chips"), s2("poisson\nfrites"), empty;
   const PairView pair{s1, s2, empty, 0, 0};
-  int seed = kSeed;
-  LayoutPair(w.layout, pair, w.canvas, &seed);
+  RandomSource random(kSeed);
+  LayoutPair(w.layout, pair, w.canvas, random);
   const StringContext context{w.header, true, false, ""};
-  DrawString(1, w.layout, pair, context, w.canvas, &seed);
-  DrawString(2, w.layout, pair, context, w.canvas, &seed);
-  DrawString(3, w.layout, pair, context, w.canvas, &seed);  // draws nothing
+  DrawString(1, w.layout, pair, context, w.canvas, random);
+  DrawString(2, w.layout, pair, context, w.canvas, random);
+  DrawString(3, w.layout, pair, context, w.canvas, random);  // draws nothing
 
   // The third and fourth draws: slot 0 of String #1's colours, slot 35 of
   // String #2's.
@@ -438,7 +438,6 @@ TEST(DrawString, FontsColoursAndTextsAsGiven) {
     EXPECT_EQ(w.canvas.texts[i].rect.right, 1024) << i;
     EXPECT_EQ(w.canvas.texts[i].rect.bottom - w.canvas.texts[i].rect.top, 768 - y) << i;
   }
-  EXPECT_EQ(g_stringColor, colour2);
 }
 
 TEST(DrawString, WideStringsReachTheCanvasWide) {
@@ -462,10 +461,10 @@ TEST(DrawString, WideStringsReachTheCanvasWide) {
   EXPECT_EQ(layout.m_nLabelWidth, 10);
   const PackText s1("Katze"), s2 = PackText::Wide(u"\u732b"), empty;
   const PairView pair{s1, s2, empty, 0, 0};
-  int seed = kSeed;
-  LayoutPair(layout, pair, canvas, &seed);
-  DrawString(1, layout, pair, {header, true, false, ""}, canvas, &seed);
-  DrawString(2, layout, pair, {header, true, false, ""}, canvas, &seed);
+  RandomSource random(kSeed);
+  LayoutPair(layout, pair, canvas, random);
+  DrawString(1, layout, pair, {header, true, false, ""}, canvas, random);
+  DrawString(2, layout, pair, {header, true, false, ""}, canvas, random);
   EXPECT_EQ(canvas.wide, (std::vector<bool>{false, false, true, true}));
 }
 
@@ -485,12 +484,12 @@ TEST(DrawString, AStringOfSeveralLinesTakesTheRoomOfAllOfThem) {
       w.header.imagePlacement = c.imagePlacement;
       const PackText s1(twoLines), s2("chat"), image("cat.bmp");
       const PairView pair{s1, s2, image, 120, 100};
-      int seed = kSeed;
-      LayoutPair(w.layout, pair, w.canvas, &seed);
+      RandomSource random(kSeed);
+      LayoutPair(w.layout, pair, w.canvas, random);
       const int y = w.layout.m_nBlockY;
       const StringContext context{w.header, c.runA, !c.runA, packDir};
-      DrawString(c.runA ? 1 : 2, w.layout, pair, context, w.canvas, &seed);
-      DrawString(c.runA ? 2 : 1, w.layout, pair, context, w.canvas, &seed);
+      DrawString(c.runA ? 1 : 2, w.layout, pair, context, w.canvas, random);
+      DrawString(c.runA ? 2 : 1, w.layout, pair, context, w.canvas, random);
 
       std::vector<std::pair<Item, int>> expected = c.items;
       bool below = false;
@@ -531,8 +530,8 @@ TEST(LayoutPair, TheBlockHeightCountsEveryLine) {
       SCOPED_TRACE(std::string(string1) + " / " + string2 + " on " + std::to_string(c.clientHeight));
       Window w({0, 0, 1024, c.clientHeight});
       const PackText s1(string1), s2(string2), image("cat.bmp");
-      int seed = kSeed;
-      LayoutPair(w.layout, {s1, s2, image, 10, 100}, w.canvas, &seed);
+      RandomSource random(kSeed);
+      LayoutPair(w.layout, {s1, s2, image, 10, 100}, w.canvas, random);
       EXPECT_EQ(w.layout.m_nBlockY, c.y[i]);
     }
   }
@@ -555,10 +554,10 @@ TEST(DrawString, GapsFollowTheDisplaysResolution) {
     SetUpLayout(layout, {0, 0, 1024, 768}, c.dpi, header.label1, header.label2, canvas);
     const PackText s1("cat"), s2("chat"), empty;
     const PairView pair{s1, s2, empty, 0, 0};
-    int seed = kSeed;
-    LayoutPair(layout, pair, canvas, &seed);
-    DrawString(1, layout, pair, {header, true, false, ""}, canvas, &seed);
-    DrawString(2, layout, pair, {header, true, false, ""}, canvas, &seed);
+    RandomSource random(kSeed);
+    LayoutPair(layout, pair, canvas, random);
+    DrawString(1, layout, pair, {header, true, false, ""}, canvas, random);
+    DrawString(2, layout, pair, {header, true, false, ""}, canvas, random);
     ASSERT_EQ(canvas.texts.size(), 4u);
     const int y = canvas.texts[0].rect.top;
     EXPECT_EQ(canvas.texts[1].rect.top - y, c.label1) << c.dpi;

@@ -48,7 +48,7 @@ class FailingOpen final : public FileSystem {
 PackDialogValues Previous(const std::string& path) {
   PackDialogValues v;
   v.m_strPackPath = path;
-  v.m_nSeed = -7;
+  v.m_random = RandomSource(-7);
   v.m_strExample1 = "old example 1";
   v.m_strExample2 = "old example 2";
   v.m_strLabel1 = "old label 1";
@@ -189,11 +189,16 @@ TEST_F(DialogFlows, LoadFromPackDrawsTheExampleWithTheSecondOfTwoDraws) {
   for (const auto& [seed, second] : cases) {
     PackDialogValues values;
     values.m_strPackPath = path;
-    values.m_nSeed = seed;
+    values.m_random = RandomSource(seed);
     ASSERT_EQ(LoadFromPack(values, RealFileSystem(), messages), PackFlowResult::done);
     EXPECT_EQ(values.m_strExample1, PackText("one " + std::to_string(second))) << seed;
     EXPECT_EQ(values.m_strExample2, PackText("two " + std::to_string(second))) << seed;
-    EXPECT_EQ(values.m_nSeed, 1) << seed;  // seeded: later loads draw on
+    // A later load draws on: its example is the fourth draw's, not the second's again.
+    RandomSource reference(seed);
+    for (int i = 0; i < 3; ++i) reference.Skip();
+    const int fourth = NumberFromFraction(reference.Fraction(), kPairs);
+    ASSERT_EQ(LoadFromPack(values, RealFileSystem(), messages), PackFlowResult::done);
+    EXPECT_EQ(values.m_strExample1, PackText("one " + std::to_string(fourth))) << seed;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "display/display_settings.h"
+#include "display/shuffle_order.h"
 #include "pack/pack_messages.h"
 #include "platform/random_source.h"
 #include "support/fake_canvas.h"
@@ -98,18 +99,14 @@ class PresenterTest : public testing::Test {
     std::vector<std::pair<int, PackPair>> pairs;
     for (auto& pair : NumberedPairs(1, count))
       if (pair.first != gap) pairs.push_back(pair);
-    TempDir::Write(presenter.m_pack.m_strPackPath, AsString(BuildPack({{{1, header}}, pairs})));
+    TempDir::Write(packPath, AsString(BuildPack({{{1, header}}, pairs})));
   }
 
-  void SetUp() override {
-    presenter.m_pack.m_strPackPath = dir.File("words.pac");
-    presenter.m_pack.m_strPackDir = dir.path().string() + "/";
-    presenter.m_strLogoPath = dir.File("Tovik.bmp");
-  }
+  bool InitDisplay() { return presenter.InitDisplay(packPath, logoPath, random); }
 
   // The strings of the pair at position pos of the order.
-  std::string One(int pos) { return "one_" + std::to_string(presenter.m_pack.m_order[pos]); }
-  std::string Two(int pos) { return "two_" + std::to_string(presenter.m_pack.m_order[pos]); }
+  std::string One(int pos) { return "one_" + std::to_string(presenter.Pack().m_order[pos]); }
+  std::string Two(int pos) { return "two_" + std::to_string(presenter.Pack().m_order[pos]); }
 
   std::string Tick(unsigned id) {
     EXPECT_TRUE(presenter.OnTimer(id));
@@ -125,13 +122,17 @@ class PresenterTest : public testing::Test {
     presenter.OnWake();
     EXPECT_EQ(frontEnd.Drawn(), "clear logo");
     clock.milliseconds += frontEnd.wakes.back();
+    const std::size_t wakes = frontEnd.wakes.size();
     presenter.OnWake();
-    EXPECT_EQ(presenter.Scheduler().Title(), TitlePhase::none);
+    EXPECT_EQ(frontEnd.wakes.size(), wakes) << "the title is over: no wake-up asked";
     return frontEnd.Drawn();
   }
 
   TempDir dir;
   HandClock clock;
+  const std::string packPath = dir.File("words.pac");
+  const std::string logoPath = dir.File("Tovik.bmp");
+  RandomSource random{SeedFromMinute(clock)};
   NoImages measurer;
   FakeFrontEnd frontEnd;
   PresenterSettings settings;
@@ -140,7 +141,7 @@ class PresenterTest : public testing::Test {
 
 TEST_F(PresenterTest, AWholeSessionTitleRunsInterludeAndRepaint) {
   WritePack(3, 1, 2);
-  ASSERT_TRUE(presenter.InitDisplay());
+  ASSERT_TRUE(InitDisplay());
   EXPECT_EQ(frontEnd.Drawn(), "") << "nothing is drawn by the set-up";
   EXPECT_EQ(frontEnd.calls, (std::vector<std::string>{"string fonts", "logo " + dir.File("Tovik.bmp")}));
   EXPECT_EQ(presenter.Layout().m_nLabelWidth, 7 * 9);  // "English" in the label font
@@ -166,14 +167,20 @@ TEST_F(PresenterTest, AWholeSessionTitleRunsInterludeAndRepaint) {
       Two(1), "", "clear " + One(2), Two(2), "clear " + Two(3), "", One(3),
   };
   for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(Tick(kSecondTimer), ticks[i]) << "tick " << i + 2;
-  EXPECT_TRUE(presenter.Scheduler().RunA());
   EXPECT_EQ(Tick(kFastTimer), "") << "timer 2 drives only the fast mode";
 
-  // After kLogoInterval pairs the logo alone at a random place, for
-  // kLogoSeconds, then the pairs again.
+  // Run A again (String #1 first); after kLogoInterval pairs in all, the
+  // logo alone at a random place, for kLogoSeconds, then the pairs again.
+  int pairs = 3;
   int guard = 0;
-  while (presenter.Scheduler().Shown() < kLogoInterval && ++guard < 100) Tick(kSecondTimer);
-  EXPECT_EQ(Tick(kSecondTimer), "clear logo");
+  std::string drawn;
+  while ((drawn = Tick(kSecondTimer)) != "clear logo" && ++guard < 100) {
+    if (!drawn.starts_with("clear ")) continue;
+    if (pairs == 3) EXPECT_TRUE(drawn.starts_with("clear one_")) << drawn << ": Run A follows Run B";
+    ++pairs;
+  }
+  EXPECT_EQ(drawn, "clear logo");
+  EXPECT_EQ(pairs, kLogoInterval);
   const CanvasPoint logo = frontEnd.canvas.logos.back();
   EXPECT_TRUE(logo.x >= 0 && logo.x < 824 && logo.y >= 0 && logo.y < 668) << logo.x << ", " << logo.y;
   for (int i = 1; i <= kLogoSeconds; ++i) EXPECT_EQ(Tick(kSecondTimer), "") << "interlude tick " << i;
@@ -200,10 +207,9 @@ TEST_F(PresenterTest, APartnerStringDueAfterARepaintsTitle) {
     PresenterSettings own;
     own.bPartnerAfterTitle = partnerAfterTitle;
     Presenter session(front, clock, RealFileSystem(), measurer, own);
-    session.m_pack.m_strPackPath = presenter.m_pack.m_strPackPath;
-    session.m_strLogoPath = presenter.m_strLogoPath;
+    RandomSource ownRandom(SeedFromMinute(clock));
     WritePack(3, 3, 2);
-    ASSERT_TRUE(session.InitDisplay());
+    ASSERT_TRUE(session.InitDisplay(packPath, logoPath, ownRandom));
     auto tick = [&] {
       EXPECT_TRUE(session.OnTimer(kSecondTimer));
       return front.Drawn();
@@ -220,7 +226,7 @@ TEST_F(PresenterTest, APartnerStringDueAfterARepaintsTitle) {
       EXPECT_EQ(front.Drawn(), "") << "the title's own tick draws nothing";
     };
     auto string = [&](const char* which, int pos) {
-      return std::string(which) + "_" + std::to_string(session.m_pack.m_order[pos]);
+      return std::string(which) + "_" + std::to_string(session.Pack().m_order[pos]);
     };
     title();
     EXPECT_EQ(tick(), "clear " + string("one", 1));
@@ -239,13 +245,13 @@ TEST_F(PresenterTest, APartnerStringDueAfterARepaintsTitle) {
 TEST_F(PresenterTest, APairGoneMissingStopsTheSessionAfterItsMessage) {
   // Pairs 1 and 3 of 3 in the fast mode: pair 2 comes up within three ticks.
   WritePack(3, 0, 0, /*gap=*/2);
-  ASSERT_TRUE(presenter.InitDisplay());
+  ASSERT_TRUE(InitDisplay());
   std::string drawn = RunTitle();
   int guard = 0;
   while (frontEnd.messages.empty() && ++guard < 10) drawn = Tick(kFastTimer);
   EXPECT_EQ(drawn, "") << "the tick stops at the missing pair";
   ASSERT_EQ(frontEnd.messages.size(), 1u);
-  EXPECT_EQ(frontEnd.messages[0].first, presenter.m_pack.m_strPackPath + "\nis defective!" + kEnterHint);
+  EXPECT_EQ(frontEnd.messages[0].first, packPath + "\nis defective!" + kEnterHint);
   EXPECT_TRUE(presenter.Stopped());
 
   // Nothing more is drawn or asked for, whatever comes.
@@ -282,10 +288,8 @@ TEST_F(PresenterTest, SetUpFailuresShowTheirMessageAndDrawNothing) {
     FakeFrontEnd front;
     front.logoLoads = c.logoLoads;
     Presenter session(front, clock, RealFileSystem(), measurer);
-    session.m_pack.m_strPackPath = c.packExists ? presenter.m_pack.m_strPackPath : dir.File("missing.pac");
-    session.m_strLogoPath = dir.File("Tovik.bmp");
     WritePack(2, 1, 1);
-    EXPECT_FALSE(session.InitDisplay());
+    EXPECT_FALSE(session.InitDisplay(c.packExists ? packPath : dir.File("missing.pac"), logoPath, random));
     ASSERT_EQ(front.messages.size(), 1u);
     EXPECT_EQ(front.messages[0], std::make_pair(c.message, c.icon));
     session.OnPaint(kClient);
@@ -300,7 +304,7 @@ TEST_F(PresenterTest, SetUpFailuresShowTheirMessageAndDrawNothing) {
 // on the screen, and then the rest is set up.
 TEST_F(PresenterTest, TheRestOfTheSetUpFollowsTheFirstTitleLines) {
   WritePack(2, 1, 1);
-  ASSERT_TRUE(presenter.Begin());
+  ASSERT_TRUE(presenter.Begin(packPath, logoPath, random));
   EXPECT_TRUE(frontEnd.calls.empty());
   presenter.OnPaint(kClient);
   EXPECT_EQ(Tick(kFastTimer), "title title title");
@@ -313,24 +317,34 @@ TEST_F(PresenterTest, TheRestOfTheSetUpFollowsTheFirstTitleLines) {
 
 TEST_F(PresenterTest, OtherTimersAreLeftToTheFrontEnd) {
   WritePack(2, 1, 1);
-  ASSERT_TRUE(presenter.InitDisplay());
+  ASSERT_TRUE(InitDisplay());
   for (unsigned id : {0u, 3u, 100u}) EXPECT_FALSE(presenter.OnTimer(id)) << id;
 }
 
 // The seed comes from the minute; an instance number (the X11 module's
-// process id) makes instances of the same minute differ.
-TEST_F(PresenterTest, TheSeedMixesTheInstanceIntoTheMinute) {
+// process id) makes instances of the same minute differ. The session's
+// order is drawn from the source it is given, from the seed's second draw on.
+TEST_F(PresenterTest, TheOrderComesFromTheGivenSourceWhoseSeedMixesTheInstanceIntoTheMinute) {
   clock.minute = 7;
   struct Case {
     unsigned instance;
     int seed;
   };
   const Case cases[] = {{0, -8}, {1, -68}, {4242, ~(7 + 60 * 4242)}, {kSeedInstances + 1, -68}};
+  constexpr int kPairs = 40;
+  WritePack(kPairs, 1, 1);
   for (const Case& c : cases) {
+    EXPECT_EQ(SeedFromMinute(clock, c.instance), c.seed) << c.instance;
     FakeFrontEnd front;
-    PresenterSettings own;
-    own.seedInstance = c.instance;
-    EXPECT_EQ(Presenter(front, clock, RealFileSystem(), measurer, own).Seed(), c.seed) << c.instance;
+    Presenter session(front, clock, RealFileSystem(), measurer);
+    RandomSource source(SeedFromMinute(clock, c.instance));
+    ASSERT_TRUE(session.InitDisplay(packPath, logoPath, source));
+    RandomSource reference(c.seed);
+    reference.Skip();
+    std::vector<int> expected;
+    ShuffleOrder(expected, kPairs, reference);
+    EXPECT_EQ(session.Pack().m_order, expected) << c.instance;
+    EXPECT_EQ(source.Fraction(), reference.Fraction()) << c.instance << ": every draw came from the source";
   }
 }
 

@@ -41,15 +41,12 @@ TEST(SubtractiveGenerator, FirstIntegersOfAFreshGenerator) {
   }
 }
 
-TEST(RandomFraction, NegativeSeedsReseedTheSharedStateAndGiveThePublishedIntegers) {
+TEST(RandomSource, EachSeedGivesThePublishedIntegers) {
   for (const auto& c : kSequences) {
-    if (c.seed >= 0) continue;  // 0 does not reseed a state that was seeded
-    for (int pass = 0; pass < 2; ++pass) {  // reseeding restarts the sequence
-      int seed = c.seed;
-      for (std::size_t i = 0; i < c.first.size(); ++i) {
-        EXPECT_EQ(IntegerOf(RandomFraction(&seed)), c.first[i]) << "seed " << c.seed << " draw " << i;
-        EXPECT_EQ(seed, 1);
-      }
+    for (int pass = 0; pass < 2; ++pass) {  // a new source starts the sequence again
+      RandomSource random(c.seed);
+      for (std::size_t i = 0; i < c.first.size(); ++i)
+        EXPECT_EQ(IntegerOf(random.Fraction()), c.first[i]) << "seed " << c.seed << " draw " << i;
     }
   }
 }
@@ -75,16 +72,18 @@ TEST(SubtractiveGenerator, PositiveSeedOnlySeedsAnUnseededState) {
   }
 }
 
-TEST(RandomFraction, CallersShareOneState) {
+TEST(RandomSource, CallersLentOneSourceDrawOneSequenceAndSourcesStandApart) {
   const auto& minusOne = kSequences[0].first;
-  int session = -1;
-  int dialog = 1;
-  EXPECT_EQ(IntegerOf(RandomFraction(&session)), minusOne[0]);
-  EXPECT_EQ(IntegerOf(RandomFraction(&dialog)), minusOne[1]);
-  EXPECT_EQ(IntegerOf(RandomFraction(&session)), minusOne[2]);
-  int late = -60;  // a negative seed reseeds for everyone
-  EXPECT_EQ(IntegerOf(RandomFraction(&late)), kSequences[1].first[0]);
-  EXPECT_EQ(IntegerOf(RandomFraction(&session)), kSequences[1].first[1]);
+  RandomSource session(-1);
+  RandomSource& lent = session;  // what the session lends its layout and colours
+  EXPECT_EQ(IntegerOf(session.Fraction()), minusOne[0]);
+  EXPECT_EQ(IntegerOf(lent.Fraction()), minusOne[1]);
+  RandomSource other(-60);  // another session's source changes nothing of this one
+  EXPECT_EQ(IntegerOf(other.Fraction()), kSequences[1].first[0]);
+  EXPECT_EQ(IntegerOf(session.Fraction()), minusOne[2]);
+  session.Skip();
+  EXPECT_EQ(IntegerOf(lent.Fraction()), minusOne[4]);
+  EXPECT_EQ(IntegerOf(other.Fraction()), kSequences[1].first[1]);
 }
 
 TEST(SubtractiveGenerator, SeedValue) {
@@ -117,14 +116,14 @@ TEST(SubtractiveGenerator, StaysInRangeForEverySeed) {
   }
 }
 
-TEST(RandomFraction, IsTheIntegerTimesTenToTheMinusNineAndBelowOne) {
+TEST(RandomSource, IsTheIntegerTimesTenToTheMinusNineAndBelowOne) {
   // Known answers of seed -1 at draws 1, 55, 56 (the ring wraps) and 100000.
   const std::pair<int, double> known[] = {
       {0, 0.298227348}, {54, 0.492852909}, {55, 0.777229147}, {99999, 0.456299566}};
-  int seed = -1;
+  RandomSource random(-1);
   std::size_t next = 0;
   for (int i = 0; i < 100000; ++i) {
-    double r = RandomFraction(&seed);
+    double r = random.Fraction();
     if (next < std::size(known) && known[next].first == i) {
       EXPECT_DOUBLE_EQ(r, known[next].second) << "draw " << i;
       ++next;

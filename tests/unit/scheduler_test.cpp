@@ -77,7 +77,10 @@ const char* const kWholeB = "pair layout s2 s1";
 
 class SchedulerTest : public ::testing::Test {
  protected:
-  void Start(const Schedule& s) { scheduler.Init(HeaderFor(s), s.logoInterval, s.logoSeconds); }
+  void Start(const Schedule& s) {
+    scheduler.Init(HeaderFor(s), s.logoInterval, s.logoSeconds);
+    fast = ModeFor(s.minTime1, s.minTime2) == ScheduleMode::fast;
+  }
 
   std::string Tick(unsigned id) {
     EXPECT_TRUE(scheduler.OnTimer(id));
@@ -87,7 +90,6 @@ class SchedulerTest : public ::testing::Test {
   // One tick of the driving timer, after ticks of the other timer, which
   // must do nothing (timer 1 drives all but the fast mode).
   std::string DrivingTick() {
-    const bool fast = scheduler.Mode() == ScheduleMode::fast;
     const unsigned driving = fast ? kFastTimer : kSecondTimer;
     const unsigned other = fast ? kSecondTimer : kFastTimer;
     for (int i = 0; i < 2; ++i) EXPECT_EQ(Tick(other), "") << "timer " << other;
@@ -96,7 +98,8 @@ class SchedulerTest : public ::testing::Test {
 
   // Paints, starts the title sequence with a tick of startTimer and runs it
   // with ticks of both timers until the calendar clock ends it on a tick of
-  // endTimer. Returns what that last tick did.
+  // endTimer, which asks for no wake-up (none is due any more). Returns what
+  // that last tick did.
   std::string RunTitle(unsigned startTimer, unsigned endTimer) {
     scheduler.OnPaint();
     const std::int64_t t0 = clock.seconds;
@@ -110,14 +113,23 @@ class SchedulerTest : public ::testing::Test {
     EXPECT_EQ(Tick(kSecondTimer), "");
     EXPECT_EQ(Tick(kFastTimer), "");
     clock.seconds = t0 + 8;
+    const std::size_t wakes = presentation.wakes.size();
     std::string last = Tick(endTimer);
-    EXPECT_EQ(scheduler.Title(), TitlePhase::none);
+    EXPECT_EQ(presentation.wakes.size(), wakes) << "the title is over";
     return last;
+  }
+
+  // Driving ticks until one draws something (0: none within 20), and what it drew.
+  std::pair<int, std::string> NextDrawing() {
+    for (int n = 1; n <= 20; ++n)
+      if (std::string drawn = DrivingTick(); !drawn.empty()) return {n, drawn};
+    return {0, ""};
   }
 
   RecordingPresentation presentation;
   SettableClock clock;
   PairScheduler scheduler{presentation, clock};
+  bool fast = false;  // the fast mode: timer 2 drives it
 };
 
 TEST(ModeFor, FollowsTheSignsOfTheTwoTimes) {
@@ -136,33 +148,29 @@ TEST(ModeFor, FollowsTheSignsOfTheTwoTimes) {
   for (const auto& c : cases) EXPECT_EQ(ModeFor(c.t1, c.t2), c.mode) << c.t1 << ", " << c.t2;
 }
 
+// The run counters start at minTime1 + minTime2 - 1 (in 16 bits): a run's
+// first tick starts a pair, no title is pending and no interlude is due.
 TEST_F(SchedulerTest, StartValues) {
   struct Case {
     Schedule schedule;
     bool runA, runB;
-    std::int16_t tick;
+    const char* first;  // what the first driving tick draws
   };
   const Case cases[] = {
-      {{3, 5, 2, 1}, true, false, 7},
-      {{3, 5, 0, 4}, false, true, 7},
-      {{3, 5, -1, 2}, false, true, 7},
-      {{3, 5, 0, 0}, false, false, 7},
-      {{3, 5, -2, -2}, false, false, 7},
-      {{0, 0, 1, 1}, true, false, -1},
-      {{32767, 32767, 1, 0}, true, false, -3},  // 65533 in 16 bits
-      {{-32768, 0, 1, 0}, true, false, 32767},
+      {{3, 5, 2, 1}, true, false, kStartA},
+      {{3, 5, 0, 4}, false, true, kStartB},
+      {{3, 5, -1, 2}, false, true, kStartB},
+      {{3, 5, 0, 0}, false, false, ""},
+      {{3, 5, -2, -2}, false, false, ""},
+      {{0, 0, 1, 1}, true, false, kWholeA},
+      {{32767, 32767, 1, 0}, true, false, kStartA},  // the sum, 65534, wraps in 16 bits
+      {{-32768, 0, 1, 0}, true, false, ""},          // a negative time: never a pair
   };
   for (const auto& c : cases) {
     Start(c.schedule);
     EXPECT_EQ(scheduler.RunA(), c.runA) << c.schedule.minTime1 << " " << c.schedule.iterationsA;
     EXPECT_EQ(scheduler.RunB(), c.runB) << c.schedule.minTime1 << " " << c.schedule.iterationsA;
-    EXPECT_EQ(scheduler.TickA(), c.tick);
-    EXPECT_EQ(scheduler.TickB(), c.tick);
-    EXPECT_EQ(scheduler.DoneA(), 0);
-    EXPECT_EQ(scheduler.DoneB(), 0);
-    EXPECT_EQ(scheduler.Shown(), 0);
-    EXPECT_EQ(scheduler.LogoTicks(), 0);
-    EXPECT_FALSE(scheduler.TitlePending());
+    EXPECT_EQ(DrivingTick(), c.first) << c.schedule.minTime1 << " " << c.schedule.iterationsA;
   }
 }
 
@@ -226,47 +234,37 @@ TEST_F(SchedulerTest, DrawsOnTheRightTicks) {
   }
 }
 
-TEST_F(SchedulerTest, WorkedTimelineCounters) {
-  struct Row {
-    std::int16_t tickA, tickB, doneA, doneB, shown, logoTicks;
-    char run;
-  };
-  // Ticks 1 to 32 with T1 3, T2 5, IA 2, IB 1, N 3, D 5.
-  const Row rows[] = {
-      {0, 7, 0, 0, 0, 0, 'A'}, {1, 7, 0, 0, 0, 0, 'A'}, {2, 7, 0, 0, 0, 0, 'A'}, {3, 7, 1, 0, 1, 0, 'A'},
-      {4, 7, 1, 0, 1, 0, 'A'}, {5, 7, 1, 0, 1, 0, 'A'}, {6, 7, 1, 0, 1, 0, 'A'}, {7, 7, 1, 0, 1, 0, 'A'},
-      {0, 7, 1, 0, 1, 0, 'A'}, {1, 7, 1, 0, 1, 0, 'A'}, {2, 7, 1, 0, 1, 0, 'A'}, {3, 7, 0, 0, 2, 0, 'B'},
-      {3, 0, 0, 0, 2, 0, 'B'}, {3, 1, 0, 0, 2, 0, 'B'}, {3, 2, 0, 0, 2, 0, 'B'}, {3, 3, 0, 0, 2, 0, 'B'},
-      {3, 4, 0, 0, 2, 0, 'B'}, {3, 5, 0, 0, 3, 0, 'A'}, {3, 5, 0, 0, 3, 1, 'A'}, {3, 5, 0, 0, 3, 2, 'A'},
-      {3, 5, 0, 0, 3, 3, 'A'}, {3, 5, 0, 0, 3, 4, 'A'}, {3, 5, 0, 0, 3, 5, 'A'}, {3, 5, 0, 0, 0, 0, 'A'},
-      {4, 5, 0, 0, 0, 0, 'A'}, {5, 5, 0, 0, 0, 0, 'A'}, {6, 5, 0, 0, 0, 0, 'A'}, {7, 5, 0, 0, 0, 0, 'A'},
-      {0, 5, 0, 0, 0, 0, 'A'}, {1, 5, 0, 0, 0, 0, 'A'}, {2, 5, 0, 0, 0, 0, 'A'}, {3, 5, 1, 0, 1, 0, 'A'},
+// Ticks 1 to 64 with T1 3, T2 5, IA 2, IB 1, N 3, D 5: the run of each tick
+// and what it draws. The counters start again after each interlude, so the
+// second cycle repeats the first, but for its switch to Run B, which takes
+// two ticks where the first took one.
+TEST_F(SchedulerTest, WorkedTimelineRunsAndDrawings) {
+  const std::string runs = "AAAAAAAAAAABBBBBBAAAAAAAAAAAAAAAAAAAAAABBBBBBBBAAAAAAAAAAAAAAAAA";
+  const std::map<int, std::string> drawn = {
+      {1, kStartA},  {4, "s2"},  {9, kStartA},  {12, "s2"}, {13, kStartB}, {18, "s1"}, {19, "logo-random"},
+      {29, kStartA}, {32, "s2"}, {37, kStartA}, {40, "s2"}, {43, kStartB}, {48, "s1"}, {49, "logo-random"},
+      {59, kStartA}, {62, "s2"},
   };
   Start({3, 5, 2, 1, 3, 5});
-  int tick = 0;
-  for (const auto& row : rows) {
-    ++tick;
-    DrivingTick();
-    EXPECT_EQ(scheduler.TickA(), row.tickA) << "tick " << tick;
-    EXPECT_EQ(scheduler.TickB(), row.tickB) << "tick " << tick;
-    EXPECT_EQ(scheduler.DoneA(), row.doneA) << "tick " << tick;
-    EXPECT_EQ(scheduler.DoneB(), row.doneB) << "tick " << tick;
-    EXPECT_EQ(scheduler.Shown(), row.shown) << "tick " << tick;
-    EXPECT_EQ(scheduler.LogoTicks(), row.logoTicks) << "tick " << tick;
-    EXPECT_EQ(scheduler.RunA(), row.run == 'A') << "tick " << tick;
-    EXPECT_EQ(scheduler.RunB(), row.run == 'B') << "tick " << tick;
+  for (int tick = 1; tick <= static_cast<int>(runs.size()); ++tick) {
+    const auto expected = drawn.find(tick);
+    EXPECT_EQ(DrivingTick(), expected == drawn.end() ? "" : expected->second) << "tick " << tick;
+    EXPECT_EQ(scheduler.RunA(), runs[tick - 1] == 'A') << "tick " << tick;
+    EXPECT_EQ(scheduler.RunB(), runs[tick - 1] == 'B') << "tick " << tick;
   }
 }
 
+// With no Run B, Run A's count of pairs starts again from zero after IA
+// pairs: its pairs go on at the same pace, with no switch between them.
 TEST_F(SchedulerTest, RunWithoutPartnerCountsAgainFromZero) {
   Start({3, 5, 2, 0});
-  std::vector<int> doneAfterEachPair;
-  for (int tick = 1; tick <= 28; ++tick) {
-    if (DrivingTick() == "s2") doneAfterEachPair.push_back(scheduler.DoneA());
+  std::vector<int> pairStarts;
+  for (int tick = 1; tick <= 44; ++tick) {
+    if (DrivingTick() == kStartA) pairStarts.push_back(tick);
     EXPECT_TRUE(scheduler.RunA());
     EXPECT_FALSE(scheduler.RunB());
   }
-  EXPECT_EQ(doneAfterEachPair, (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(pairStarts, (std::vector<int>{1, 9, 17, 25, 33, 41}));
 }
 
 TEST_F(SchedulerTest, FastInterludeLastsOneTickMoreThanItsLength) {
@@ -287,10 +285,10 @@ TEST_F(SchedulerTest, FastInterludeLastsOneTickMoreThanItsLength) {
 TEST_F(SchedulerTest, TitleStartsOnTheNextTickAfterAPaint) {
   Start({3, 5, 2, 1});
   scheduler.OnPaint();
-  EXPECT_TRUE(scheduler.TitlePending());
+  EXPECT_EQ(presentation.Take(), "") << "the paint itself draws nothing";
   EXPECT_EQ(Tick(kFastTimer), "title");
-  EXPECT_FALSE(scheduler.TitlePending());
-  EXPECT_EQ(scheduler.Title(), TitlePhase::text);
+  EXPECT_EQ(presentation.wakes, std::vector<std::int64_t>{clock.seconds + kTitlePhaseSeconds});
+  EXPECT_EQ(Tick(kSecondTimer), "") << "the title lines stand";
 }
 
 TEST_F(SchedulerTest, TitlePhasesFollowTheCalendarClock) {
@@ -298,34 +296,35 @@ TEST_F(SchedulerTest, TitlePhasesFollowTheCalendarClock) {
     std::int64_t seconds;  // after the title lines were drawn
     unsigned timer;
     const char* drawn;
-    TitlePhase phase;
+    std::vector<std::int64_t> wakes;  // the ends of phases asked for so far
   };
   const std::vector<std::vector<Step>> sequences = {
       {
-          {0, kFastTimer, "", TitlePhase::text},
-          {3, kSecondTimer, "", TitlePhase::text},
-          {3, kFastTimer, "", TitlePhase::text},
-          {4, kFastTimer, "logo-centred", TitlePhase::logo},
-          {5, kSecondTimer, "", TitlePhase::logo},
-          {7, kFastTimer, "", TitlePhase::logo},
-          {8, kFastTimer, kStartA, TitlePhase::none},
+          {0, kFastTimer, "", {1004}},
+          {3, kSecondTimer, "", {1004}},
+          {3, kFastTimer, "", {1004}},
+          {4, kFastTimer, "logo-centred", {1004, 1008}},
+          {5, kSecondTimer, "", {1004, 1008}},
+          {7, kFastTimer, "", {1004, 1008}},
+          {8, kFastTimer, kStartA, {1004, 1008}},
       },
       {
           // A clock that jumps still leaves the logo its own 4 seconds.
-          {30, kFastTimer, "logo-centred", TitlePhase::logo},
-          {33, kFastTimer, "", TitlePhase::logo},
-          {34, kSecondTimer, kStartA, TitlePhase::none},
+          {30, kFastTimer, "logo-centred", {1004, 1034}},
+          {33, kFastTimer, "", {1004, 1034}},
+          {34, kSecondTimer, kStartA, {1004, 1034}},
       },
   };
   for (const auto& sequence : sequences) {
     Start({3, 5, 2, 1});
+    presentation.wakes.clear();
     clock.seconds = 1000;
     scheduler.OnPaint();
     ASSERT_EQ(Tick(kSecondTimer), "title");
     for (const Step& step : sequence) {
       clock.seconds = 1000 + step.seconds;
       EXPECT_EQ(Tick(step.timer), step.drawn) << "second " << step.seconds;
-      EXPECT_EQ(scheduler.Title(), step.phase) << "second " << step.seconds;
+      EXPECT_EQ(presentation.wakes, step.wakes) << "second " << step.seconds;
     }
   }
 }
@@ -338,27 +337,31 @@ TEST_F(SchedulerTest, FirstTickAfterTheTitleInEachMode) {
     Schedule schedule;
     unsigned startTimer, endTimer;
     const char* drawn;
-    std::int16_t tickA;  // Run A's counter afterwards
+    // Then: the driving ticks until the next drawing (0: none), and what it
+    // draws. The ticks the title's end handled count toward it.
+    std::pair<int, std::string> next;
   };
+  const std::pair<int, std::string> kNone{0, ""};
   const Case cases[] = {
-      {"timed, started by timer 1", {3, 5, 2, 1}, kSecondTimer, kFastTimer, kStartA, 1},
-      {"timed, started by timer 2", {3, 5, 2, 1}, kFastTimer, kFastTimer, kStartA, 0},
-      {"timed, started by timer 2, ended by timer 1", {3, 5, 2, 1}, kFastTimer, kSecondTimer, kStartA, 0},
-      {"timed, started and ended by timer 1", {3, 5, 2, 1}, kSecondTimer, kSecondTimer, kStartA, 1},
-      {"single-step, started by timer 1", {0, 4, 2, 1}, kSecondTimer, kFastTimer, kWholeA, 1},
-      {"single-step, started by timer 2", {0, 4, 2, 1}, kFastTimer, kFastTimer, kWholeA, 0},
-      {"fast, started by timer 2", {0, 0, 9, 0}, kFastTimer, kFastTimer, "pair layout s1 s2 pair layout s1 s2", -1},
+      {"timed, started by timer 1", {3, 5, 2, 1}, kSecondTimer, kFastTimer, kStartA, {2, "s2"}},
+      {"timed, started by timer 2", {3, 5, 2, 1}, kFastTimer, kFastTimer, kStartA, {3, "s2"}},
+      {"timed, started by timer 2, ended by timer 1", {3, 5, 2, 1}, kFastTimer, kSecondTimer, kStartA, {3, "s2"}},
+      {"timed, started and ended by timer 1", {3, 5, 2, 1}, kSecondTimer, kSecondTimer, kStartA, {2, "s2"}},
+      {"single-step, started by timer 1", {0, 4, 2, 1}, kSecondTimer, kFastTimer, kWholeA, {3, kWholeA}},
+      {"single-step, started by timer 2", {0, 4, 2, 1}, kFastTimer, kFastTimer, kWholeA, {4, kWholeA}},
+      {"fast, started by timer 2", {0, 0, 9, 0}, kFastTimer, kFastTimer, "pair layout s1 s2 pair layout s1 s2",
+       {1, kWholeA}},
       {"fast, started by timer 2, ended by timer 1", {0, 0, 9, 0}, kFastTimer, kSecondTimer,
-       "pair layout s1 s2 pair layout s1 s2", -1},
-      {"fast, started by timer 1", {0, 0, 9, 0}, kSecondTimer, kFastTimer, kWholeA, -1},
-      {"fast, started and ended by timer 1", {0, 0, 9, 0}, kSecondTimer, kSecondTimer, kWholeA, -1},
-      {"still", {-1, 5, 2, 1}, kSecondTimer, kFastTimer, "", 3},
-      {"no run", {3, 5, 0, 0}, kSecondTimer, kSecondTimer, "", 7},
+       "pair layout s1 s2 pair layout s1 s2", {1, kWholeA}},
+      {"fast, started by timer 1", {0, 0, 9, 0}, kSecondTimer, kFastTimer, kWholeA, {1, kWholeA}},
+      {"fast, started and ended by timer 1", {0, 0, 9, 0}, kSecondTimer, kSecondTimer, kWholeA, {1, kWholeA}},
+      {"still", {-1, 5, 2, 1}, kSecondTimer, kFastTimer, "", kNone},
+      {"no run", {3, 5, 0, 0}, kSecondTimer, kSecondTimer, "", kNone},
   };
   for (const auto& c : cases) {
     Start(c.schedule);
     EXPECT_EQ(RunTitle(c.startTimer, c.endTimer), c.drawn) << c.name;
-    EXPECT_EQ(scheduler.TickA(), c.tickA) << c.name;
+    EXPECT_EQ(NextDrawing(), c.next) << c.name;
   }
 }
 
@@ -371,8 +374,6 @@ TEST_F(SchedulerTest, TicksDuringTheTitleAreNotHandled) {
     EXPECT_EQ(Tick(kSecondTimer), "");
   }
   EXPECT_EQ(presentation.pairsFetched, 0);
-  EXPECT_EQ(scheduler.Shown(), 0);
-  EXPECT_EQ(scheduler.DoneA(), 0);
 }
 
 TEST_F(SchedulerTest, TitleNeverWaitsForTheClock) {
@@ -386,7 +387,7 @@ TEST_F(SchedulerTest, TitleNeverWaitsForTheClock) {
     EXPECT_LE(clock.reads, 2) << "tick " << i;
   }
   EXPECT_EQ(presentation.Take(), "title");
-  EXPECT_EQ(scheduler.Title(), TitlePhase::text);
+  EXPECT_EQ(presentation.wakes.size(), 1u) << "the lines' phase never ended";
 }
 
 TEST_F(SchedulerTest, PaintDuringTheTitleBringsAnotherTitle) {
@@ -403,16 +404,15 @@ TEST_F(SchedulerTest, PaintDuringTheTitleBringsAnotherTitle) {
   // The starting tick starts the pair; the waiting timer 1 tick starts the
   // second title, and the rest wait for it.
   EXPECT_EQ(Tick(kFastTimer), std::string(kStartA) + " title");
-  EXPECT_EQ(scheduler.Title(), TitlePhase::text);
-  EXPECT_EQ(scheduler.TickA(), 0);
+  EXPECT_EQ(presentation.wakes.back(), t0 + 12) << "the second title's lines until 4 s later";
   clock.seconds = t0 + 12;
   EXPECT_EQ(Tick(kFastTimer), "logo-centred");
   clock.seconds = t0 + 16;
   // Its starting tick (timer 1) and the waiting timer 2 ticks: only timer 1
-  // counts here.
+  // counts here. Run A's pair stood one tick before; two more bring String #2.
+  const std::size_t wakes = presentation.wakes.size();
   EXPECT_EQ(Tick(kFastTimer), "");
-  EXPECT_EQ(scheduler.Title(), TitlePhase::none);
-  EXPECT_EQ(scheduler.TickA(), 1);
+  EXPECT_EQ(presentation.wakes.size(), wakes) << "the title is over";
   EXPECT_EQ(Tick(kSecondTimer), "");
   EXPECT_EQ(Tick(kSecondTimer), "s2");
 }
@@ -425,9 +425,11 @@ TEST_F(SchedulerTest, PaintDuringAPairDrawsItsSecondStringOnTheLogoScreen) {
   // tick brings tickA to 2 = T1 at the title's end: String #2 is drawn with
   // no new layout, on the cleared window with the centred logo.
   EXPECT_EQ(RunTitle(kSecondTimer, kFastTimer), "s2");
-  EXPECT_EQ(scheduler.DoneA(), 1);
-  EXPECT_EQ(scheduler.Shown(), 1);
-  EXPECT_EQ(DrivingTick(), "");
+  // That pair counts as Run A's first: its second follows at the usual
+  // distance, and Run B after it.
+  EXPECT_EQ(NextDrawing(), std::make_pair(5, std::string(kStartA)));
+  EXPECT_EQ(NextDrawing(), std::make_pair(2, std::string("s2")));
+  EXPECT_EQ(NextDrawing(), std::make_pair(1, std::string(kStartB)));
 }
 
 TEST_F(SchedulerTest, EndingSessionStopsTheTick) {
@@ -448,9 +450,7 @@ TEST_F(SchedulerTest, EndingSessionStopsTheTick) {
     presentation.failOnPair = c.failOnPair;
     Start(c.schedule);
     for (int i = 0; i < c.ticksBefore; ++i) DrivingTick();
-    const std::int16_t shown = scheduler.Shown();
-    EXPECT_EQ(DrivingTick(), "pair") << c.name;
-    EXPECT_EQ(scheduler.Shown(), shown) << c.name;
+    EXPECT_EQ(DrivingTick(), "pair") << c.name << ": nothing after the pair that ends it";
   }
   presentation.failOnPair = 0;
 }
@@ -520,7 +520,7 @@ TEST_F(SchedulerTest, EachTitlePhaseEndsOnItsWakeUp) {
   clock.seconds = 1008;
   scheduler.OnWake();
   EXPECT_EQ(presentation.Take(), kStartA) << "the starting tick finishes";
-  EXPECT_EQ(scheduler.Title(), TitlePhase::none);
+  EXPECT_EQ(presentation.wakes.back(), 1008) << "no wake-up after the title";
   scheduler.OnWake();  // a late one after a tick ended the title does nothing
   EXPECT_EQ(presentation.Take(), "");
 }
@@ -567,7 +567,6 @@ class RealTimeSession {
       if (wake) now = wakeMs;
       if (now > untilMs) break;
       clock_.seconds = now / 1000;
-      const TitlePhase before = scheduler_.Title();
       unsigned timer = 0;
       if (wake) {
         wakeMs = -1;
@@ -578,10 +577,17 @@ class RealTimeSession {
         scheduler_.OnTimer(timer);
         if (timer == Driving()) drivingTicks.push_back(now);
       }
-      if (before == TitlePhase::none && scheduler_.Title() == TitlePhase::text) titleStart = {now, timer};
-      if (before == TitlePhase::text && scheduler_.Title() == TitlePhase::logo) logoAt = now;
-      if (before != TitlePhase::none && scheduler_.Title() == TitlePhase::none) titleEnd = {now, timer};
+      // The phases as the window sees them: the title lines drawn, the
+      // centred logo drawn, and the first tick or wake-up once the clock
+      // shows the second the logo asked to be woken at.
       const std::string drawn = presentation_.Take();
+      if (drawn == "title" && titleStart.ms < 0) titleStart = {now, timer};
+      if (drawn == "logo-centred" && logoAt < 0) {
+        logoAt = now;
+        logoEnds = presentation_.wakes.back();
+      } else if (logoAt >= 0 && titleEnd.ms < 0 && clock_.seconds >= logoEnds) {
+        titleEnd = {now, timer};
+      }
       if (!drawn.empty()) drawings.push_back({now, drawn});
     }
   }
@@ -595,6 +601,7 @@ class RealTimeSession {
   };
   Event titleStart, titleEnd;
   std::int64_t logoAt = -1;
+  std::int64_t logoEnds = -1;  // the calendar second the logo's phase ends
   std::vector<std::int64_t> drivingTicks;  // when the driving timer ticked
   std::vector<Drawing> drawings;
 

@@ -47,13 +47,10 @@ TEST(PickTextColor, EachPickTakesOneDrawAndItsSlot) {
   };
   const Case cases[] = {{-1, {115, 198, 148, 225, 168, 176}}, {-60, {155, 206, 249, 151, 148, 177}}};
   for (const Case& c : cases) {
-    int seed = c.seed;
+    RandomSource random(c.seed);
     for (int i = 0; i < 6; ++i) {
-      if (i % 3 == 0)
-        PickTextColor2(&seed);
-      else
-        PickTextColor1(&seed);
-      EXPECT_EQ(g_stringColor, g_paletteEntries[static_cast<std::size_t>(c.entries[i])]) << c.seed << " pick " << i;
+      const Rgb picked = i % 3 == 0 ? PickTextColor2(random) : PickTextColor1(random);
+      EXPECT_EQ(picked, g_paletteEntries[static_cast<std::size_t>(c.entries[i])]) << c.seed << " pick " << i;
     }
   }
 }

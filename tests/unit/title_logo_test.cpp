@@ -79,13 +79,13 @@ TEST(LogoCorner, CentredAndRandom) {
   for (const CornerCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CentredLogoCorner(c.clientWidth, c.clientHeight, c.logoWidth, c.logoHeight), c.centred);
-    int seed = -1;
+    RandomSource random(-1);
     for (const CanvasPoint& expected : c.random)
-      EXPECT_EQ(RandomLogoCorner(c.clientWidth, c.clientHeight, c.logoWidth, c.logoHeight, &seed), expected);
+      EXPECT_EQ(RandomLogoCorner(c.clientWidth, c.clientHeight, c.logoWidth, c.logoHeight, random), expected);
     for (int seed0 : {-1, -33}) {
-      seed = seed0;
+      random = RandomSource(seed0);
       for (int i = 0; i < 50; ++i) {
-        const CanvasPoint p = RandomLogoCorner(c.clientWidth, c.clientHeight, c.logoWidth, c.logoHeight, &seed);
+        const CanvasPoint p = RandomLogoCorner(c.clientWidth, c.clientHeight, c.logoWidth, c.logoHeight, random);
         const int dx = c.clientWidth - c.logoWidth, dy = c.clientHeight - c.logoHeight;
         // Inside the room the window leaves, on either side of 0.
         EXPECT_LE(std::abs(p.x), std::abs(dx) == 0 ? 0 : std::abs(dx) - 1);
@@ -120,8 +120,8 @@ TEST(ShowLogo, ClearsDrawsTheLogoAndTheLinesWithTheirShadow) {
   FakeCanvas canvas({0, 0, 1024, 768});
   CanvasRect client{};
   TitleScreen screen = ScreenAt96(200, 100);
-  int seed = -1;
-  ShowLogo(true, screen, 1024, 768, client, canvas, &seed);
+  RandomSource random(-1);
+  ShowLogo(true, screen, 1024, 768, client, canvas, random);
 
   const int line2Chars = static_cast<int>(g_strLogoLine2.size());
   EXPECT_EQ(screen.m_nCreditsWidth, line2Chars * canvas.charWidth[kTitleFont]) << "line 2 in the title font";
@@ -148,8 +148,8 @@ TEST(ShowLogo, TheLinesStandInByTheInset) {
   CanvasRect client{};
   TitleScreen screen = ScreenAt96(200, 100);
   screen.m_nLogoLinesInset = 12;
-  int seed = -1;
-  ShowLogo(true, screen, 1024, 768, client, canvas, &seed);
+  RandomSource random(-1);
+  ShowLogo(true, screen, 1024, 768, client, canvas, random);
   EXPECT_EQ(canvas.logos, std::vector<CanvasPoint>{(CanvasPoint{412, 334})});
   ASSERT_EQ(canvas.texts.size(), 10u);
   EXPECT_EQ(canvas.texts[0].rect.left, 424 + 2);
@@ -163,8 +163,8 @@ TEST(ShowLogo, AnInterludePlacesItAtRandomAndKeepsTheMeasuredWidth) {
   CanvasRect client{};
   TitleScreen screen = ScreenAt96(200, 100);
   screen.m_nCreditsWidth = 999;
-  int seed = -5;
-  ShowLogo(false, screen, 1024, 768, client, canvas, &seed);
+  RandomSource random(-5);
+  ShowLogo(false, screen, 1024, 768, client, canvas, random);
   const CanvasPoint logo{292, 189};  // seed -5 draws 0.355441340 and 0.283560628, times 824 and 668
   EXPECT_EQ(canvas.logos, std::vector<CanvasPoint>{logo});
   EXPECT_EQ(screen.m_nCreditsWidth, 999);
@@ -180,8 +180,8 @@ TEST(ShowLogo, TheCustomisedCreditsWriteNothingOverTheLogo) {
   FakeCanvas canvas({0, 0, 640, 480});
   CanvasRect client{};
   TitleScreen screen = ScreenAt96(700, 100, false);
-  int seed = -1;
-  ShowLogo(true, screen, 640, 480, client, canvas, &seed);
+  RandomSource random(-1);
+  ShowLogo(true, screen, 640, 480, client, canvas, random);
   EXPECT_EQ(canvas.logos, std::vector<CanvasPoint>{(CanvasPoint{-30, 190})});
   EXPECT_TRUE(canvas.texts.empty());
 }
@@ -217,8 +217,8 @@ TEST(ShowTitleText, LinesFollowTheDisplaysResolution) {
     ASSERT_EQ(canvas.texts.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(canvas.texts[i].rect.top, c.tops[i]) << c.dpi << " dpi, line " << i;
     canvas.texts.clear();
-    int seed = -1;
-    ShowLogo(true, screen, 1024, 768, client, canvas, &seed);
+    RandomSource random(-1);
+    ShowLogo(true, screen, 1024, 768, client, canvas, random);
     ASSERT_EQ(canvas.texts.size(), 10u);
     EXPECT_EQ(canvas.texts[1].rect.top - canvas.texts[0].rect.top, c.logoLineGap) << c.dpi << " dpi";
   }

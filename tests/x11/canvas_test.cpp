@@ -7,6 +7,7 @@
 #include "x11/x11_canvas.h"
 
 #include <X11/Xutil.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <map>
@@ -202,8 +203,8 @@ TEST_F(PangoCanvasTest, LayoutTakesTheLargestSizeThatFits) {
       const PackText partner = "le soleil";
       const PackText none = "";
       const PairView pair{string, partner, none, 0, 0};
-      int seed = -7;
-      LayoutPair(layout, pair, canvas, &seed);
+      RandomSource random(-7);
+      LayoutPair(layout, pair, canvas, random);
 
       auto blockWidth = [&](int i) {
         return std::max({canvas.MeasureText(i, string, client), canvas.MeasureText(i, partner, client),

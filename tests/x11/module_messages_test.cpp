@@ -60,4 +60,9 @@ TEST(LogoFallbackNote, OneLineNamingTheFile) {
             "the logo " + notBitmap + " is not a bitmap that can be shown; the built-in logo is shown instead.");
 }
 
+TEST(MakingPackLine, NamesTheFileWithoutItsFolder) {
+  EXPECT_EQ(MakingPackLine("/home/ann/Vocabulaire.csv"), "Making a pack from Vocabulaire.csv...");
+  EXPECT_EQ(MakingPackLine("words.txt"), "Making a pack from words.txt...");
+}
+
 }  // namespace

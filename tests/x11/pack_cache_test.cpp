@@ -1,8 +1,11 @@
 #include "x11/pack_cache.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -10,12 +13,24 @@
 
 namespace {
 
+const std::atomic<bool> never{false};
+
 // Writes a pack of one byte per call, or fails as told.
 class FakeConverter final : public MaterialConverter {
  public:
-  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>&) override {
+  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel) override {
     ++calls;
+    if (cancel) {
+      TempDir::Write(pack, "half a pack");
+      MaterialResult cancelled;
+      cancelled.outcome = MaterialResult::Outcome::cancelled;
+      return cancelled;
+    }
     sources.push_back(source);
+    if (runsOutOfMemory) {
+      TempDir::Write(pack, "half a pack");
+      throw std::bad_alloc();
+    }
     MaterialResult result;
     if (!failure.empty()) {
       result.outcome = MaterialResult::Outcome::failed;
@@ -31,6 +46,7 @@ class FakeConverter final : public MaterialConverter {
   int calls = 0;
   std::vector<std::string> sources;
   std::string failure;
+  bool runsOutOfMemory = false;
 };
 
 std::size_t Entries(const std::string& folder) {
@@ -48,7 +64,7 @@ TEST(PackCache, FolderFromTheEnvironment) {
 
 TEST(PackCache, PackIsShownAsItIs) {
   FakeConverter converter;
-  ModulePack pack = PackForModule("/home/ann/words.PAC", "/nowhere/", converter);
+  ModulePack pack = PackForModule("/home/ann/words.PAC", "/nowhere/", converter, never);
   EXPECT_EQ(pack.path, "/home/ann/words.PAC");
   EXPECT_EQ(converter.calls, 0);
 }
@@ -58,18 +74,18 @@ TEST(PackCache, ListIsMadeOnceAndFoundAgain) {
   const std::string list = dir.File("Vocabulaire.csv"), cache = dir.File("cache") + "/";
   TempDir::Write(list, "chat,cat\n");
   FakeConverter converter;
-  ModulePack first = PackForModule(list, cache, converter);
+  ModulePack first = PackForModule(list, cache, converter, never);
   ASSERT_EQ(first.problem, "");
   EXPECT_TRUE(first.path.starts_with(cache));
   EXPECT_TRUE(first.path.ends_with("/Vocabulaire.pac"));
   EXPECT_EQ(TempDir::Read(first.path), "pack 1");
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(first.path).parent_path() / "picture.bmp"));
-  EXPECT_EQ(PackForModule(list, cache, converter).path, first.path);
+  EXPECT_EQ(PackForModule(list, cache, converter, never).path, first.path);
   EXPECT_EQ(converter.calls, 1) << "found in the cache the second time";
 
   // A changed list is made again; the old version's folder goes.
   TempDir::Write(list, "chat,cat\nchien,dog\n");
-  ModulePack changed = PackForModule(list, cache, converter);
+  ModulePack changed = PackForModule(list, cache, converter, never);
   EXPECT_NE(changed.path, first.path);
   EXPECT_EQ(TempDir::Read(changed.path), "pack 2");
   EXPECT_FALSE(std::filesystem::exists(first.path));
@@ -78,13 +94,13 @@ TEST(PackCache, ListIsMadeOnceAndFoundAgain) {
   // Another list of the same name elsewhere has a pack of its own.
   std::filesystem::create_directory(dir.File("other"));
   TempDir::Write(dir.File("other/Vocabulaire.csv"), "chat,cat\n");
-  ModulePack other = PackForModule(dir.File("other/Vocabulaire.csv"), cache, converter);
+  ModulePack other = PackForModule(dir.File("other/Vocabulaire.csv"), cache, converter, never);
   EXPECT_NE(other.path, changed.path);
   EXPECT_EQ(Entries(cache), 2u);
 
   // A pack taken away from the cache is made again.
   std::filesystem::remove(other.path);
-  EXPECT_EQ(PackForModule(dir.File("other/Vocabulaire.csv"), cache, converter).path, other.path);
+  EXPECT_EQ(PackForModule(dir.File("other/Vocabulaire.csv"), cache, converter, never).path, other.path);
   EXPECT_EQ(converter.calls, 4);
 }
 
@@ -94,15 +110,58 @@ TEST(PackCache, FailuresSayWhyAndLeaveNothing) {
   TempDir::Write(list, "\"open quote\n");
   FakeConverter converter;
   converter.failure = "a quoted field is not closed";
-  ModulePack failed = PackForModule(list, cache, converter);
+  ModulePack failed = PackForModule(list, cache, converter, never);
   EXPECT_EQ(failed.path, "");
   EXPECT_EQ(failed.problem, list + "\ncannot be shown: line 3: a quoted field is not closed");
   EXPECT_EQ(Entries(cache), 0u) << "nothing half made is kept";
 
+  // Running out of memory is a failure like the others.
+  converter.failure.clear();
+  converter.runsOutOfMemory = true;
+  failed = PackForModule(list, cache, converter, never);
+  EXPECT_EQ(failed.path, "");
+  EXPECT_EQ(failed.problem, list + "\ncannot be shown: there was not enough memory to make the pack");
+  EXPECT_EQ(Entries(cache), 0u);
+
   // What is not a plain file goes to the pack's reader, which names the fault.
-  EXPECT_EQ(PackForModule(dir.File("missing.csv"), cache, converter).path, dir.File("missing.csv"));
-  EXPECT_EQ(PackForModule(dir.path().string(), cache, converter).path, dir.path().string());
-  EXPECT_NE(PackForModule(list, "", converter).problem.find("no cache folder"), std::string::npos);
+  EXPECT_EQ(PackForModule(dir.File("missing.csv"), cache, converter, never).path, dir.File("missing.csv"));
+  EXPECT_EQ(PackForModule(dir.path().string(), cache, converter, never).path, dir.path().string());
+  EXPECT_NE(PackForModule(list, "", converter, never).problem.find("no cache folder"), std::string::npos);
+}
+
+TEST(PackCache, ACancelledMakingLeavesNothing) {
+  TempDir dir;
+  const std::string list = dir.File("words.txt"), cache = dir.File("cache") + "/";
+  TempDir::Write(list, "chat,cat\n");
+  FakeConverter converter;
+  const std::atomic<bool> cancelled{true};
+  EXPECT_EQ(PackForModule(list, cache, converter, cancelled).path, "");
+  EXPECT_EQ(Entries(cache), 0u);
+}
+
+// A module ended by a signal half-way leaves its making folder behind; the
+// next module to use the cache removes it, and leaves those of modules still
+// at work.
+TEST(PackCache, MakingsOfProcessesThatHaveGoneAreRemoved) {
+  TempDir dir;
+  const std::string list = dir.File("words.txt"), cache = dir.File("cache") + "/";
+  TempDir::Write(list, "chat,cat\n");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = cache + "0123456789abcdef-12-1.5.making-" + std::to_string(gone);
+  const std::string alive = cache + "0123456789abcdef-12-1.5.making-" + std::to_string(::getppid());
+  const std::string other = cache + "notes.making-old";
+  for (const std::string& folder : {dead, alive, other}) {
+    std::filesystem::create_directories(folder);
+    TempDir::Write(folder + "/picture.bmp", "BM");
+  }
+  FakeConverter converter;
+  ASSERT_EQ(PackForModule(list, cache, converter, never).problem, "");
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(alive)) << "its module is still making it";
+  EXPECT_TRUE(std::filesystem::exists(other)) << "no process id: not a making of ours";
 }
 
 }  // namespace

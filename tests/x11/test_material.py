@@ -7,16 +7,31 @@ strings' colours. Screenshots go to build/native/screenshots/x11/."""
 import glob
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
+import time
 import unittest
+import zlib
 
-from module_harness import (BUILD_DIR, ENDED_BY_SIGTERM, STRING1_COLOURS, STRING2_COLOURS, Module, VirtualDisplay,
-                            lit, wait_for)
+from module_harness import (BUILD_DIR, ENDED_BY_SIGTERM, STRING1_COLOURS, STRING2_COLOURS, TITLE_COLOUR, Module,
+                            VirtualDisplay, lit, wait_for)
 from anki_packages import Note, apkg
 
 TOOL = os.path.join(BUILD_DIR, 'tovik-pack')
 FAST = '#min-time1: 0\n#min-time2: 0\n'
+
+
+def png(path, width, height):
+    """A PNG of noise, slow to decode as photos are."""
+    noise = os.urandom(width * 3)
+    rows = b''.join(b'\x00' + noise[i * 7 % len(noise):] + noise[:i * 7 % len(noise)] for i in range(height))
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+                chunk(b'IDAT', zlib.compress(rows, 1)) + chunk(b'IEND', b''))
 
 
 class LearnersFiles(unittest.TestCase):
@@ -104,6 +119,37 @@ class LearnersFiles(unittest.TestCase):
             module.end()
         self.assertIn(bad + '\ncannot be shown: is not a word list', module.stderr())
         self.assertEqual(self.cached_packs(), [])
+
+
+    def test_a_long_making_shows_a_line_and_an_end_signal_still_ends_it(self):
+        # Several seconds of pictures to convert: one large photo under many names.
+        photo = os.path.join(self.folder, 'photo.png')
+        png(photo, 4000, 3000)
+        words = os.path.join(self.folder, 'slow.txt')
+        with open(words, 'w') as f:
+            for i in range(400):
+                os.link(photo, os.path.join(self.folder, 'p%d.png' % i))
+                f.write('word %d\tmot %d\tp%d.png\n' % (i, i, i))
+        makings = os.path.join(self.cache, 'tovik', '*.making-*')
+
+        module = self.start('-pack', words)
+        # The line in the title lines' colour, while the pack is still being made.
+        wait_for(lambda: glob.glob(makings) and any(p == TITLE_COLOUR for _, _, p in lit(self.display.pixels())),
+                 15, interval=0.1, what='the line saying a pack is being made')
+        self.display.screenshot('material-making')
+        self.assertEqual(self.cached_packs(), [], 'the pack is not made yet')
+        sent = time.monotonic()
+        self.assertEqual(module.end(), ENDED_BY_SIGTERM, module.stderr())
+        self.assertLess(time.monotonic() - sent, 2, 'the signal ends the module at once')
+        left = glob.glob(makings)
+        self.assertEqual(len(left), 1, 'the folder of the making the signal cut short')
+
+        # The next module removes what the ended one left, and makes its own.
+        module = self.start('-pack', words)
+        try:
+            wait_for(lambda: not os.path.exists(left[0]), 15, what='the leftover to go')
+        finally:
+            module.end()
 
 
 if __name__ == '__main__':

@@ -226,7 +226,7 @@ class Commands {
     KeptMessages messages;
     PackDialogValues values;
     values.m_strPackPath = pack;
-    values.m_nSeed = SystemClock().LocalMinute();
+    values.m_random = RandomSource(SystemClock().LocalMinute());
     if (LoadFromPack(values, c_.files, messages) == PackFlowResult::endOfFile ||
         values.m_strPackPath != pack)
       return FlowFailed(messages);
