@@ -423,6 +423,10 @@ class Parser {
         if (!label.empty() && word == AsciiLowered(TrimBlanks(label))) return true;
       return IsColumnName(s);
     };
+    // Two codes of one length name columns when they differ ("en,es", "eng,fra");
+    // "en,en" or "en,cat" is a pair.
+    const std::string codeA = AsciiLowered(TrimBlanks(a)), codeB = AsciiLowered(TrimBlanks(b));
+    if (IsLanguageCode(codeA) && IsLanguageCode(codeB)) return codeA.size() == codeB.size() && codeA != codeB;
     return named(a) && named(b);
   }
 
