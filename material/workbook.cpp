@@ -35,13 +35,13 @@ bool IsReadableWorkbook(std::string_view bytes) {
 }
 
 bool ParseWorkbook(std::string_view bytes, const WordListOptions& options, PackSettings& settings,
-                   const WordRowSink& sink, WordListNotes& notes, InputProblem& problem) {
+                   const WordRowSink& sink, WordListNotes& notes, InputProblem& problem,
+                   const WorkbookLimits& limits) {
   problem = InputProblem{};
   notes = WordListNotes{};
   ZipArchive zip;
   const Format format = OpenZip(bytes, zip) ? FormatOf(zip) : Format::other;
   SheetText sheet;
-  const WorkbookLimits limits;
   std::string why;
   // Rows are given the columns --fields takes, empty cells and all.
   std::uint64_t columns = 3;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "material/pack_settings.h"
+#include "material/workbook_sheet.h"
 #include "material/word_list.h"
 
 // The message for a workbook that is not read.
@@ -18,6 +19,7 @@ inline constexpr const char* kUnreadWorkbookMessage =
 // True when bytes (a workbook, as KindOfInput tells it) are an .xlsx or .ods.
 bool IsReadableWorkbook(std::string_view bytes);
 
-// ParseWordList for a workbook's sheet.
+// ParseWordList for a workbook's sheet, within limits.
 bool ParseWorkbook(std::string_view bytes, const WordListOptions& options, PackSettings& settings,
-                   const WordRowSink& sink, WordListNotes& notes, InputProblem& problem);
+                   const WordRowSink& sink, WordListNotes& notes, InputProblem& problem,
+                   const WorkbookLimits& limits = {});
