@@ -17,8 +17,8 @@ constexpr std::string_view kIndexWords[] = {
 
 // Headers of a column of parts of speech.
 constexpr std::string_view kPartOfSpeechWords[] = {
-    "part of speech", "pos", "type", "word type", "word class", "class", "category", "wortart", "nature",
-    "classe", "catégorie", "categoría", "categoria", "tipo", "品詞", "词性", "詞性", "품사", "часть речи",
+    "part of speech", "pos", "type", "word type", "word class", "class", "category", "wortart", "classe",
+    "catégorie", "categoría", "categoria", "tipo", "品詞", "词性", "詞性", "품사", "часть речи",
 };
 
 // Parts of speech as lists write them in such a column.
@@ -45,8 +45,8 @@ constexpr std::string_view kColumnWords[] = {
     "examples", "question", "answer", "text", "string #1", "string #2", "string 1", "string 2", "vocabulary",
     "reading", "kanji", "hanzi", "pinyin", "romaji", "hiragana", "katakana", "furigana", "sentence", "note",
     "notes", "part of speech", "gender", "audio", "sound", "hint", "extra", "back extra", "expression", "phrase",
-    "source", "target", "q", "a", "front side", "back side", "language", "native", "foreign", "prompt",
-    "response", "clue", "concept", "key", "value", "original", "picture word", "image word",
+    "source", "target", "q", "a", "front side", "back side", "language", "native", "foreign", "prompt", "clue",
+    "key", "value", "picture word", "image word",
     // German
     "wort", "wörter", "vokabel", "vokabeln", "übersetzung", "bedeutung", "begriff", "definition", "vorderseite",
     "rückseite", "beispiel", "beispielsatz", "frage", "antwort", "satz", "wortart",
@@ -139,8 +139,7 @@ bool IsLanguageCode(std::string_view cell) {
 bool IsColumnName(std::string_view cell) {
   const std::string word = Folded(cell);
   return !word.empty() &&
-         (In(kColumnWords, word) || In(kPictureWords, word) || In(kIndexWords, word) ||
-          In(kPartOfSpeechWords, word) || IsLanguageName(word));
+         (In(kColumnWords, word) || In(kPictureWords, word) || IsLanguageName(word));
 }
 
 bool IsIndexColumnName(std::string_view cell) { return In(kIndexWords, Folded(cell)); }

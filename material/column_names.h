@@ -9,7 +9,8 @@
 // Cyrillic letters and blanks at a cell's ends do not matter.
 #include <string_view>
 
-// True when a cell names a language or a column.
+// True when a cell names a language or a column (the words for an index or
+// a part of speech aside: only their own columns are told by them).
 bool IsColumnName(std::string_view cell);
 // True when a cell is an ISO 639 code ("en", "FR", "deu"): a first row of
 // two codes names columns, where one code beside a word may well be a pair.

@@ -479,7 +479,8 @@ class Parser {
     // "en,en" or "en,cat" is a pair.
     const std::string codeA = AsciiLowered(TrimBlanks(a)), codeB = AsciiLowered(TrimBlanks(b));
     if (IsLanguageCode(codeA) && IsLanguageCode(codeB)) return codeA.size() == codeB.size() && codeA != codeB;
-    return named(a) && named(b);
+    // A row of names names two columns ("source,source" is a pair of cognates).
+    return named(a) && named(b) && AsciiLowered(TrimBlanks(a)) != AsciiLowered(TrimBlanks(b));
   }
 
   // The columns --fields names by their header-row names: the first row is

@@ -62,7 +62,8 @@ TEST(ColumnNames, HeaderRowsLearnersWrite) {
 
 TEST(ColumnNames, PairsAreNotNames) {
   for (const char* pair : {"cat,chat", "the cat,le chat", "house,Haus", "en,cat", "English,chat", "Hund,dog",
-                           "to be,être", "en,en", "en,cat"}) {
+                           "to be,être", "en,en", "en,cat", "source,source",
+                           "type,tipo", "number,Nummer", "nature,nature"}) {
     WordList list;
     InputProblem problem;
     ASSERT_TRUE(ParseWordList(std::string(pair) + "\nthe cat,le chat\n", list, problem)) << problem.what;
