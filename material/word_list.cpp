@@ -549,9 +549,10 @@ class Parser {
       return k < records[r].cells.size() ? std::string_view(records[r].cells[k]) : std::string_view();
     };
     // An index: numbers that count up by one from the first record on, or
-    // from the second under a header ("No." or nothing); three columns or more.
+    // from the second under a header ("No." or nothing), with text in the
+    // third column of most rows (a sheet's rows all have a third column).
     const bool indexHeader = IsIndexColumnName(cell(0, 0)) || IsBlankCell(cell(0, 0));
-    std::size_t numbered = 0;
+    std::size_t numbered = 0, thirds = 0;
     long value = 0, previous = 0;
     bool index = true;
     for (std::size_t r = 0; r < records.size() && index; ++r) {
@@ -560,8 +561,10 @@ class Parser {
       else if (!IsWholeNumber(cell(r, 0), value) || (numbered > 0 && value != previous + 1)) index = false;
       previous = value;
       ++numbered;
+      thirds += !IsBlankCell(cell(r, 2));
     }
-    if (index && (numbered >= 2 || (indexHeader && !IsBlankCell(cell(0, 0))))) {
+    if (index && 2 * thirds >= numbered && thirds > 0 &&
+        (numbered >= 2 || (indexHeader && !IsBlankCell(cell(0, 0))))) {
       Warn(0, "column 1 numbers the rows (\"" + std::string(TrimBlanks(cell(0, 0))) +
                   "\", ...), so it is left out; --fields 1,2 takes it as String #1");
       ++first;

@@ -698,6 +698,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"numbers_that_do_not_count_are_words", "1,one,un\n5,five,cinq\n",
                    {{"1", "one", ""}, {"5", "five", ""}}, {"column 3 holds text"}},
         LayoutCase{"two_columns_of_numbers_are_pairs", "1,un\n2,deux\n", {{"1", "un", ""}, {"2", "deux", ""}}, {}},
+        // (as a sheet's cells give them, every row with its third column)
+        LayoutCase{"numbers_over_an_empty_third_column_are_pairs", "1,un,\n2,deux,\n",
+                   {{"1", "un", ""}, {"2", "deux", ""}}, {}},
         // A part of speech in column B, by its values or its header.
         LayoutCase{"part_of_speech_values", "the cat,noun,le chat\nto run,verb,courir\nbig,adj.,grand\n",
                    {{"the cat", "le chat", ""}, {"to run", "courir", ""}, {"big", "grand", ""}},
