@@ -149,7 +149,11 @@ class WorkbooksInBothBuilds(unittest.TestCase):
         bomb = os.path.join(self.dir, 'bomb.ods')
         with zipfile.ZipFile(bomb, 'w', zipfile.ZIP_DEFLATED) as z:
             z.writestr('mimetype', 'application/vnd.oasis.opendocument.spreadsheet', zipfile.ZIP_STORED)
-            z.writestr('content.xml', '<office:document-content>' + ' ' * (300 << 20) + '</office:document-content>')
+            with z.open('content.xml', 'w') as entry:  # 300 MB of blanks, a MB at a time
+                entry.write(b'<office:document-content>')
+                for _ in range(300):
+                    entry.write(b' ' * (1 << 20))
+                entry.write(b'</office:document-content>')
         cases = [('l.xlsx', b'is refused: it declares a document type'),
                  ('bomb.ods', b'is refused: its content.xml unpacks to more than 256 MB (a zip bomb?)')]
         for file, message in cases:
