@@ -1,97 +1,36 @@
 #include "material/column_names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "material/language_names_table.h"  // made at build time by column_names_table.py
 #include "pack/utf8.h"
 
 namespace {
 
-// Language names, each language on a line: English, its own name(s), then
-// the name in German, French, Spanish, Italian, Portuguese where it differs.
-constexpr std::string_view kLanguages[] = {
-    "english", "englisch", "anglais", "inglés", "ingles", "inglese", "inglês", "英語", "英语", "영어", "английский",
-    "spanish", "español", "espanol", "castellano", "spanisch", "espagnol", "spagnolo", "espanhol", "スペイン語", "西班牙语",
-    "french", "français", "francais", "französisch", "franzosisch", "francés", "frances", "francese", "francês",
-    "フランス語", "法语", "프랑스어", "французский",
-    "german", "deutsch", "allemand", "alemán", "aleman", "tedesco", "alemão", "ドイツ語", "德语", "독일어", "немецкий",
-    "italian", "italiano", "italienisch", "italien", "イタリア語", "意大利语",
-    "portuguese", "português", "portugues", "portugiesisch", "portugais", "portugués", "portoghese", "ポルトガル語",
-    "japanese", "日本語", "にほんご", "japanisch", "japonais", "japonés", "giapponese", "japonês", "日语", "일본어", "японский",
-    "chinese", "mandarin", "中文", "汉语", "漢語", "普通话", "chinesisch", "chinois", "chino", "cinese", "chinês",
-    "中国語", "중국어", "китайский",
-    "korean", "한국어", "조선말", "koreanisch", "coréen", "coreano", "韓国語", "韩语",
-    "russian", "русский", "russisch", "russe", "ruso", "russo", "ロシア語", "俄语",
-    "arabic", "العربية", "عربي", "arabisch", "arabe", "árabe", "arabo",
-    "hindi", "हिन्दी", "हिंदी",
-    "turkish", "türkçe", "turkce", "türkisch", "turc", "turco",
-    "dutch", "nederlands", "niederländisch", "holländisch", "néerlandais", "neerlandés", "olandese", "holandês",
-    "swedish", "svenska", "schwedisch", "suédois", "sueco", "svedese",
-    "norwegian", "norsk", "norwegisch", "norvégien", "noruego", "norvegese", "norueguês",
-    "danish", "dansk", "dänisch", "danois", "danés", "danese", "dinamarquês",
-    "finnish", "suomi", "finnisch", "finnois", "finlandés", "finlandese", "finlandês",
-    "polish", "polski", "polnisch", "polonais", "polaco", "polacco", "polonês",
-    "greek", "ελληνικά", "griechisch", "grec", "griego", "greco", "grego",
-    "hebrew", "עברית", "hebräisch", "hébreu", "hebreo", "ebraico", "hebraico",
-    "latin", "latina", "latein", "latín", "latino", "latim",
-    "vietnamese", "tiếng việt", "vietnamesisch", "vietnamien", "vietnamita",
-    "thai", "ไทย", "ภาษาไทย", "thailändisch", "thaï", "tailandés", "tailandese", "tailandês",
-    "indonesian", "bahasa indonesia", "indonesisch", "indonésien", "indonesio", "indonesiano", "indonésio",
-    "malay", "bahasa melayu", "malaiisch", "malais", "malayo", "malese", "malaio",
-    "ukrainian", "українська", "ukrainisch", "ukrainien", "ucraniano", "ucraino",
-    "czech", "čeština", "tschechisch", "tchèque", "checo", "ceco", "tcheco",
-    "hungarian", "magyar", "ungarisch", "hongrois", "húngaro", "ungherese",
-    "romanian", "română", "rumänisch", "roumain", "rumano", "rumeno", "romeno",
-    "persian", "farsi", "فارسی", "persisch", "persan", "persa", "persiano",
-    "swahili", "kiswahili", "suaheli",
-    "irish", "gaeilge", "irisch", "irlandais", "irlandés", "irlandese", "irlandês",
-    "welsh", "cymraeg", "walisisch", "gallois", "galés", "gallese", "galês",
-    "esperanto",
-    "catalan", "català", "katalanisch", "catalán", "catalano", "catalão",
-    "croatian", "hrvatski", "kroatisch", "croate", "croata",
-    "serbian", "српски", "srpski", "serbisch", "serbe", "serbio", "serbo", "sérvio",
-    "bulgarian", "български", "bulgarisch", "bulgare", "búlgaro", "bulgaro",
-    "slovak", "slovenčina", "slowakisch", "slovaque", "eslovaco", "slovacco",
-    "slovenian", "slovene", "slovenščina", "slowenisch", "slovène", "esloveno", "sloveno",
-    "lithuanian", "lietuvių", "litauisch", "lituanien", "lituano",
-    "latvian", "latviešu", "lettisch", "letton", "letón", "lettone", "letão",
-    "estonian", "eesti", "estnisch", "estonien", "estonio", "estone", "estoniano",
-    "icelandic", "íslenska", "isländisch", "islandais", "islandés", "islandese", "islandês",
-    "tagalog", "filipino",
-    "bengali", "bangla", "বাংলা",
-    "urdu", "اردو",
-    "punjabi", "ਪੰਜਾਬੀ",
-    "tamil", "தமிழ்",
-    "telugu", "తెలుగు",
-    "marathi", "मराठी",
-    "gujarati", "ગુજરાતી",
-    "cantonese", "廣東話", "粵語", "广东话", "粤语",
-    "armenian", "հայերեն", "armenisch", "arménien", "armenio", "armeno",
-    "georgian", "ქართული", "georgisch", "géorgien", "georgiano",
-    "albanian", "shqip", "albanisch", "albanais", "albanés", "albanese",
-    "afrikaans",
-    "basque", "euskara", "baskisch", "vasco", "euskera", "basco",
-    "galician", "galego", "galicisch", "galicien", "gallego", "galiziano",
-    "mongolian", "монгол", "mongolisch", "mongol",
-    "kazakh", "қазақша", "kasachisch",
-    "scottish gaelic", "gàidhlig", "gaelic",
-    "hawaiian", "ʻōlelo hawaiʻi", "hawaiisch",
-    "navajo", "diné bizaad",
-    "yiddish", "ייִדיש", "jiddisch",
-    "sanskrit", "संस्कृतम्", "संस्कृत",
-    "nepali", "नेपाली",
-    "burmese", "မြန်မာ",
-    "khmer", "ខ្មែរ",
-    "amharic", "አማርኛ",
-    "lao", "ລາວ",
-    "tibetan", "བོད་ཡིག",
-    "maori", "māori", "te reo māori",
-    "quechua", "runasimi",
-    "zulu", "isizulu",
-    "yoruba", "yorùbá",
-    "somali", "soomaali",
-    "pashto", "پښتو",
-    "kurdish", "kurdî", "كوردی",
+// Headers of a column that numbers the rows.
+constexpr std::string_view kIndexWords[] = {
+    "no", "no.", "nr", "nr.", "#", "n°", "nº", "№", "num", "num.", "number", "index", "id", "nummer", "numéro",
+    "número", "numero", "番号", "序号", "번호", "номер", "رقم",
+};
+
+// Headers of a column of parts of speech.
+constexpr std::string_view kPartOfSpeechWords[] = {
+    "part of speech", "pos", "type", "word type", "word class", "class", "category", "wortart", "classe",
+    "catégorie", "categoría", "categoria", "tipo", "品詞", "词性", "詞性", "품사", "часть речи",
+};
+
+// Parts of speech as lists write them in such a column.
+constexpr std::string_view kPartsOfSpeech[] = {
+    "noun", "nouns", "n", "n.", "verb", "verbs", "v", "v.", "vt", "vi", "vt.", "vi.", "adjective", "adj", "adj.",
+    "adverb", "adv", "adv.", "pronoun", "pron", "pron.", "preposition", "prep", "prep.", "conjunction", "conj",
+    "conj.", "interjection", "interj", "interj.", "article", "art.", "determiner", "det.", "numeral", "num.",
+    "particle", "phrase", "expression", "idiom", "proper noun", "phrasal verb", "auxiliary", "modal verb",
+    "m", "f", "nm", "nf", "nom", "verbe", "adjectif", "adverbe", "substantiv", "nomen", "adjektiv", "sustantivo",
+    "verbo", "adjetivo", "adverbio", "sostantivo", "aggettivo", "avverbio", "名詞", "動詞", "形容詞", "副詞", "名词",
+    "动词", "形容词", "副词", "명사", "동사", "형용사", "부사", "существительное", "глагол", "прилагательное",
+    "наречие",
 };
 
 // Column words in the ten most-learned languages.
@@ -106,6 +45,8 @@ constexpr std::string_view kColumnWords[] = {
     "examples", "question", "answer", "text", "string #1", "string #2", "string 1", "string 2", "vocabulary",
     "reading", "kanji", "hanzi", "pinyin", "romaji", "hiragana", "katakana", "furigana", "sentence", "note",
     "notes", "part of speech", "gender", "audio", "sound", "hint", "extra", "back extra", "expression", "phrase",
+    "source", "target", "q", "a", "front side", "back side", "language", "native", "foreign", "prompt", "clue",
+    "key", "value", "picture word", "image word",
     // German
     "wort", "wörter", "vokabel", "vokabeln", "übersetzung", "bedeutung", "begriff", "definition", "vorderseite",
     "rückseite", "beispiel", "beispielsatz", "frage", "antwort", "satz", "wortart",
@@ -133,27 +74,52 @@ constexpr std::string_view kColumnWords[] = {
     "كلمة", "ترجمة", "معنى", "مصطلح", "تعريف", "مثال",
 };
 
-// Lower case for ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic
-// capitals, the scripts whose capitals a header row may be written in.
+// The cell as the table holds names: blanks at its ends and a closing colon
+// dropped, runs of blanks as one space, letters folded as the table's maker
+// folds them (lower case, and the letters it writes alike).
 std::string Folded(std::string_view cell) {
-  while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t')) cell.remove_prefix(1);
-  while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t' || cell.back() == ':')) cell.remove_suffix(1);
   std::string out;
+  bool blank = false;
   for (std::size_t i = 0; i < cell.size();) {
     char32_t c;
     if (!TakeUtf8(cell, i, c)) return std::string(cell);
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2))
-      c += 0x20;
-    else if (c >= 0x410 && c <= 0x42F) c += 0x20;
-    else if (c == 0x386) c = 0x3AC;
-    else if (c >= 0x388 && c <= 0x38A) c += 0x25;
-    else if (c == 0x38C) c = 0x3CC;
-    else if (c == 0x38E || c == 0x38F) c += 0x3F;
-    else if (c >= 0x400 && c <= 0x40F) c += 0x50;
-    else if (c >= 0x100 && c <= 0x17F && c % 2 == 0 && c != 0x130 && c != 0x138) c += 1;
+    if (c == ' ' || c == '\t' || c == 0xA0) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    const auto* fold = std::lower_bound(std::begin(kFoldedLetters), std::end(kFoldedLetters), c,
+                                        [](const char32_t(&entry)[2], char32_t key) { return entry[0] < key; });
+    if (fold != std::end(kFoldedLetters) && (*fold)[0] == c) c = (*fold)[1];
     AppendUtf8(out, c);
   }
+  if (out.ends_with(':')) out.pop_back();
+  while (out.ends_with(' ')) out.pop_back();
   return out;
+}
+
+// The table maker's hash of a folded name (32-bit FNV-1a of its UTF-8).
+std::uint32_t NameHash(std::string_view folded) {
+  std::uint32_t h = 0x811C9DC5u;
+  for (char c : folded) h = (h ^ static_cast<unsigned char>(c)) * 0x01000193u;
+  return h;
+}
+
+template <std::size_t N>
+bool Hashed(const std::uint32_t (&table)[N], std::string_view folded) {
+  return std::binary_search(std::begin(table), std::end(table), NameHash(folded));
+}
+
+// A language's name, or "<language> word" and the like.
+bool IsLanguageName(std::string_view folded) {
+  if (Hashed(kLanguageNameHashes, folded)) return true;
+  for (std::string_view column : {" word", " words", " translation", " meaning", " term", " terms", " phrase",
+                                  " sentence", " text", " version"})
+    if (folded.size() > column.size() && folded.ends_with(column) &&
+        Hashed(kLanguageNameHashes, folded.substr(0, folded.size() - column.size())))
+      return true;
+  return false;
 }
 
 template <std::size_t N>
@@ -165,7 +131,19 @@ bool In(const std::string_view (&table)[N], const std::string& word) {
 
 bool IsPictureColumnName(std::string_view cell) { return In(kPictureWords, Folded(cell)); }
 
+bool IsLanguageCode(std::string_view cell) {
+  const std::string word = Folded(cell);
+  return (word.size() == 2 || word.size() == 3) && Hashed(kLanguageCodeHashes, word);
+}
+
 bool IsColumnName(std::string_view cell) {
   const std::string word = Folded(cell);
-  return !word.empty() && (In(kLanguages, word) || In(kColumnWords, word) || In(kPictureWords, word));
+  return !word.empty() &&
+         (In(kColumnWords, word) || In(kPictureWords, word) || IsLanguageName(word));
 }
+
+bool IsIndexColumnName(std::string_view cell) { return In(kIndexWords, Folded(cell)); }
+
+bool IsPartOfSpeechColumnName(std::string_view cell) { return In(kPartOfSpeechWords, Folded(cell)); }
+
+bool IsPartOfSpeech(std::string_view cell) { return In(kPartsOfSpeech, Folded(cell)); }

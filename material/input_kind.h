@@ -9,7 +9,3 @@
 enum class InputKind { text, ankiPackage, workbook, otherZip, damagedZip, binary };
 
 InputKind KindOfInput(std::string_view bytes);
-
-// The message for a workbook.
-inline constexpr const char* kWorkbookMessage =
-    "This is a spreadsheet workbook; save it as CSV UTF-8 (File \u203a Save As) and give tovik-pack the .csv";

@@ -8,6 +8,7 @@
 #include "material/input_kind.h"
 #include "material/material_files.h"
 #include "material/pack_build.h"
+#include "material/workbook.h"
 #include "platform/file_replace.h"
 
 namespace {
@@ -67,7 +68,8 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
   // A package's pairs come from its collection, its pictures from its media.
   const InputKind kind = KindOfInput(text);
-  if (kind == InputKind::workbook) return Failed(recipe.input, kWorkbookMessage);
+  const bool workbook = kind == InputKind::workbook;
+  if (workbook && !IsReadableWorkbook(text)) return Failed(recipe.input, kUnreadWorkbookMessage);
   if (kind == InputKind::otherZip)
     return Failed(recipe.input, "is a zip archive, not a word list nor a package of flash cards (.apkg, .colpkg); "
                                 "no pack was written");
@@ -89,7 +91,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   if (IsSet(cancel)) return Cancelled();
 
   CPackDoc doc;
-  PackBuilder builder(doc, package ? 0 : CountLineEnds(text) + 1);
+  PackBuilder builder(doc, package || workbook ? 0 : CountLineEnds(text) + 1);
   PackSettings fromList;
   WordListNotes notes;
   InputProblem problem;
@@ -100,8 +102,9 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
     const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
     builder.Add({row.line, row.string1, row.string2, image});
   };
-  const bool parsed = package ? package->Rows(recipe.list, recipe.anki, addRow, notes, problem.what)
-                              : ParseWordList(text, recipe.list, fromList, addRow, notes, problem);
+  const bool parsed = package    ? package->Rows(recipe.list, recipe.anki, addRow, notes, problem.what)
+                      : workbook ? ParseWorkbook(text, recipe.list, fromList, addRow, notes, problem)
+                                 : ParseWordList(text, recipe.list, fromList, addRow, notes, problem);
   // The list's warnings, then the pictures' met while reading it.
   for (const InputProblem& w : notes.warnings) warn(w.line, w.what);
   std::size_t picturesWarned = 0;

@@ -67,14 +67,29 @@ std::string Windows1252Text(std::string_view bytes) {
   return out;
 }
 
-// A text whose lines end in a lone CR (it has no LF at all) gets LFs in
-// their place. Where there are LFs, a lone CR is text (a quoted field may
-// hold one), as it stands.
+// True when the text's lines end in a lone CR: it has one, and every LF it
+// has lies within double quotes (a spreadsheet on an old Mac writes a line
+// break in a cell as LF, and its rows' ends as CR).
+bool EndsLinesInLoneCarriageReturns(std::string_view t) {
+  if (t.find('\r') == std::string_view::npos) return false;
+  bool quoted = false, loneCr = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '"') quoted = !quoted;
+    else if (t[i] == '\n' && !quoted) return false;
+    else if (t[i] == '\r' && !quoted && (i + 1 == t.size() || t[i + 1] != '\n')) loneCr = true;
+  }
+  return loneCr;
+}
+
+// A text whose lines end in a lone CR gets LFs in their place (a CR LF in
+// a quoted cell stays). Elsewhere a lone CR is text (a quoted field may hold
+// one), as it stands.
 void LoneCarriageReturnsToLineFeeds(DecodedText& decoded) {
   const std::string_view t = decoded.text;
-  if (t.find('\r') == std::string_view::npos || t.find('\n') != std::string_view::npos) return;
+  if (!EndsLinesInLoneCarriageReturns(t)) return;
   std::string out(t);
-  std::replace(out.begin(), out.end(), '\r', '\n');
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (out[i] == '\r' && (i + 1 == out.size() || out[i + 1] != '\n')) out[i] = '\n';
   decoded.owned = std::move(out);
   decoded.text = decoded.owned;
 }

@@ -5,7 +5,8 @@
 // one (told by its many NUL bytes), and anything else that is not UTF-8 as
 // Windows-1252 (the ANSI code page a spreadsheet's "CSV (Comma delimited)"
 // is saved in). A text whose lines end in CR alone (old spreadsheet exports;
-// it has no LF) gets LF line ends; elsewhere a lone CR is text.
+// it has no LF but within quoted cells) gets LF line ends; elsewhere a lone
+// CR is text.
 #include <string>
 #include <string_view>
 

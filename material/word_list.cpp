@@ -47,6 +47,31 @@ std::size_t FindLineEndOr(const char* d, std::size_t i, std::size_t n, char stop
   return i;
 }
 
+// True when a cell shows nothing: only blanks, line ends, no-break spaces
+// and "&nbsp;".
+bool IsBlankCell(std::string_view cell) {
+  for (std::size_t i = 0; i < cell.size();) {
+    if (cell[i] == ' ' || cell[i] == '\t' || cell[i] == '\r' || cell[i] == '\n') ++i;
+    else if (cell.compare(i, 2, "\xC2\xA0") == 0) i += 2;
+    else if (AsciiLowered(cell.substr(i, 6)) == "&nbsp;") i += 6;
+    else return false;
+  }
+  return true;
+}
+
+// True when a cell is a whole number, as a column that numbers rows holds.
+bool IsWholeNumber(std::string_view cell, long& value) {
+  cell = TrimBlanks(cell);
+  if (cell.ends_with('.')) cell.remove_suffix(1);
+  if (cell.empty() || cell.size() > 9) return false;
+  value = 0;
+  for (char c : cell) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
 // The header lines a flash-card export writes that a pack has no use for.
 constexpr std::string_view kExportKeys[] = {"notetype", "deck", "tags", "columns", "if matches"};
 
@@ -76,6 +101,7 @@ class Parser {
       : text_(text), options_(options), settings_(settings), sink_(sink), notes_(notes), problem_(problem) {}
 
   bool Run() {
+    SeparatorLine();
     if (!HeaderLines()) return false;
     if (!options_.separator.empty()) {
       std::string problem;
@@ -114,6 +140,23 @@ class Parser {
     std::size_t end = text_.find('\n', pos_);
     pos_ = end == std::string_view::npos ? text_.size() : end + 1;
     ++line_;
+  }
+
+  // A first line "sep=;" (as Excel writes it to name the separator) names
+  // the separator, unless --separator does; it is never a pair.
+  void SeparatorLine() {
+    std::string_view line = RestOfLine();
+    if (line.size() > 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
+    if (line.size() < 5 || AsciiLowered(line.substr(0, 4)) != "sep=") return;
+    const std::string_view given = line.substr(4);
+    if (CharLength(given) != given.size() || given == "\"") return;
+    NextLine();
+    if (!options_.separator.empty()) return;
+    separator_ = given;
+    separatorName_ = given;
+    for (const Candidate& c : kCandidates)
+      if (c.separator == given) separatorName_ = c.name;
+    separatorGiven_ = true;
   }
 
   bool HeaderLines() {
@@ -254,10 +297,14 @@ class Parser {
   // with a line break or a separator in it counts as one.
   void DetectSeparator() {
     std::vector<const Candidate*> consistent, everywhere, blanksOnly;
+    // Without one in every record, the one in most (a ragged row is then
+    // refused on its own line).
+    const Candidate* most = nullptr;
+    std::size_t mostRecords = 0;
     for (const Candidate& c : kCandidates) {
       std::optional<std::size_t> count;
       bool same = true, inAll = true, splitsBlanks = false;
-      std::size_t records = 0;
+      std::size_t records = 0, split = 0;
       for (std::size_t at = pos_; at < text_.size() && records < kRecordsLookedAt;) {
         bool blank;
         const std::size_t n = RecordFields(at, c.separator, blank);
@@ -266,6 +313,7 @@ class Parser {
           continue;
         }
         ++records;
+        split += n >= 2;
         if (n < 2) inAll = same = false;
         if (count && *count != n) same = false;
         count = n;
@@ -274,11 +322,15 @@ class Parser {
       if (same) consistent.push_back(&c);
       if (inAll) everywhere.push_back(&c);
       if (records == 0 && splitsBlanks) blanksOnly.push_back(&c);  // rows of separators only
+      if (split > mostRecords) {
+        most = &c;
+        mostRecords = split;
+      }
     }
     const std::vector<const Candidate*>& found = !consistent.empty() ? consistent
                                                  : !everywhere.empty() ? everywhere
                                                                        : blanksOnly;
-    const Candidate& chosen = found.empty() ? kCandidates[0] : *found.front();
+    const Candidate& chosen = !found.empty() ? *found.front() : most ? *most : kCandidates[0];
     separator_ = chosen.separator;
     separatorName_ = chosen.name;
     if (found.size() > 1) {
@@ -423,7 +475,12 @@ class Parser {
         if (!label.empty() && word == AsciiLowered(TrimBlanks(label))) return true;
       return IsColumnName(s);
     };
-    return named(a) && named(b);
+    // Two codes of one length name columns when they differ ("en,es", "eng,fra");
+    // "en,en" or "en,cat" is a pair.
+    const std::string codeA = AsciiLowered(TrimBlanks(a)), codeB = AsciiLowered(TrimBlanks(b));
+    if (IsLanguageCode(codeA) && IsLanguageCode(codeB)) return codeA.size() == codeB.size() && codeA != codeB;
+    // A row of names names two columns ("source,source" is a pair of cognates).
+    return named(a) && named(b) && AsciiLowered(TrimBlanks(a)) != AsciiLowered(TrimBlanks(b));
   }
 
   // The columns --fields names by their header-row names: the first row is
@@ -448,6 +505,93 @@ class Parser {
       columns.push_back(found);
     }
     return true;
+  }
+
+  // The first records' first `columns` kept fields, and how many each has,
+  // without moving on (blank ones skipped; a record that does not read ends
+  // them: the rows report it where it is).
+  struct Peeked {
+    std::vector<std::string> cells;
+    std::size_t kept = 0;
+  };
+  std::vector<Peeked> PeekRecords(std::size_t records, std::size_t columns) {
+    const std::size_t pos = pos_, wanted = wanted_;
+    const int line = line_;
+    const InputProblem problem = problem_;
+    wanted_ = columns;
+    std::vector<Peeked> peeked;
+    while (!AtEnd() && peeked.size() < records) {
+      if (AtEmptyLine()) {
+        NextLine();
+        continue;
+      }
+      Peeked record;
+      bool blank;
+      if (!ReadColumns(record.kept, blank)) break;
+      if (blank) continue;
+      for (std::size_t k = 0; k < record.kept && k < columns; ++k) record.cells.emplace_back(fields_[k]);
+      peeked.push_back(std::move(record));
+    }
+    pos_ = pos;
+    line_ = line;
+    wanted_ = wanted;
+    problem_ = problem;
+    return peeked;
+  }
+
+  // Columns that a sheet has besides its pairs, by default: a first column
+  // that numbers the rows ("No.", or 1, 2, 3, ...) and a part-of-speech column
+  // after String #1 ("noun", "verb") are left out, each with a warning.
+  void SheetLayout(std::size_t& first, std::size_t& second, std::size_t& imageColumn) {
+    const std::vector<Peeked> records = PeekRecords(20, 5);
+    if (records.empty()) return;
+    const auto cell = [&](std::size_t r, std::size_t k) {
+      return k < records[r].cells.size() ? std::string_view(records[r].cells[k]) : std::string_view();
+    };
+    // An index: numbers that count up by one from the first record on, or
+    // from the second under a header ("No." or nothing), with text in the
+    // third column of most rows (a sheet's rows all have a third column).
+    const bool indexHeader = IsIndexColumnName(cell(0, 0)) || IsBlankCell(cell(0, 0));
+    std::size_t numbered = 0, thirds = 0;
+    long value = 0, previous = 0;
+    bool index = true;
+    for (std::size_t r = 0; r < records.size() && index; ++r) {
+      if (records[r].kept < 3) index = false;
+      else if (r == 0 && indexHeader) continue;
+      else if (!IsWholeNumber(cell(r, 0), value) || (numbered > 0 && value != previous + 1)) index = false;
+      previous = value;
+      ++numbered;
+      thirds += !IsBlankCell(cell(r, 2));
+    }
+    if (index && 2 * thirds >= numbered && thirds > 0 &&
+        (numbered >= 2 || (indexHeader && !IsBlankCell(cell(0, 0))))) {
+      Warn(0, "column 1 numbers the rows (\"" + std::string(TrimBlanks(cell(0, 0))) +
+                  "\", ...), so it is left out; --fields 1,2 takes it as String #1");
+      ++first;
+      ++second;
+      if (imageColumn != std::string_view::npos) ++imageColumn;
+    }
+    // A part of speech in the column after String #1: under such a header,
+    // or in every row (a header row aside) that has one, with text after it.
+    const std::size_t column = first + 1;
+    if (second != column) return;
+    const bool header = IsPartOfSpeechColumnName(cell(0, column)) && records[0].kept > column + 1;
+    std::string example;
+    bool partsOnly = true;
+    for (std::size_t r = 0; r < records.size() && partsOnly; ++r) {
+      const std::string_view part = cell(r, column);
+      if (r == 0 && (header || (!IsPartOfSpeech(part) && IsColumnName(part)))) continue;
+      if (IsBlankCell(part)) continue;
+      partsOnly = IsPartOfSpeech(part) && records[r].kept > column + 1 && !IsBlankCell(cell(r, column + 1));
+      if (example.empty()) example = TrimBlanks(part);
+    }
+    if (!partsOnly || (!header && example.empty())) return;
+    Warn(0, "column " + std::to_string(column + 1) + " holds parts of speech (\"" +
+                (example.empty() ? std::string(TrimBlanks(cell(0, column))) : example) + "\", ...), so it is left out "
+                "and String #2 is column " + std::to_string(column + 2) + "; --fields " + std::to_string(first + 1) +
+                "," + std::to_string(column + 1) + " takes it as String #2");
+    second = column + 1;
+    if (imageColumn != std::string_view::npos) imageColumn = column + 2;
   }
 
   // Hands one pair to the sink; false past the most pairs a pack holds.
@@ -478,6 +622,7 @@ class Parser {
       second = static_cast<std::size_t>(options_.fields[1] - 1);
       imageColumn = options_.fields.size() > 2 ? static_cast<std::size_t>(options_.fields[2] - 1) : npos;
     }
+    if (!fieldsGiven && !forTool_ && !html_) SheetLayout(first, second, imageColumn);
     const std::size_t needed = std::max(first, second) + 1;
     wanted_ = std::max(needed, imageColumn == npos ? 0 : imageColumn + 1);
     // The third column is pictures when --fields says so, in a list written
@@ -486,7 +631,7 @@ class Parser {
     // a picture file or holds an <img>.
     bool picturesAsGiven = fieldsGiven || fromDump_;
     std::string rendered[2], imageText;
-    std::size_t blankRows = 0, emptyPairs = 0, textNotPictures = 0;
+    std::size_t blankRows = 0, emptyPairs = 0, emptyCells = 0, textNotPictures = 0, picturesUsed = 0;
     std::string textNotPicture;
     bool skipHeaderRow = options_.headerRow && !headerRowDone;
     while (!AtEnd()) {
@@ -541,9 +686,11 @@ class Parser {
         const std::string_view cell = fields_[imageColumn];
         if (picturesAsGiven || EndsInPictureExtension(cell)) {
           row.imageName = cell;
+          ++picturesUsed;
         } else if (cell.find("<img") != npos) {
           imageText = RenderField(cell, options_.furigana).image;
           row.imageName = imageText;
+          ++picturesUsed;
         } else if (textNotPictures++ == 0) {
           textNotPicture = cell;
         }
@@ -559,6 +706,12 @@ class Parser {
           row.string2 = rendered[1];
         }
       }
+      // A card with nothing on a side is left out, as a package leaves it out;
+      // a list for the tool keeps it, as the pack it was dumped from did.
+      if (!forTool_ && (IsBlankCell(row.string1) || IsBlankCell(row.string2))) {
+        ++emptyCells;
+        continue;
+      }
       if (row.string1.empty() || row.string2.empty())
         Warn(rowLine, std::string(row.string1.empty() && row.string2.empty() ? "String #1 and String #2 are"
                                   : row.string1.empty()                     ? "String #1 is"
@@ -570,7 +723,15 @@ class Parser {
       Warn(0, std::to_string(blankRows) + (blankRows == 1 ? " blank row (only separators and blanks) was"
                                                           : " blank rows (only separators and blanks) were") +
                   " skipped");
-    if (textNotPictures > 0)
+    if (emptyCells > 0)
+      Warn(0, std::to_string(emptyCells) + (emptyCells == 1 ? " row was" : " rows were") +
+                  " left out: String #1 or String #2 is empty (or only blanks)");
+    if (textNotPictures > 0 && picturesUsed > 0)
+      Warn(0, std::to_string(textNotPictures) + (textNotPictures == 1 ? " cell" : " cells") + " of column " +
+                  std::to_string(imageColumn + 1) + ", whose other cells name pictures, " +
+                  (textNotPictures == 1 ? "holds" : "hold") + " text (such as \"" +
+                  std::string(TrimBlanks(textNotPicture)) + "\"), left out");
+    else if (textNotPictures > 0)
       Warn(0, "column " + std::to_string(imageColumn + 1) + " holds text, not names of pictures (such as \"" +
                   std::string(TrimBlanks(textNotPicture)) + "\"), so it is left out; --fields 1," +
                   std::to_string(imageColumn + 1) + " takes it as String #2, --fields 1,2," +
@@ -626,7 +787,7 @@ class Parser {
     for (int number : numbers) {
       rendered[0] = number == 0 ? front.question : RenderField(fields_[first], options_.furigana, number).question;
       row.string1 = rendered[0];
-      if (row.string1.empty() || row.string2.empty()) {
+      if (IsBlankCell(row.string1) || IsBlankCell(row.string2)) {
         ++empty;
         continue;
       }

@@ -82,6 +82,7 @@ struct WordListOptions {
   Furigana furigana = Furigana::both;
   // Labels given on the command line, for telling a row of column names.
   std::vector<std::string> labels;
+  std::string sheet;  // --sheet: a workbook's sheet by name; empty for the first
 };
 
 // What reading found besides the rows: the encoding and separator it took,

@@ -127,6 +127,11 @@ check_pkg libzstd-dev
 check_pkg zlib1g-dev
 check_pkg libminizip-dev
 check_pkg libz-mingw-w64-dev
+# The language names a spreadsheet's row of column names is told by, made
+# into a table at build time (both builds), and the XML parser workbooks are
+# read with (natively; scripts/mingw-deps.sh builds it for mingw).
+check_pkg iso-codes
+check_pkg libexpat1-dev
 
 # apt-get, waiting while another package manager holds its lock (an install
 # in another terminal, the system's updater), for up to ten minutes.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the static libraries tovik-pack.exe reads packages with (SQLite,
-# zstd's decompressor, minizip's unzip) for x86_64-w64-mingw32, from Debian's
-# own source packages, into OUT (include/ and lib/). zlib for mingw is
+# zstd's decompressor, minizip's unzip) and workbooks with (expat) for
+# x86_64-w64-mingw32, from Debian's own source packages, into OUT (include/
+# and lib/). zlib for mingw is
 # Debian's libz-mingw-w64-dev. The sources are fetched through a private apt
 # configuration (the system's is left alone), at the versions of the native
 # -dev packages where the archive has their sources, else at the newest it
@@ -14,7 +15,7 @@ cc=x86_64-w64-mingw32-gcc-posix
 command -v "$cc" >/dev/null 2>&1 || cc=x86_64-w64-mingw32-gcc
 ar=x86_64-w64-mingw32-ar
 # The packages and the native -dev package whose version they follow.
-packages="sqlite3:libsqlite3-dev libzstd:libzstd-dev minizip:libminizip-dev"
+packages="sqlite3:libsqlite3-dev libzstd:libzstd-dev minizip:libminizip-dev expat:libexpat1-dev"
 # Small code, in sections the programs' link drops when unused: Tovik.scr
 # carries the readers for its settings dialog and is kept under 2 MB.
 flags="-Os -DNDEBUG -ffunction-sections -fdata-sections"
@@ -25,7 +26,7 @@ for p in $packages; do wanted="$wanted ${p%%:*}=$(native_version "${p#*:}")"; do
 wanted="$wanted flags=$flags"
 stamp="$out/stamp"
 if [ -f "$stamp" ] && [ -f "$out/lib/libsqlite3.a" ] && [ -f "$out/lib/libzstd.a" ] && [ -f "$out/lib/libminizip.a" ] &&
-  [ "$(cat "$stamp")" = "$wanted" ]; then
+  [ -f "$out/lib/libexpat.a" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
 
@@ -55,7 +56,7 @@ apt_private() {
   apt-get -q -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources.list.d" \
     -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o APT::Sandbox::User=root "$@"
 }
-echo "mingw-deps: fetching the sources of SQLite, zstd and minizip from Debian" >&2
+echo "mingw-deps: fetching the sources of SQLite, zstd, minizip and expat from Debian" >&2
 apt_private update >/dev/null
 
 # fetch NAME VERSION: the unpacked source of NAME in $work/src/NAME.
@@ -110,6 +111,21 @@ for f in unzip ioapi; do
 done
 "$ar" rcs "$out/lib/libminizip.a" "$work"/minizip/*.o
 cp "$minizip/unzip.h" "$minizip/ioapi.h" "$minizip/crypt.h" "$out/include/minizip/"
+
+# expat, for workbooks' XML: the parser alone, static, with its document
+# type support (which the reader refuses to use) and, on Windows, rand_s for
+# its hash salt.
+expat="$work/src/expat"
+[ -f "$expat/lib/xmlparse.c" ] || expat=$(dirname "$(dirname "$(find "$work/src/expat" -name xmlparse.c | head -n 1)")")
+mkdir -p "$work/expat"
+printf '%s\n' '#define BYTEORDER 1234' '#define HAVE_MEMMOVE 1' '#define XML_CONTEXT_BYTES 1024' \
+  '#define XML_DTD 1' '#define XML_GE 1' '#define XML_NS 1' >"$work/expat/expat_config.h"
+for f in xmlparse xmltok xmlrole; do
+  "$cc" $flags -DXML_STATIC -DHAVE_EXPAT_CONFIG_H -I"$work/expat" -I"$expat/lib" -c "$expat/lib/$f.c" \
+    -o "$work/expat/$f.o"
+done
+"$ar" rcs "$out/lib/libexpat.a" "$work"/expat/*.o
+cp "$expat/lib/expat.h" "$expat/lib/expat_external.h" "$out/include/"
 
 rm -rf "$work"
 echo "$wanted" >"$stamp"

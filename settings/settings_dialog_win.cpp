@@ -157,8 +157,8 @@ void CSettingsDlg::OnSelectedPack() {
   // Packs, and what learners make packs of: word lists, spreadsheets, decks.
   CFileDialog chooser(L"Select a Tovik\u2122 pack...", L"pac", initial,
                       OFN_HIDEREADONLY | OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                      L"Packs, word lists and decks (*.pac; *.csv; *.tsv; *.txt; *.apkg; *.colpkg)|"
-                      L"*.pac;*.csv;*.tsv;*.txt;*.apkg;*.colpkg|Packs (*.pac)|*.pac|All Files (*.*)|*.*||",
+                      L"Packs, word lists and decks (*.pac; *.csv; *.tsv; *.txt; *.xlsx; *.ods; *.apkg; *.colpkg)|"
+                      L"*.pac;*.csv;*.tsv;*.txt;*.xlsx;*.ods;*.apkg;*.colpkg|Packs (*.pac)|*.pac|All Files (*.*)|*.*||",
                       m_hWnd);
   if (chooser.DoModal() != IDOK) return;
 

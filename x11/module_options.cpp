@@ -21,9 +21,9 @@ const char* const kModuleUsage =
     "  (XSCREENSAVER_WINDOW or -window-id), on the root window (-root), or in a\n"
     "  window of its own (-window, the default; -geometry places it). The pack is\n"
     "  FILE, else the tovik.pack X resource, else the first line of\n"
-    "  ~/.config/tovik/tovik.conf, else the bundled sample; a word list or a deck\n"
-    "  (.csv, .tsv, .txt, .apkg, .colpkg) there is made into a pack in\n"
-    "  ~/.cache/tovik first. The logo is -logo FILE\n"
+    "  ~/.config/tovik/tovik.conf, else the bundled sample; a word list, a workbook\n"
+    "  or a deck (.csv, .tsv, .txt, .xlsx, .ods, .apkg, .colpkg) there is made into\n"
+    "  a pack in ~/.cache/tovik first. The logo is -logo FILE\n"
     "  (a .bmp), else the tovik.logo resource, else the bundled one. -install,\n"
     "  -visual and -fps are accepted, as daemons may pass them, and change nothing.\n"
     "  Ends on SIGTERM, SIGINT or SIGHUP; its own window also on Escape, q or Enter.\n";

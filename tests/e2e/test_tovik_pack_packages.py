@@ -247,10 +247,12 @@ class PackagesInBothBuilds(unittest.TestCase):
             ods = f.read()
         numbers = self.zipped({'Index/Document.iwa': b'\0\1', 'Metadata/Properties.plist': b''})
         xls = (b'\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1' + bytes(504) + 'Workbook'.encode('utf-16-le') + bytes(200))
-        workbook = ('This is a spreadsheet workbook; save it as CSV UTF-8 (File \u203a Save As) and give '
-                    'tovik-pack the .csv').encode()
-        cases = [('words.xlsx', xlsx, workbook), ('words.ods', ods, workbook), ('words.numbers', numbers, workbook),
-                 ('words.xls', xls, workbook), ('words.csv', xlsx, workbook),
+        # (An .xlsx and an .ods are read: these hold no sheet. The others are not.)
+        workbook = ('is a spreadsheet workbook tovik-pack does not read (.xls, .xlsb, .numbers); save it as CSV '
+                    'UTF-8 (File \u203a Save As) or as .xlsx and give tovik-pack that file').encode()
+        cases = [('words.xlsx', xlsx, b'holds no sheet'), ('words.ods', ods, b'holds no sheet'),
+                 ('words.numbers', numbers, workbook), ('words.xls', xls, workbook), ('words.csv', xlsx,
+                                                                                     b'holds no sheet'),
                  ('photos.zip', self.zipped({'a.jpg': b'x'}), b'is a zip archive, not a word list'),
                  ('program.txt', b'MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff' * 50, b'is not a word list')]
         for file, data, message in cases:

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"cr_before_the_end", "cat\tchat\r", {{"cat", "chat", ""}}},
         RowsCase{"empty_lines_skipped", "\n\ncat\tchat\n\r\n\ndog\tchien\n\n", {{"cat", "chat", ""}, {"dog", "chien", ""}}},
         RowsCase{"byte_order_mark", "\xEF\xBB\xBF" "cat\tchat\n", {{"cat", "chat", ""}}},
-        RowsCase{"empty_fields", "\ty\n\tx\t\n", {{"", "y", ""}, {"", "x", ""}}},
+        // (A list for the tool, which keeps a pair with an empty string.)
+        RowsCase{"empty_fields", "#title:t\n\ty\n\tx\t\n", {{"", "y", ""}, {"", "x", ""}}},
         RowsCase{"trailing_separator_at_the_end", "a\tb\t", {{"a", "b", ""}}},
         RowsCase{"blanks_kept", " cat \t chat\n", {{" cat ", " chat", ""}}},
         RowsCase{"quoted_separator", "\"a\tb\"\tc\n", {{"a\tb", "c", ""}}},
@@ -223,9 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WordListScanning, FindsFieldEndsWhereverTheyStand) {
   for (std::size_t n = 0; n <= 40; ++n) {
     const std::string a(n, 'a'), b = std::string(n / 2, 'b') + "é" + std::string(n - n / 2, 'b');
-    EXPECT_EQ(RowsOf(Parse(a + "x\t" + b + "\n" + b + "\t" + a + "y\r\nz\t" + a)),
-              (std::vector<Row>{{a + "x", b, ""}, {b, a + "y", ""}, {"z", a, ""}}))
-        << n;
+    std::vector<Row> rows{{a + "x", b, ""}, {b, a + "y", ""}, {"z", a, ""}};
+    if (n == 0) rows.pop_back();  // "z" over an empty String #2 is left out
+    EXPECT_EQ(RowsOf(Parse(a + "x\t" + b + "\n" + b + "\t" + a + "y\r\nz\t" + a)), rows) << n;
   }
 }
 
@@ -570,12 +571,17 @@ TEST(WordListSeparator, SeveralCharactersAreKeptAsGiven) {
 
 TEST(WordListThirdColumn, IsAPictureOnlyWhenItNamesOne) {
   // A part of speech is left out with one warning naming the column.
-  WordList list = ParseWith("chat,cat,noun\nmanger,to eat,verb\nchien,dog,chien.png\n", {});
-  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"chat", "cat", ""}, {"manger", "to eat", ""}, {"chien", "dog", "chien.png"}}));
+  WordList list = ParseWith("chat,cat,noun\nmanger,to eat,verb\n", {});
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"chat", "cat", ""}, {"manger", "to eat", ""}}));
   ASSERT_EQ(list.notes.warnings.size(), 1u);
   EXPECT_EQ(list.notes.warnings[0].what,
             "column 3 holds text, not names of pictures (such as \"noun\"), so it is left out; --fields 1,3 takes it "
             "as String #2, --fields 1,2,3 as the pictures");
+  // Where some of its cells name pictures, the column is not said to be left out.
+  list = ParseWith("chat,cat,noun\nmanger,to eat,verb\nchien,dog,chien.png\n", {});
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"chat", "cat", ""}, {"manger", "to eat", ""}, {"chien", "dog", "chien.png"}}));
+  EXPECT_EQ(WarningsOf(list), (std::vector<std::string>{"0: 2 cells of column 3, whose other cells name pictures, hold "
+                                                        "text (such as \"noun\"), left out"}));
   // --fields takes it; so does a list written for the tool (as dump writes it).
   WordListOptions options;
   options.fields = {1, 2, 3};
@@ -610,8 +616,8 @@ TEST(WordListWarnings, NameUnknownAndLateHeaderLinesAndEmptyStrings) {
                 "1: unknown header line \"#lable1:\", ignored; known: #title:, #label1:, #label2:, #min-time1:, "
                 "#min-time2:, #iterations-a:, #iterations-b:, #images:, #placement:, #separator:, #html:",
                 "6: the header line \"#title:\" comes after the first pair and is taken as a pair; move it to the top",
-                "7: String #1 is empty", "8: String #2 is empty"}));
-  EXPECT_EQ(list.rows.size(), 4u);
+                "0: 2 rows were left out: String #1 or String #2 is empty (or only blanks)"}));
+  EXPECT_EQ(list.rows.size(), 2u);
   EXPECT_FALSE(list.settings.label1);
 }
 
@@ -645,6 +651,90 @@ TEST(WordListAnkiExport, TakesThePictureFromAThirdColumnOrAnyField) {
   EXPECT_EQ(RowsOf(Parse(exported)), (std::vector<Row>{{"chat", "cat", "chat.gif"},
                                                        {"chien", "dog", "chien.png"},
                                                        {"oiseau", "bird", "oiseau.jpg"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Sheets laid out with more than the pairs, each as a small file byte for
+// byte, give the pairs by default, and say what was left out.
+struct LayoutCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Row> rows;
+  std::vector<std::string> warnings;  // parts of the warnings, in order
+  std::string separator = "comma";
+};
+
+class SheetLayouts : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(SheetLayouts, GiveThePairsALearnerExpects) {
+  const WordList list = ParseWith(GetParam().bytes, {});
+  EXPECT_EQ(RowsOf(list), GetParam().rows) << testing::PrintToString(WarningsOf(list));
+  EXPECT_EQ(list.notes.separator, GetParam().separator);
+  const std::vector<std::string> warnings = WarningsOf(list);
+  ASSERT_EQ(warnings.size(), GetParam().warnings.size()) << testing::PrintToString(warnings);
+  for (std::size_t k = 0; k < warnings.size(); ++k)
+    EXPECT_NE(warnings[k].find(GetParam().warnings[k]), std::string::npos) << warnings[k];
+}
+
+const std::vector<Row> kCatDog = {{"the cat", "le chat", ""}, {"the dog", "le chien", ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    WordList, SheetLayouts,
+    testing::Values(
+        // Excel's first line naming the separator.
+        LayoutCase{"excel_sep_line", "sep=;\r\nthe cat;le chat\r\nthe dog;le chien\r\n", kCatDog, {}, "semicolon"},
+        LayoutCase{"sep_line_with_a_mark", "\xEF\xBB\xBFsep=,\nthe cat,le chat\nthe dog,le chien\n", kCatDog, {}},
+        LayoutCase{"sep_line_tab", "sep=\t\nthe cat\tle chat\nthe dog\tle chien\n", kCatDog, {}, "tab"},
+        // An index column, under a header or without one.
+        LayoutCase{"index_under_a_header", "No.,English,French\n1,the cat,le chat\n2,the dog,le chien\n", kCatDog,
+                   {"column 1 numbers the rows (\"No.\"", "the first row (\"English\", \"French\") names the columns"}},
+        LayoutCase{"index_under_a_blank_header", ",English,French\n1,the cat,le chat\n2,the dog,le chien\n", kCatDog,
+                   {"column 1 numbers the rows", "names the columns"}},
+        LayoutCase{"index_numbers_only", "1,the cat,le chat\n2,the dog,le chien\n", kCatDog,
+                   {"column 1 numbers the rows (\"1\""}},
+        LayoutCase{"numbers_that_do_not_count_are_words", "1,one,un\n5,five,cinq\n",
+                   {{"1", "one", ""}, {"5", "five", ""}}, {"column 3 holds text"}},
+        LayoutCase{"two_columns_of_numbers_are_pairs", "1,un\n2,deux\n", {{"1", "un", ""}, {"2", "deux", ""}}, {}},
+        // (as a sheet's cells give them, every row with its third column)
+        LayoutCase{"numbers_over_an_empty_third_column_are_pairs", "1,un,\n2,deux,\n",
+                   {{"1", "un", ""}, {"2", "deux", ""}}, {}},
+        // A part of speech in column B, by its values or its header.
+        LayoutCase{"part_of_speech_values", "the cat,noun,le chat\nto run,verb,courir\nbig,adj.,grand\n",
+                   {{"the cat", "le chat", ""}, {"to run", "courir", ""}, {"big", "grand", ""}},
+                   {"column 2 holds parts of speech (\"noun\""}},
+        LayoutCase{"part_of_speech_header", "English,Part of speech,French\nthe cat,n,le chat\nthe dog,n,le chien\n",
+                   kCatDog, {"column 2 holds parts of speech", "(\"English\", \"French\") names the columns"}},
+        LayoutCase{"index_and_part_of_speech", "Nr,English,Type,French\n1,the cat,noun,le chat\n2,the dog,noun,le chien\n",
+                   kCatDog, {"column 1 numbers the rows", "column 3 holds parts of speech", "names the columns"}},
+        LayoutCase{"a_word_that_is_a_part_of_speech_is_a_pair", "noun,nom\nverb,verbe\n",
+                   {{"noun", "nom", ""}, {"verb", "verbe", ""}}, {}},
+        // Blank cells: such a row is left out, counted once.
+        LayoutCase{"blank_cells", "the cat,le chat\n,le lapin\nthe bird,\nthe dog,le chien\n", kCatDog,
+                   {"2 rows were left out: String #1 or String #2 is empty"}},
+        LayoutCase{"nbsp_and_blanks_are_empty",
+                   "the cat,le chat\nthe fox,&nbsp;\nthe owl,\xC2\xA0 \n\"  \",le loup\nthe dog,le chien\n", kCatDog,
+                   {"3 rows were left out"}},
+        // Classic Mac line ends, with a line break (LF) in a quoted cell.
+        LayoutCase{"cr_only_with_a_multi_line_cell", "the cat,\"le chat\nle matou\"\rthe dog,le chien\r",
+                   {{"the cat", "le chat\nle matou", ""}, {"the dog", "le chien", ""}}, {}},
+        LayoutCase{"cr_only_with_a_cr_in_a_cell", "the cat,\"le chat\rle matou\"\rthe dog,le chien\r",
+                   {{"the cat", "le chat\nle matou", ""}, {"the dog", "le chien", ""}}, {}},
+        // Pictures under a header "Picture", beside a "Picture word".
+        LayoutCase{"picture_word_and_picture", "English,Picture word,Picture\nsun,Sonne,sun.png\nmoon,Mond,moon\n",
+                   {{"sun", "Sonne", "sun.png"}, {"moon", "Mond", "moon"}}, {"names the columns"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordListRaggedRows, AreRefusedOnTheirOwnLine) {
+  for (const char* text : {"the cat,le chat\nthe dog,le chien\nthe bird\n", "a;b\nc;d\ne\nf;g\n"}) {
+    WordList list;
+    InputProblem problem;
+    ASSERT_FALSE(ParseWordList(text, list, problem));
+    EXPECT_EQ(problem.line, 3) << text;
+    EXPECT_NE(problem.what.find("a row with one column"), std::string::npos) << problem.what;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "material/material_files.h"
 #include "material/pack_making.h"
 #include "material/text_encoding.h"
+#include "material/workbook.h"
 #include "platform/clock.h"
 #include "settings/image_settings.h"
 #include "settings/number_field.h"
@@ -182,7 +183,12 @@ class Commands {
     if (c_.files.ReadAll(path, content, nullptr) != FileCause::none) return std::nullopt;
     std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
     const InputKind kind = KindOfInput(bytes);
-    if (kind == InputKind::workbook) return Fail(command_.file, kWorkbookMessage);
+    if (kind == InputKind::workbook)
+      return Fail(command_.file, IsReadableWorkbook(bytes)
+                                     ? "is a spreadsheet workbook, not a pack; make a pack of it with:\n  tovik-pack "
+                                       "create \"" + command_.file + "\" -o \"" + PackNameFor(command_.file) +
+                                           "\" [--sheet NAME]"
+                                     : std::string(kUnreadWorkbookMessage));
     if (kind != InputKind::ankiPackage) return std::nullopt;
     AnkiPairs package;
     std::string why;

@@ -10,7 +10,7 @@ const char* const kToolUsage =
     "usage: tovik-pack create INPUT -o PACK [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
     "                         [--min-time1 N] [--min-time2 N] [--iterations-a N] [--iterations-b N]\n"
     "                         [--images on|off] [--placement inRunA|inRunB|always]\n"
-    "                         [--separator SEP] [--fields A,B[,C]] [--header-row]\n"
+    "                         [--separator SEP] [--fields A,B[,C]] [--header-row] [--sheet NAME]\n"
     "                         [--furigana kanji|reading|both] [--media DIR] [--image-size WxH]\n"
     "                         [--deck NAME] [--tag TAG]... [--all]\n"
     "       tovik-pack FILE       (a word list or package: makes FILE's name .pac beside it)\n"
@@ -38,7 +38,8 @@ const char* const kToolHelp =
     "      alone. Fields in double quotes may hold the separator, line breaks and\n"
     "      doubled quotes (\"\"). Blank rows are skipped; a first row of column\n"
     "      names (languages, Word/Meaning, ...) is left out and gives the labels.\n"
-    "      A workbook (.xlsx, .ods, .xls, .numbers) must be saved as CSV first.\n"
+    "      A workbook (.xlsx, .ods) is read the same way, its first sheet or the\n"
+    "      one --sheet names; .xls and .numbers must be saved as CSV first.\n"
     "      Header lines at the top:\n"
     "        #separator:Tab|Comma|Semicolon|Pipe|Space or one character\n"
     "        #html:true|false   (true: fields are shown as Anki shows a card)\n"
@@ -101,6 +102,7 @@ const char* const kToolHelp =
     "                         counted from 1 after the left-out columns [1,2,3], or\n"
     "                         their names (a first row's, or a package's fields)\n"
     "  --header-row           the first row names the columns: leave it out\n"
+    "  --sheet NAME           a workbook's sheet [the first]\n"
     "  --furigana kanji|reading|both\n"
     "                         what furigana show: 漢字, かんじ or 漢字(かんじ) [both]\n"
     "  --media DIR            the folder of the pictures (Anki's collection.media)\n"
@@ -190,6 +192,12 @@ bool SetFields(ToolCommand& c, const std::string& value, std::string& problem) {
   return ParseFields(value, c.list.fields, c.list.fieldNames, problem);
 }
 
+bool SetSheet(ToolCommand& c, const std::string& value, std::string& problem) {
+  c.list.sheet = value;
+  problem = "needs the name of a sheet";
+  return !value.empty();
+}
+
 bool SetHeaderRow(ToolCommand& c, const std::string&, std::string&) {
   c.list.headerRow = true;
   return true;
@@ -244,6 +252,7 @@ constexpr OptionRow kOptions[] = {
     {"--separator", "", kCreate, true, SetSeparator},
     {"--fields", "", kCreate, true, SetFields},
     {"--header-row", "", kCreate, false, SetHeaderRow},
+    {"--sheet", "", kCreate, true, SetSheet},
     {"--furigana", "", kCreate, true, SetFurigana},
     {"--media", "", kCreate, true, SetMedia},
     {"--image-size", "", kCreate, true, SetImageSize},
