@@ -622,7 +622,7 @@ class Parser {
       second = static_cast<std::size_t>(options_.fields[1] - 1);
       imageColumn = options_.fields.size() > 2 ? static_cast<std::size_t>(options_.fields[2] - 1) : npos;
     }
-    if (!fieldsGiven && !forTool_ && !html_) SheetLayout(first, second, imageColumn);
+    if (!fieldsGiven && !fromDump_ && !html_) SheetLayout(first, second, imageColumn);
     const std::size_t needed = std::max(first, second) + 1;
     wanted_ = std::max(needed, imageColumn == npos ? 0 : imageColumn + 1);
     // The third column is pictures when --fields says so, in a list written
@@ -708,7 +708,7 @@ class Parser {
       }
       // A card with nothing on a side is left out, as a package leaves it out;
       // a list for the tool keeps it, as the pack it was dumped from did.
-      if (!forTool_ && (IsBlankCell(row.string1) || IsBlankCell(row.string2))) {
+      if (!fromDump_ && (IsBlankCell(row.string1) || IsBlankCell(row.string2))) {
         ++emptyCells;
         continue;
       }
