@@ -20,18 +20,22 @@ class MedianRunReporter final : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
-      std::vector<double>& kept = all_[run.run_name.function_name];
-      kept.push_back(run.GetAdjustedRealTime());
-      std::vector<double> sorted = kept;
-      std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-      seconds[run.run_name.function_name] = sorted[sorted.size() / 2];
+      const std::string& name = run.run_name.function_name;
+      seconds[name] = Median(runs_[name], run.GetAdjustedRealTime());
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds;  // benchmark name -> median run, in the benchmark's time unit
+  // Benchmark name -> its median run (real time), in the benchmark's time unit.
+  std::map<std::string, double> seconds;
 
  private:
-  std::map<std::string, std::vector<double>> all_;
+  static double Median(std::vector<double>& kept, double value) {
+    kept.push_back(value);
+    std::vector<double> sorted = kept;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+  std::map<std::string, std::vector<double>> runs_;
 };
 
 // benchmark::Initialize with the repetitions of every benchmark interleaved
