@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-#include "bench/fastest_run_reporter.h"
+#include "bench/median_run_reporter.h"
 #include "pack/pack_doc.h"
 #include "pack/pack_session.h"
 
@@ -100,10 +100,8 @@ void BM_WritePack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_packBytes.size()));
 }
 
-// Each side of a ratio is measured in several runs and the fastest is kept:
-// other programs on the machine and the disk's flushes only ever add time,
-// so one run alone swings a ratio by a fifth or more.
-constexpr int kRuns = 5;
+// Each side of a ratio: kRatioRuns interleaved runs, the median kept.
+constexpr int kRuns = kRatioRuns;
 BENCHMARK(BM_ReadFileIntoMemory)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
 BENCHMARK(BM_ReadAndCheckPack)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
 BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
@@ -113,9 +111,9 @@ BENCHMARK(BM_WritePack)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetition
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeInterleaved(&argc, argv);
   MakePack();
-  FastestRunReporter reporter;
+  MedianRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::filesystem::remove_all(g_folder);
 
@@ -128,7 +126,7 @@ int main(int argc, char** argv) {
       {"read and check / read into memory", "BM_ReadAndCheckPack", "BM_ReadFileIntoMemory"},
       {"write pack / write the same bytes", "BM_WritePack", "BM_WriteBytes"},
   };
-  std::printf("\npack of %d pairs, %zu bytes; the fastest of %d runs each\n", kPairs, g_packBytes.size(), kRuns);
+  std::printf("\npack of %d pairs, %zu bytes; the median of %d interleaved runs each\n", kPairs, g_packBytes.size(), kRuns);
   bool within = true;
   for (const Ratio& r : ratios) {
     auto measured = reporter.seconds.find(r.measured);

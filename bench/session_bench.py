@@ -2,10 +2,11 @@
 each printed with its bound:
   start-up      process start -> first paint of the session window, beside a
                 minimal full-screen Win32 program (ratio); first paint -> title line
-  running       CPU time of the program and Wine's processes for it (the
-                wineserver included) over 60 s of timed pairs after the title,
-                and during the title phases, counted per process present in
-                both samples
+  running       CPU time over 60 s of timed pairs after the title, and during
+                the title phases, in rounds that alternate with the baseline
+                program idling in the same prefix: Tovik.scr's own plus its
+                share of the wineserver, and the whole prefix beyond the
+                baseline's, each process's part printed
   largest pack  32767 pairs against 2: session start-up, dialog start-up, peak memory
   executable    the size of Tovik.scr
 Run by scripts/bench.sh inside scripts/with-wine-env."""
@@ -110,33 +111,42 @@ def wine_pids():
 
 
 def cpu_sample():
-    """The CPU ticks of each process of the prefix so far, keyed by its id and
-    start time (so that a reused id is never taken for the same process), with
-    its name."""
+    """The CPU time of each process of the prefix so far, in seconds, keyed by
+    its id and start time (so that a reused id is never taken for the same
+    process), with its name. The scheduler's own count (nanoseconds) where
+    the kernel keeps it, else the clock ticks of /proc/PID/stat."""
     sample = {}
     for pid in wine_pids():
         try:
             with open('/proc/%d/stat' % pid) as f:
                 head, rest = f.read().rsplit(')', 1)
+            fields = rest.split()
+            try:
+                with open('/proc/%d/schedstat' % pid) as f:
+                    seconds = int(f.read().split()[0]) / 1e9
+            except (OSError, ValueError, IndexError):
+                seconds = (int(fields[11]) + int(fields[12])) / TICK
         except OSError:
             continue  # ended meanwhile
-        fields = rest.split()
-        sample[(pid, int(fields[19]))] = (int(fields[11]) + int(fields[12]), head.split('(', 1)[1])
+        sample[(pid, int(fields[19]))] = (seconds, head.split('(', 1)[1])
     return sample
 
 
 def cpu_between(before, after):
-    """CPU seconds the processes present in both samples spent between them,
-    and their names. A process that started or ended between the samples is
-    left out: its share cannot be told."""
-    ticks, names = 0, []
+    """CPU seconds by process name that the processes present in both samples
+    spent between them. A process that started or ended between the samples
+    is left out: its share cannot be told."""
+    by_name = {}
     for key, (spent, name) in after.items():
         if key in before:
-            ticks += spent - before[key][0]
-            names.append(name)
-    if not any(name.startswith('wineserver') for name in names):
-        raise RuntimeError('the wineserver is not among the processes sampled: %s' % names)
-    return ticks / TICK, names
+            by_name[name] = by_name.get(name, 0.0) + spent - before[key][0]
+    if not any(name.startswith('wineserver') for name in by_name):
+        raise RuntimeError('the wineserver is not among the processes sampled: %s' % sorted(by_name))
+    return by_name
+
+
+def wineserver(by_name):
+    return sum(seconds for name, seconds in by_name.items() if name.startswith('wineserver'))
 
 
 def peak_memory_kib(pid):
@@ -217,18 +227,66 @@ def start_up(screen, folder):
     return statistics.median(tovik), statistics.median(baseline), max(titles)
 
 
+RUNNING_ROUNDS = int(os.environ.get('BENCH_RUNNING_ROUNDS', '4'))
+TITLE_SECONDS = 8.5  # the two title phases of a session
+
+
 def running_cost(screen, folder):
-    process, _, _ = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder)
-    time.sleep(0.5)
-    start = cpu_sample()
-    time.sleep(8.5)  # the two title phases
-    after_title = cpu_sample()
-    time.sleep(CPU_SECONDS)
-    after_pairs = cpu_sample()
-    end(process)
-    during_title, _ = cpu_between(start, after_title)
-    running, names = cpu_between(after_title, after_pairs)
-    return during_title / 8.5 * 100, running / CPU_SECONDS * 100, names
+    """The session's CPU after its title, sampled in rounds that alternate with
+    the baseline program idling in the same prefix for the same time, so
+    that Wine's own services (its driver host, the wineserver), busy or quiet
+    as the machine makes them, weigh the same on both sides. Returns, as %
+    of one core and the median over the rounds: Tovik.scr's own time plus
+    its share of the wineserver (the wineserver's time beyond the
+    baseline's round), the whole prefix's time beyond the baseline's round,
+    the same two figures during the title phases, and the mean time of each
+    process on each side."""
+    seconds = CPU_SECONDS / RUNNING_ROUNDS
+    own, beyond, title_own, title_beyond = [], [], [], []
+    sides = {'session': {}, 'baseline': {}}
+
+    def measure(command, wait):
+        process, _, _ = time_first_paint(screen, command, folder)
+        time.sleep(0.5)
+        first = cpu_sample()
+        time.sleep(wait)
+        second = cpu_sample()
+        time.sleep(seconds)
+        third = cpu_sample()
+        end(process)
+        return cpu_between(first, second), cpu_between(second, third)
+
+    def add(side, by_name):
+        for name, spent in by_name.items():
+            sides[side][name] = sides[side].get(name, 0.0) + spent / seconds / RUNNING_ROUNDS * 100
+
+    for _ in range(RUNNING_ROUNDS):
+        title, pairs = measure([os.path.join(folder, 'Tovik.scr'), '/s'], TITLE_SECONDS)
+        base_title, base = measure([BASELINE], TITLE_SECONDS)
+        add('session', pairs)
+        add('baseline', base)
+        for spent, idle, span, mine, whole in ((pairs, base, seconds, own, beyond),
+                                               (title, base_title, TITLE_SECONDS, title_own, title_beyond)):
+            share = max(0.0, wineserver(spent) - wineserver(idle))
+            mine.append((spent.get('Tovik.scr', 0.0) + share) / span * 100)
+            # A difference below zero is the machine's noise: it counts as none.
+            whole.append(max(0.0, sum(spent.values()) - sum(idle.values())) / span * 100)
+    median = statistics.median
+    return median(own), median(beyond), median(title_own), median(title_beyond), sides
+
+
+def report_running(what, folder, screen, with_title):
+    own, beyond, title_own, title_beyond, sides = running_cost(screen, folder)
+    report('running: %s, Tovik.scr and its wineserver share, %% of a core' % what, own, 1.0, '%')
+    report('running: %s, the prefix beyond the idle baseline, %% of a core' % what, beyond, 1.0, '%')
+    if with_title:
+        report('running: the title phases, Tovik.scr and its wineserver share', title_own, 5.0, '%')
+        report('running: the title phases, the prefix beyond the idle baseline', title_beyond, 5.0, '%')
+    names = sorted(set(sides['session']) | set(sides['baseline']))
+    print('    (%% of a core, session / idle baseline, mean of %d alternating rounds of %.0f s: %s)'
+          % (RUNNING_ROUNDS, CPU_SECONDS / RUNNING_ROUNDS,
+             ', '.join('%s %.2f / %.2f' % (name, sides['session'].get(name, 0.0), sides['baseline'].get(name, 0.0))
+                       for name in names)))
 
 
 def session_memory(screen, folder):
@@ -271,14 +329,10 @@ def main():
     drawn = max(title_after_paint(small, 'Benchmark pack') for _ in range(ROUNDS))
     report('start-up: title line drawn after the first paint (slowest run)', drawn, 350, ' ms')
 
-    title_cpu, running_cpu, names = running_cost(screen, small)
-    report('running: CPU over %d s of timed pairs, %% of one core' % CPU_SECONDS, running_cpu, 1.0, '%')
-    report('running: CPU during the title phases, % of one core', title_cpu, 5.0, '%')
-    print('    (processes counted: %s)' % ', '.join(sorted(names)))
+    report_running('%d s of timed pairs' % CPU_SECONDS, small, screen, True)
     cjk, _ = make_folder(2)
     make_pack(cjk, 200, cjk=True)  # over the folder's pack, which Tovik.ini names
-    _, cjk_cpu, _ = running_cost(screen, cjk)
-    report('running: CPU over %d s of CJK pairs (fallback faces), %% of one core' % CPU_SECONDS, cjk_cpu, 1.0, '%')
+    report_running('%d s of CJK pairs (fallback faces)' % CPU_SECONDS, cjk, screen, False)
     shutil.rmtree(cjk, ignore_errors=True)
 
     small_paints, large_paints, small_kib, large_kib = [], [], [], []

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/fastest_run_reporter.h"
+#include "bench/median_run_reporter.h"
 #include "tests/support/picture_files.h"
 #include "material/pack_build.h"
 #include "tools/tovik_pack/pack_dump.h"
@@ -206,10 +206,8 @@ void BM_ConvertPhoto(benchmark::State& state) {
   state.counters["photo_bytes"] = static_cast<double>(photo.size());
 }
 
-// Each side of a ratio is measured in several runs and the fastest is kept:
-// other programs on the machine and the disk's flushes only ever add time,
-// so one run alone swings a ratio by a fifth or more.
-constexpr int kRuns = 5;
+// Each side of a ratio: kRatioRuns interleaved runs, the median kept.
+constexpr int kRuns = kRatioRuns;
 BENCHMARK(BM_Create)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
 BENCHMARK(BM_ReadWordsWritePack)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
 BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
@@ -225,15 +223,15 @@ BENCHMARK(BM_ConvertPhoto)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  FastestRunReporter reporter;
+  InitializeInterleaved(&argc, argv);
+  MedianRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   int status = 0;
   auto ratio = [&](const char* what, const std::string& tool, const std::string& base, const char* against,
                    double bound) {
     if (!reporter.seconds.count(tool) || !reporter.seconds.count(base)) return;
     double r = reporter.seconds[tool] / reporter.seconds[base];
-    std::printf("%s: %.2f x %s (%.2f ms / %.2f ms, fastest of %d runs each; bound <= %.0f)%s\n", what, r, against,
+    std::printf("%s: %.2f x %s (%.2f ms / %.2f ms, median of %d interleaved runs each; bound <= %.0f)%s\n", what, r, against,
                 reporter.seconds[tool], reporter.seconds[base], kRuns, bound,
                 r <= bound ? "" : "  OVER THE BOUND");
     if (r > bound) status = 1;
@@ -250,7 +248,7 @@ int main(int argc, char** argv) {
     const double ms = reporter.seconds["BM_ConvertPhoto"];  // in the unit of the benchmark, ms
     const bool over = ms > kEarlierPhotoMs * kPhotoBound;
     std::printf("converting a picture (a 4000 x 3000 JPEG photo to a 320 x 240 bitmap beside the pack): %.0f ms per "
-                "picture, %.2f x the earlier %.0f ms (fastest of 3 runs; bound <= %.1f)%s\n",
+                "picture, %.2f x the earlier %.0f ms (median of 3 runs; bound <= %.1f)%s\n",
                 ms, ms / kEarlierPhotoMs, kEarlierPhotoMs, kPhotoBound, over ? "  OVER THE BOUND" : "");
     if (over) status = 1;
   }

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +30,10 @@ namespace {
 constexpr double kTimeBound = 3.0;    // create / the sqlite3 shell
 constexpr double kMemoryBound = 3.0;  // memory above the program's own / the input's size
 constexpr int kNotes = 20000;
-constexpr int kRuns = 5;
+// Each whole-process side of a ratio runs kRuns times, alternating with the
+// other side, and the medians are compared: both sides then meet the same
+// machine, and two runs of the benchmark agree within a tenth of the bound.
+constexpr int kRuns = 15;
 
 struct Run {
   double seconds = 0;
@@ -61,13 +65,19 @@ Run Spawn(const std::vector<std::string>& argv) {
   return run;
 }
 
-Run Fastest(const std::vector<std::string>& argv) {
-  Run best;
+Run Median(std::vector<Run> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
+
+// The two commands run one after the other kRuns times; each one's median run.
+std::pair<Run, Run> Alternating(const std::vector<std::string>& first, const std::vector<std::string>& second) {
+  std::vector<Run> a, b;
   for (int k = 0; k < kRuns; ++k) {
-    Run run = Spawn(argv);
-    if (k == 0 || run.seconds < best.seconds) best = run;
+    a.push_back(Spawn(first));
+    b.push_back(Spawn(second));
   }
-  return best;
+  return {Median(a), Median(b)};
 }
 
 bool Check(const char* what, double value, double bound) {
@@ -118,18 +128,19 @@ int main() {
     std::fprintf(stderr, "the package maker failed\n");
     return 2;
   }
-  const Run own = Fastest({tool, "--help"});
-  const Run shell = Fastest({"sqlite3", (dir / "collection.db").string(),
-                             "SELECT n.flds, n.tags, c.ord, c.did, c.queue FROM notes AS n JOIN cards AS c "
-                             "ON c.nid = n.id ORDER BY n.id, c.ord"});
-  std::printf("the sqlite3 shell reading the collection's notes and cards: %.1f ms\n", shell.seconds * 1000);
+  const Run own = Median({Spawn({tool, "--help"}), Spawn({tool, "--help"}), Spawn({tool, "--help"})});
+  const std::vector<std::string> shellCommand = {"sqlite3", (dir / "collection.db").string(),
+                                                 "SELECT n.flds, n.tags, c.ord, c.did, c.queue FROM notes AS n JOIN "
+                                                 "cards AS c ON c.nid = n.id ORDER BY n.id, c.ord"};
   // The text-only packages: the time against the shell's; their memory is
   // shown against the package and the pack, which the file work holds three
   // times over (the pack's records, its bytes, the safe rewrite's copy).
   for (const char* generation : {"anki21", "anki21b"}) {
     const std::string package = (dir / (std::string(generation) + ".apkg")).string();
     const double size = static_cast<double>(std::filesystem::file_size(package));
-    const Run create = Fastest({tool, "create", package, "-o", (dir / "out.pac").string()});
+    const auto [create, shell] = Alternating({tool, "create", package, "-o", (dir / "out.pac").string()}, shellCommand);
+    std::printf("the sqlite3 shell reading the collection's notes and cards: %.1f ms (median of %d runs, alternating "
+                "with create)\n", shell.seconds * 1000, kRuns);
     if (create.status != 0) {
       std::fprintf(stderr, "create of %s failed\n", package.c_str());
       return 2;

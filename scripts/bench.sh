@@ -16,16 +16,23 @@ cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/windows -j "$jobs"
 
-status=0
+# Each program prints its figures with their bounds and marks those over;
+# the last line names the programs that had one.
+over=""
 for bench in build/bench/bench/*_bench; do
   [ -x "$bench" ] || continue
   printf '\n=== %s ===\n' "${bench##*/}"
-  "$bench" || status=1
+  "$bench" || over="$over ${bench##*/}"
 done
 
 printf '\n=== the X11 module on a virtual display ===\n'
-python3 "$root/bench/module_bench.py" || status=1
+python3 "$root/bench/module_bench.py" || over="$over module_bench.py"
 
 printf '\n=== whole program under Wine ===\n'
-"$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/session_bench.py" || status=1
-exit $status
+"$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/session_bench.py" || over="$over session_bench.py"
+if [ -n "$over" ]; then
+  printf '\nmake bench: a figure over its bound in:%s (marked OVER in its output above)\n' "$over"
+  exit 1
+fi
+printf '\nmake bench: every figure within its bound\n'
+
