@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     double ratio = measured->second / baseline->second;
     bool ok = ratio <= kBound;
     within = within && ok;
-    std::printf("%-36s %5.2f  (bound %.1f) %s\n", r.what, ratio, kBound, ok ? "ok" : "EXCEEDED");
+    std::printf("%-36s %5.2f  (bound %.1f) %s\n", r.what, ratio, kBound, ok ? "ok" : "OVER");
   }
 #ifndef NDEBUG
   std::printf("note: a debug build; measure a Release build\n");
