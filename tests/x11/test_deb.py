@@ -77,7 +77,7 @@ class PackageFile(unittest.TestCase):
             return subprocess.run(['dpkg-deb', '-f', self.deb, name], check=True, capture_output=True,
                                   text=True).stdout.strip()
         depends = field('Depends')
-        for library in ('libc6', 'libx11-6', 'libxft2', 'libpango-1.0-0', 'libsqlite3-0', 'libstdc++6'):
+        for library in ('libc6', 'libx11-6', 'libexpat1', 'libpango-1.0-0', 'libsqlite3-0', 'libstdc++6'):
             self.assertRegex(depends, r'(^|, )%s( \(|,|$)' % re.escape(library))
         recommends = re.split(r'[ ,|]+', field('Recommends'))
         fonts = readme_fonts()
