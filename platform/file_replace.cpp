@@ -94,12 +94,31 @@ class Rewrite {
   }
 
   // Writes the content over the file itself, through the exclusive handle; a
-  // whole-file write then cuts off the old bytes past its end.
-  WriteOutcome& InPlace(WriteOutcome& outcome, const Bytes& content, Bytes&) {
-    if (!WriteAll(RewriteStep::writeInPlace, content)) return Failed(outcome);
-    if (mode_ == RewriteMode::wholeFile && !system_.CutFile(content.size())) return Failed(outcome);
-    if (!Step(RewriteStep::flushInPlace, [&] { return system_.FlushFile(); })) return Failed(outcome);
+  // whole-file write then cuts off the old bytes past its end. The old bytes
+  // are kept meanwhile: a step that fails puts them back, so a failure
+  // leaves the file as it was.
+  WriteOutcome& InPlace(WriteOutcome& outcome, const Bytes& content, Bytes& old) {
+    if (mode_ == RewriteMode::wholeFile && !Read(old)) return Failed(outcome);
+    if (WriteAll(RewriteStep::writeInPlace, content) &&
+        (mode_ == RewriteMode::overlay ||
+         Step(RewriteStep::cutInPlace, [&] { return system_.CutFile(content.size()); })) &&
+        Step(RewriteStep::flushInPlace, [&] { return system_.FlushFile(); }))
+      return outcome;
+    outcome.writeCause = system_.Cause();
+    PutBack(old);
     return outcome;
+  }
+
+  // The old bytes written back over the file, its old length and flushed;
+  // no fault applies to these writes, which undo a failed step.
+  void PutBack(const Bytes& old) {
+    for (std::size_t done = 0; done < old.size();) {
+      std::size_t wrote = 0;
+      if (!system_.WriteFile(done, old.data() + done, std::min(old.size() - done, kWriteChunk), wrote) || wrote == 0)
+        return;
+      done += wrote;
+    }
+    if (system_.CutFile(old.size())) system_.FlushFile();
   }
 
   RewriteSystem& system_;
