@@ -281,7 +281,9 @@ TEST_F(PackFiles, FailingAnyStepOfARewriteLeavesThePackAsItWas) {
   for (const Case& c : cases) {
     DeleteFileW(Wide(second).c_str());
     TempDir::Write(path, old);
-    if (c.hardLink) ASSERT_TRUE(CreateHardLinkW(Wide(second).c_str(), Wide(path).c_str(), nullptr));
+    if (c.hardLink) {
+      ASSERT_TRUE(CreateHardLinkW(Wide(second).c_str(), Wide(path).c_str(), nullptr));
+    }
     const std::vector<std::string> files = FilesIn(dir.path());
     std::set<RewriteStep> failedSteps;
     for (int failAt = 0;; ++failAt) {
@@ -296,7 +298,9 @@ TEST_F(PackFiles, FailingAnyStepOfARewriteLeavesThePackAsItWas) {
         std::string expected(content.begin(), content.end());
         if (c.mode == RewriteMode::overlay) expected += old.substr(content.size());
         EXPECT_EQ(Content(), expected) << c.name;
-        if (c.hardLink) EXPECT_EQ(TempDir::Read(second), expected) << c.name;
+        if (c.hardLink) {
+          EXPECT_EQ(TempDir::Read(second), expected) << c.name;
+        }
         break;
       }
       EXPECT_FALSE(outcome.ok()) << c.name << ", step " << failAt;
