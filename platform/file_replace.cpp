@@ -10,6 +10,20 @@ namespace {
 
 constexpr std::size_t kWriteChunk = 1 << 16;
 
+// The temporary files beside the system's file that no running rewrite
+// holds (what killed rewrites left): removed, or their names listed.
+std::vector<std::string> Leftovers(RewriteSystem& system, bool remove) {
+  std::vector<std::string> found;
+  const std::u16string file = system.FileName();
+  for (const std::u16string& name : system.NamesBeside()) {
+    if (!IsTemporaryNameFor(name, file)) continue;
+    if (remove) system.RemoveUnheld(name);
+    else if (system.Unheld(name)) found.push_back(system.Utf8Name(name));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 class Rewrite {
  public:
   Rewrite(RewriteSystem& system, const RewriteFault& fault, RewriteMode mode)
@@ -32,7 +46,7 @@ class Rewrite {
       if (!system_.LinkCount(links)) return Failed(outcome);
       if (mode_ == RewriteMode::overlay && !Read(old)) return Failed(outcome);
     }
-    system_.Leftovers(true);
+    Leftovers(system_, true);
     // More than one link: a new file would leave the others on the old content.
     if (exists && links > 1) return InPlace(outcome, content, old);
     bool closedFolder = false;
@@ -157,7 +171,7 @@ WriteOutcome RewriteFileUtf8(const std::string& path, const Bytes& content, cons
 }
 
 std::vector<std::string> LeftoverTemporaries(const std::string& path) {
-  return RewriteSystemFor(path, PathForm::ansi)->Leftovers(false);
+  return Leftovers(*RewriteSystemFor(path, PathForm::ansi), false);
 }
 
 FileRewriter& RealFileRewriter() {

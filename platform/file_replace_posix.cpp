@@ -13,8 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "platform/file_replace.h"
 #include "platform/file_replace_system.h"
 
@@ -134,28 +132,32 @@ class PosixRewrite final : public RewriteSystem {
     return true;
   }
 
-  std::vector<std::string> Leftovers(bool remove) override {
-    std::vector<std::string> found;
+  std::u16string FileName() const override { return Units(name_); }
+
+  std::vector<std::u16string> NamesBeside() override {
+    std::vector<std::u16string> names;
     DIR* dir = ::opendir(folder_.empty() ? "." : folder_.c_str());
-    if (!dir) return found;
-    const std::u16string name = Units(name_);
-    while (dirent* entry = ::readdir(dir)) {
-      if (!IsTemporaryNameFor(Units(entry->d_name), name)) continue;
-      std::string path = folder_ + entry->d_name;
-      int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) continue;
-      struct stat st{};
-      // A lock taken here means no running rewrite holds the file.
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        if (!remove) found.push_back(entry->d_name);
-        else ::unlink(path.c_str());
-      }
-      ::close(fd);
-    }
+    if (!dir) return names;
+    while (dirent* entry = ::readdir(dir)) names.push_back(Units(entry->d_name));
     ::closedir(dir);
-    std::sort(found.begin(), found.end());
-    return found;
+    return names;
   }
+
+  bool Unheld(const std::u16string& name) override {
+    int fd = OpenUnheld(folder_ + Bytes8(name));
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }
+  void RemoveUnheld(const std::u16string& name) override {
+    // Removed under the lock, so that no rewrite takes it meanwhile.
+    const std::string path = folder_ + Bytes8(name);
+    int fd = OpenUnheld(path);
+    if (fd < 0) return;
+    ::unlink(path.c_str());
+    ::close(fd);
+  }
+  std::string Utf8Name(const std::u16string& name) const override { return Bytes8(name); }
 
   void Fail() override {
     refused_ = FileCause::none;
@@ -169,6 +171,17 @@ class PosixRewrite final : public RewriteSystem {
   }
 
  private:
+  // The plain file at path opened and locked, when no running rewrite holds
+  // it (a lock taken here says so); -1 otherwise.
+  static int OpenUnheld(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    ::close(fd);
+    return -1;
+  }
+
   static bool Write(int fd, std::size_t offset, const unsigned char* data, std::size_t size, std::size_t& wrote) {
     ssize_t n = 0;
     do n = ::pwrite(fd, data, size, static_cast<off_t>(offset));

@@ -46,9 +46,16 @@ class RewriteSystem {
   virtual bool Replace() = 0;
 
   // --- Leftovers of killed rewrites ---
-  // The names (UTF-8) of the temporary files beside the file that no running
-  // rewrite holds; with remove, they are removed instead of listed.
-  virtual std::vector<std::string> Leftovers(bool remove) = 0;
+  // The file's own name, and the names of what lies beside it, in the
+  // name scheme's units (file_replace.h).
+  virtual std::u16string FileName() const = 0;
+  virtual std::vector<std::u16string> NamesBeside() = 0;
+  // Whether no running rewrite holds the file of that name beside it; and
+  // its removal, unless one does.
+  virtual bool Unheld(const std::u16string& name) = 0;
+  virtual void RemoveUnheld(const std::u16string& name) = 0;
+  // A name of the scheme's units in UTF-8.
+  virtual std::string Utf8Name(const std::u16string& name) const = 0;
 
   // Makes the next Cause() that of a failure the system reported (an
   // injected fault).

@@ -146,30 +146,31 @@ class WindowsRewrite final : public RewriteSystem {
     return true;
   }
 
-  // A running rewrite's temporary file refuses both the delete and an open
-  // without sharing.
-  std::vector<std::string> Leftovers(bool remove) override {
-    std::vector<std::string> found;
+  std::u16string FileName() const override { return Units(name_); }
+
+  std::vector<std::u16string> NamesBeside() override {
+    std::vector<std::u16string> names;
     WIN32_FIND_DATAW entry{};
     HANDLE search = FindFirstFileW((folder_ + L"*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return found;
+    if (search == INVALID_HANDLE_VALUE) return names;
     do {
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (!IsTemporaryNameFor(Units(entry.cFileName), Units(name_))) continue;
-      std::wstring path = folder_ + entry.cFileName;
-      if (remove) {
-        DeleteFileW(path.c_str());
-        continue;
-      }
-      HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (probe == INVALID_HANDLE_VALUE) continue;
-      CloseHandle(probe);
-      found.push_back(WideToUtf8(entry.cFileName));
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Units(entry.cFileName));
     } while (FindNextFileW(search, &entry));
     FindClose(search);
-    std::sort(found.begin(), found.end());
-    return found;
+    return names;
   }
+
+  // A running rewrite's temporary file refuses both an open without sharing
+  // and the delete.
+  bool Unheld(const std::u16string& name) override {
+    HANDLE probe = CreateFileW((folder_ + Wide(name)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);
+    return true;
+  }
+  void RemoveUnheld(const std::u16string& name) override { DeleteFileW((folder_ + Wide(name)).c_str()); }
+  std::string Utf8Name(const std::u16string& name) const override { return WideToUtf8(Wide(name)); }
 
   void Fail() override {
     refused_ = FileCause::none;
