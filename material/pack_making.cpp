@@ -9,7 +9,6 @@
 #include "material/material_files.h"
 #include "material/pack_build.h"
 #include "material/workbook.h"
-#include "platform/file_replace.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   WordListNotes notes;
   InputProblem problem;
   PackPictures pictures(FolderOf(recipe.output), package ? package->mediaFolder() : recipe.media,
-                        FolderOf(recipe.input), recipe.pictureBox);
+                        FolderOf(recipe.input), recipe.pictureBox, files);
   const auto addRow = [&](const WordRowView& row) {
     if (row.imageName.empty()) return builder.Add(row);
     const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
@@ -117,10 +116,10 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   PackMade made;
   made.pairs = builder.pairs();
   if (made.pairs == 0) return Failed(recipe.input, "holds no pairs; a pack needs at least one, so none was written");
-  if (SameFile(input, output)) return Failed(recipe.output, "is the word list itself; give another file to -o");
+  if (files.SameFile(input, output)) return Failed(recipe.output, "is the word list itself; give another file to -o");
   // The output is looked at before anything is written, so a pack that
   // cannot be written leaves no picture beside it.
-  if (FileCause refused = MayWrite(output, true); refused != FileCause::none)
+  if (FileCause refused = files.MayWrite(output, true); refused != FileCause::none)
     return Failed(recipe.output, "cannot be written (" + CauseText(refused) + "); nothing was written");
   PackSettings settings;
   if (std::optional<PackSettings> kept = PreferencesThere(files, output)) {
@@ -129,22 +128,29 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   }
   settings.OverrideWith(fromList);
   if (IsSet(cancel)) return Cancelled();
+  // From here the pictures written are taken back unless the pack is
+  // written too: on a cancel, a failure and a throw (out of memory) alike,
+  // so that "nothing was written" stays true.
+  struct TakeBack {
+    PackPictures& pictures;
+    bool keep = false;
+    ~TakeBack() {
+      if (!keep) pictures.RemoveWritten();
+    }
+  } takeBack{pictures};
   pictures.Convert(cancel);
-  if (IsSet(cancel)) {
-    pictures.RemoveWritten();
-    return Cancelled();
-  }
+  if (IsSet(cancel)) return Cancelled();
   pictures.RenameIn(doc);
   warnPictures();
   builder.Finish(settings, recipe.settings);
   // Written whole: an existing pack is replaced only by a complete new file,
   // and only when it is a plain file that may be written.
-  WriteOutcome outcome = WriteWholeFile(output, doc.Write());
+  WriteOutcome outcome = files.WriteWhole(output, doc.Write());
   if (!outcome.ok()) {
-    pictures.RemoveWritten();
     FileCause failed = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
     return Failed(recipe.output, "cannot be written (" + CauseText(failed) + "); nothing was written");
   }
+  takeBack.keep = true;
   made.pictures = pictures.converted();
   return made;
 }

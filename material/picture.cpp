@@ -296,9 +296,9 @@ bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::st
 void PackPictures::Warn(int line, const std::string& what) { warnings_.push_back({line, EscapedForMessage(what)}); }
 
 PackPictures::PackPictures(std::string packDir, std::string mediaDir, std::string listDir,
-                           PictureBox box)
+                           PictureBox box, FileSystem& files)
     : packDir_(std::move(packDir)), mediaDir_(std::move(mediaDir)), listDir_(std::move(listDir)),
-      box_(box) {
+      box_(box), files_(files) {
   if (!mediaDir_.empty() && mediaDir_.find_last_of("/\\") != mediaDir_.size() - 1) mediaDir_ += '/';
 }
 
@@ -345,7 +345,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
     for (const std::string* dir : {&mediaDir_, &listDir_}) {
       if (dir->empty() && dir != &listDir_) continue;
       std::optional<std::string> path = PlatformPathFromUtf8(*dir + inFolder);
-      if (path && KindOfName(*path) == NameKind::other && !Exists(*dir + inFolder)) {
+      if (path && files_.KindOfName(*path) == NameKind::other && !Exists(*dir + inFolder)) {
         Warn(line, "the picture " + *dir + inFolder + " is not a plain file (it is a FIFO, a device "
                    "or a folder) and is not read; the pair is made without it");
         return result = "";
@@ -391,15 +391,15 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
   std::string path = targetPath;
   const std::string folder = targetPath.substr(0, targetPath.size() - job.name.size());
   for (int n = 2; n < 1000; ++n) {
-    const NameKind kind = KindOfName(path);
+    const NameKind kind = files_.KindOfName(path);
     std::string taken;
     if (kind == NameKind::missing) {
-      const FileCause made = WriteNewFile(path, bitmap);
+      const FileCause made = files_.WriteNewFile(path, bitmap);
       if (made == FileCause::none) {
         written_.push_back(path);
         return name;
       }
-      if (KindOfName(path) == NameKind::missing) {
+      if (files_.KindOfName(path) == NameKind::missing) {
         Warn(job.line, "the picture " + job.target + " cannot be written (" + CauseText(made) +
                            "); its pair shows none");
         return "";
@@ -407,7 +407,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
       taken = "was made by another program meanwhile";
     } else if (kind == NameKind::plainFile) {
       Bytes there;
-      if (ReadPlainFile(path, there, bitmap.size(), false) == FileCause::none && there == bitmap) return name;
+      if (files_.ReadPlainFile(path, there, bitmap.size(), false) == FileCause::none && there == bitmap) return name;
       taken = "is another file, which is kept";
     } else {
       taken = "is a link, a folder or another thing that is not a plain file, which is left alone";
@@ -445,7 +445,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
     }
     out.target = *target;
     Bytes picture;
-    FileCause cause = ReadPlainFile(*source, picture, kMostPictureBytes);
+    FileCause cause = files_.ReadPlainFile(*source, picture, kMostPictureBytes);
     std::string problem;
     if (cause != FileCause::none) {
       out.warning = "the picture " + job.source + " cannot be read (" +
@@ -498,7 +498,7 @@ void PackPictures::RenameIn(CPackDoc& doc) const {
 }
 
 void PackPictures::RemoveWritten() {
-  for (const std::string& path : written_) RemoveMadeFile(path);
+  for (const std::string& path : written_) files_.RemoveMadeFile(path);
   written_.clear();
   converted_ = 0;
 }

@@ -53,8 +53,11 @@ class PackPictures {
 
   // packDir: the new pack's folder. mediaDir: --media, or empty. listDir: the
   // word list's own folder, also searched. Pictures are read as plain files
-  // only (platform/plain_file.h), whatever the tool reads its list from.
-  PackPictures(std::string packDir, std::string mediaDir, std::string listDir, PictureBox box);
+  // only (platform/plain_file.h), whatever the tool reads its list from;
+  // they are read and the bitmaps written through files (its plain-file
+  // calls; ReadPlainFile from several threads at once).
+  PackPictures(std::string packDir, std::string mediaDir, std::string listDir, PictureBox box,
+               FileSystem& files = RealFileSystem());
 
   // The pair's image name for what a row names (a picture file or a bitmap's
   // name in the pack's folder), with a warning when the picture is not to be
@@ -99,6 +102,7 @@ class PackPictures {
 
   std::string packDir_, mediaDir_, listDir_;
   PictureBox box_;
+  FileSystem& files_;
   std::map<std::string, std::string> named_;  // what rows named -> the pair's name
   std::map<std::string, std::string> targets_;  // a bitmap's name (lower case) -> its source
   std::vector<Job> jobs_;

@@ -13,7 +13,10 @@
 // Two cases cannot take a new file and are rewritten in place, under the
 // exclusive handle and flushed: a file with more than one hard link (a new
 // file would break the links) and a file in a folder where no new file can
-// be made (the only way to save there).
+// be made (the only way to save there). The old bytes are kept in memory
+// meanwhile and written back when a step fails, so a failure leaves the file
+// as it was there too; only a rewrite killed while it writes in place can
+// leave a mix.
 //
 // A rewrite killed midway leaves its temporary file; the next rewrite of the
 // same file removes those of its temporaries that no running rewrite holds.
@@ -48,6 +51,7 @@ enum class RewriteStep {
   closeTemp,       // close the temporary file
   replace,         // put the temporary file in the file's place
   writeInPlace,    // one write over the file itself (the in-place cases)
+  cutInPlace,      // cut the file itself at the content's end (a whole-file write)
   flushInPlace,    // flush the file itself
 };
 

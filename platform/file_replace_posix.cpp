@@ -1,8 +1,8 @@
-// POSIX rewrite: the file is locked (flock) for the whole rewrite; the new
-// file is made beside it, synced, given the file's owner and mode and renamed
-// over it, and the folder is synced so the rename itself is on disk. A
-// temporary file is locked by its rewrite from the moment it exists, which
-// tells a running rewrite's file from one a killed rewrite left.
+// POSIX side of the rewrite: the file is locked (flock) for the whole
+// rewrite; the new file is made beside it, synced, given the file's owner and
+// mode and renamed over it, and the folder is synced so the rename itself is
+// on disk. A temporary file is locked by its rewrite from the moment it
+// exists, which tells a running rewrite's file from one a killed rewrite left.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,13 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "platform/file_replace.h"
+#include "platform/file_replace_system.h"
 
 namespace {
-
-constexpr std::size_t kWriteChunk = 1 << 16;
 
 // Native names are bytes; each byte stands as one unit in the name scheme.
 std::u16string Units(std::string_view bytes) {
@@ -33,216 +30,179 @@ std::string Bytes8(std::u16string_view units) {
   return out;
 }
 
-struct Place {
-  std::string folder;  // with its trailing slash, or empty for the current folder
-  std::string name;
-};
-Place PlaceOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {std::string(), path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-// The temporaries of the file at place; with remove, those no rewrite holds
-// are removed, otherwise they are listed.
-std::vector<std::string> Leftovers(const Place& place, bool remove) {
-  std::vector<std::string> found;
-  DIR* dir = ::opendir(place.folder.empty() ? "." : place.folder.c_str());
-  if (!dir) return found;
-  const std::u16string name = Units(place.name);
-  while (dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryNameFor(Units(entry->d_name), name)) continue;
-    std::string path = place.folder + entry->d_name;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st{};
-    // A lock taken here means no running rewrite holds the file.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (!remove) found.push_back(entry->d_name);
-      else ::unlink(path.c_str());
-    }
-    ::close(fd);
-  }
-  ::closedir(dir);
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-class Rewrite {
+class PosixRewrite final : public RewriteSystem {
  public:
-  Rewrite(const RewriteFault& fault, RewriteMode mode) : fault_(fault), mode_(mode) {}
-  ~Rewrite() {
+  explicit PosixRewrite(const std::string& path) {
+    // Work on the file a symbolic link points to, so the link stays a link.
+    char resolved[PATH_MAX];
+    target_ = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::size_t slash = target_.rfind('/');
+    folder_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    name_ = target_.substr(folder_.size());
+  }
+  ~PosixRewrite() override {
     if (tempFd_ >= 0) ::close(tempFd_);
     if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
     if (fd_ >= 0) ::close(fd_);  // also releases the lock
   }
 
-  WriteOutcome Run(const std::string& path, const Bytes& content) {
-    WriteOutcome outcome;
-    // Work on the file a symbolic link points to, so the link stays a link.
-    char resolved[PATH_MAX];
-    std::string target = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-    bool exists = true;
-    if (!Open(target, exists)) {
-      outcome.openCause = Cause();
-      return outcome;
+  Opened Open(bool mayCreate) override {
+    refused_ = MayWrite(target_, mayCreate);
+    if (refused_ != FileCause::none) return Opened::failed;
+    fd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) return errno == ENOENT && mayCreate ? Opened::missing : Opened::failed;
+    if (::fstat(fd_, &stat_) != 0) return Opened::failed;
+    if (!S_ISREG(stat_.st_mode)) {
+      refused_ = FileCause::notAFile;
+      return Opened::failed;
     }
-    Bytes next;
-    struct stat st{};
-    if (exists) {
-      if (::fstat(fd_, &st) != 0) return Failed(outcome);
-      if (mode_ == RewriteMode::overlay && !ReadCurrent(next)) return Failed(outcome);
+    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? Opened::file : Opened::failed;
+  }
+
+  bool LinkCount(unsigned& links) override {
+    links = static_cast<unsigned>(stat_.st_nlink);
+    return true;
+  }
+
+  bool ReadFile(Bytes& out) override {
+    unsigned char buffer[1 << 16];
+    for (off_t at = 0;;) {
+      ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      out.insert(out.end(), buffer, buffer + n);
+      at += n;
     }
-    if (next.size() < content.size()) next.resize(content.size());
-    std::copy(content.begin(), content.end(), next.begin());  // the old bytes past the content stay
-    Leftovers(PlaceOf(target), true);
-    // More than one link: a new file would leave the others on the old content.
-    if (exists && st.st_nlink > 1) return InPlace(outcome, content);
-    if (!CreateTemp(target)) {
-      // A folder that takes no new file still lets the file be written.
-      if (exists && (errno == EACCES || errno == EPERM)) return InPlace(outcome, content);
-      return Failed(outcome);
+  }
+
+  bool WriteFile(std::size_t offset, const unsigned char* data, std::size_t size, std::size_t& wrote) override {
+    return Write(fd_, offset, data, size, wrote);
+  }
+  bool CutFile(std::size_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+  bool FlushFile() override { return ::fsync(fd_) == 0; }
+
+  bool CreateTemp(bool& closedFolder) override {
+    unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
+    const std::u16string name = Units(name_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate = folder_ + Bytes8(TemporaryNameFor(name, seed + static_cast<unsigned>(attempt) * 7919u));
+      // A new file gets the usual mode (0666 less the umask); the old file's
+      // mode is given to it later.
+      tempFd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd_ >= 0 ? 0600 : 0666);
+      if (tempFd_ >= 0) {
+        tempPath_ = candidate;
+        ::flock(tempFd_, LOCK_EX | LOCK_NB);  // marks it as held by a running rewrite
+        return true;
+      }
+      if (errno != EEXIST) break;
     }
-    if (!WriteTemp(next) || !Step(RewriteStep::flushTemp, [&] { return ::fsync(tempFd_); })) return Failed(outcome);
-    if (exists && !Step(RewriteStep::keepAttributes, [&] { return KeepOwnerAndMode(st); })) return Failed(outcome);
-    // Closed whatever happens: after a failed close the descriptor is gone too.
+    closedFolder = errno == EACCES || errno == EPERM;
+    return false;
+  }
+
+  bool WriteTemp(std::size_t offset, const unsigned char* data, std::size_t size, std::size_t& wrote) override {
+    return Write(tempFd_, offset, data, size, wrote);
+  }
+  bool FlushTemp() override { return ::fsync(tempFd_) == 0; }
+
+  // The owner first: handing a file on clears its set-id bits, which the mode
+  // then gives back. Only the owner's own files can be handed on (as root,
+  // any); the mode is kept either way.
+  bool KeepAttributesOpen() override {
+    if (::fchown(tempFd_, stat_.st_uid, stat_.st_gid) != 0 &&
+        ::fchown(tempFd_, static_cast<uid_t>(-1), stat_.st_gid) != 0) {
+      // Another group's file: the new one keeps this user's group.
+    }
+    return ::fchmod(tempFd_, stat_.st_mode & 07777) == 0;
+  }
+  bool KeepAttributesClosed() override { return true; }  // all kept while open
+
+  bool CloseTemp() override {
+    // After a failed close the descriptor is gone too.
     int closed = ::close(tempFd_);
     tempFd_ = -1;
-    if (!Step(RewriteStep::closeTemp, [&] { return closed; })) return Failed(outcome);
-    if (!Step(RewriteStep::replace, [&] { return ::rename(tempPath_.c_str(), target.c_str()); })) return Failed(outcome);
+    return closed == 0;
+  }
+
+  bool Replace() override {
+    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return false;
     tempPath_.clear();
-    SyncFolder(target);
-    return outcome;
+    SyncFolder();
+    return true;
   }
 
- private:
-  // Runs a system call unless the fault says to fail it; true when it worked.
-  template <class Call>
-  bool Step(RewriteStep step, Call call) {
-    if (fault_ && fault_(step)) {
-      errno = EIO;
-      return false;
-    }
-    return call() == 0;
+  std::u16string FileName() const override { return Units(name_); }
+
+  std::vector<std::u16string> NamesBeside() override {
+    std::vector<std::u16string> names;
+    DIR* dir = ::opendir(folder_.empty() ? "." : folder_.c_str());
+    if (!dir) return names;
+    while (dirent* entry = ::readdir(dir)) names.push_back(Units(entry->d_name));
+    ::closedir(dir);
+    return names;
   }
 
-  FileCause Cause() const {
+  bool Unheld(const std::u16string& name) override {
+    int fd = OpenUnheld(folder_ + Bytes8(name));
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }
+  void RemoveUnheld(const std::u16string& name) override {
+    // Removed under the lock, so that no rewrite takes it meanwhile.
+    const std::string path = folder_ + Bytes8(name);
+    int fd = OpenUnheld(path);
+    if (fd < 0) return;
+    ::unlink(path.c_str());
+    ::close(fd);
+  }
+  std::string Utf8Name(const std::u16string& name) const override { return Bytes8(name); }
+
+  void Fail() override {
+    refused_ = FileCause::none;
+    errno = EIO;
+  }
+
+  FileCause Cause() const override {
     if (refused_ != FileCause::none) return refused_;
     FileCause cause = CauseFromSystemError(errno);
     return cause == FileCause::none ? FileCause::generic : cause;
   }
 
-  WriteOutcome& Failed(WriteOutcome& outcome) {
-    outcome.writeCause = Cause();
-    return outcome;
+ private:
+  // The plain file at path opened and locked, when no running rewrite holds
+  // it (a lock taken here says so); -1 otherwise.
+  static int OpenUnheld(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    ::close(fd);
+    return -1;
   }
 
-  // Opens and locks the file; a missing file is fine for a whole-file write.
-  bool Open(const std::string& target, bool& exists) {
-    return Step(RewriteStep::openFile, [&] {
-      refused_ = MayWrite(target, mode_ == RewriteMode::wholeFile);
-      if (refused_ != FileCause::none) return -1;
-      fd_ = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-      if (fd_ < 0 && errno == ENOENT && mode_ == RewriteMode::wholeFile) {
-        exists = false;
-        return 0;
-      }
-      if (fd_ < 0) return -1;
-      struct stat st{};
-      if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        refused_ = FileCause::notAFile;
-        return -1;
-      }
-      return ::flock(fd_, LOCK_EX | LOCK_NB);
-    });
-  }
-
-  bool ReadCurrent(Bytes& out) {
-    return Step(RewriteStep::readFile, [&] {
-      unsigned char buffer[kWriteChunk];
-      for (;;) {
-        ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) return 0;
-        out.insert(out.end(), buffer, buffer + n);
-      }
-    });
-  }
-
-  bool CreateTemp(const std::string& target) {
-    Place place = PlaceOf(target);
-    return Step(RewriteStep::createTemp, [&] {
-      unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
-      const std::u16string name = Units(place.name);
-      for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = place.folder + Bytes8(TemporaryNameFor(name, seed + static_cast<unsigned>(attempt) * 7919u));
-        // A new file gets the usual mode (0666 less the umask); the old file's
-        // mode is given to it later.
-        tempFd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd_ >= 0 ? 0600 : 0666);
-        if (tempFd_ >= 0) {
-          tempPath_ = candidate;
-          ::flock(tempFd_, LOCK_EX | LOCK_NB);  // marks it as held by a running rewrite
-          return 0;
-        }
-        if (errno != EEXIST) return -1;
-      }
-      return -1;
-    });
-  }
-
-  // Writes bytes to fd from its start, each write a step.
-  bool WriteAll(int fd, RewriteStep step, const Bytes& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      std::size_t chunk = std::min(bytes.size() - done, kWriteChunk);
-      ssize_t wrote = 0;
-      bool ok = Step(step, [&] {
-        do wrote = ::pwrite(fd, bytes.data() + done, chunk, static_cast<off_t>(done));
-        while (wrote < 0 && errno == EINTR);
-        return wrote <= 0 ? -1 : 0;
-      });
-      if (!ok) return false;
-      done += static_cast<std::size_t>(wrote);
-    }
+  static bool Write(int fd, std::size_t offset, const unsigned char* data, std::size_t size, std::size_t& wrote) {
+    ssize_t n = 0;
+    do n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    wrote = static_cast<std::size_t>(n);
     return true;
-  }
-
-  bool WriteTemp(const Bytes& bytes) { return WriteAll(tempFd_, RewriteStep::writeTemp, bytes); }
-
-  // The owner first: handing a file on clears its set-id bits, which the mode
-  // then gives back. Only the owner's own files can be handed on (as root,
-  // any); the mode is kept either way.
-  int KeepOwnerAndMode(const struct stat& st) {
-    if (::fchown(tempFd_, st.st_uid, st.st_gid) != 0 && ::fchown(tempFd_, static_cast<uid_t>(-1), st.st_gid) != 0) {
-      // Another group's file: the new one keeps this user's group.
-    }
-    return ::fchmod(tempFd_, st.st_mode & 07777);
-  }
-
-  // Writes the content over the file itself, through the locked descriptor;
-  // a whole-file write then cuts off the old bytes past its end.
-  WriteOutcome& InPlace(WriteOutcome& outcome, const Bytes& content) {
-    if (!WriteAll(fd_, RewriteStep::writeInPlace, content)) return Failed(outcome);
-    if (mode_ == RewriteMode::wholeFile && ::ftruncate(fd_, static_cast<off_t>(content.size())) != 0)
-      return Failed(outcome);
-    if (!Step(RewriteStep::flushInPlace, [&] { return ::fsync(fd_); })) return Failed(outcome);
-    return outcome;
   }
 
   // Makes the rename durable. The new content is already in place, so a
   // folder that cannot be synced (some file systems refuse) is not a failure.
-  static void SyncFolder(const std::string& target) {
-    Place place = PlaceOf(target);
-    int dirFd = ::open(place.folder.empty() ? "." : place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  void SyncFolder() const {
+    int dirFd = ::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
     ::fsync(dirFd);
     ::close(dirFd);
   }
 
-  const RewriteFault& fault_;
-  RewriteMode mode_;
+  std::string target_, folder_, name_;
   FileCause refused_ = FileCause::none;  // the write decision's refusal, if it refused
+  struct stat stat_{};
   int fd_ = -1;
   int tempFd_ = -1;
   std::string tempPath_;
@@ -250,16 +210,6 @@ class Rewrite {
 
 }  // namespace
 
-WriteOutcome RewriteFile(const std::string& path, const Bytes& content, const RewriteFault& fault, RewriteMode mode) {
-  return Rewrite(fault, mode).Run(path, content);
-}
-
-WriteOutcome RewriteFileUtf8(const std::string& path, const Bytes& content, const RewriteFault& fault,
-                             RewriteMode mode) {
-  return RewriteFile(path, content, fault, mode);
-}
-
-std::vector<std::string> LeftoverTemporaries(const std::string& path) {
-  char resolved[PATH_MAX];
-  return Leftovers(PlaceOf(::realpath(path.c_str(), resolved) ? std::string(resolved) : path), false);
+std::unique_ptr<RewriteSystem> RewriteSystemFor(const std::string& path, PathForm) {
+  return std::make_unique<PosixRewrite>(path);
 }

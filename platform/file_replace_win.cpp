@@ -1,6 +1,6 @@
-// Windows rewrite: the file is opened with share mode 0 to check it can be
-// written and to read what it holds; the new file is written beside it,
-// flushed, given the file's attributes, creation time and security
+// Windows side of the rewrite: the file is opened with share mode 0 to check
+// it can be written and to read what it holds; the new file is written beside
+// it, flushed, given the file's attributes, creation time and security
 // descriptor, and moved over it with MoveFileExW, which either replaces the
 // file whole or leaves it alone. The file's own handle is closed just before
 // the move, which needs it. A temporary file is open without delete sharing
@@ -12,204 +12,184 @@
 
 #include "platform/ansi_text_win.h"
 #include "platform/file_replace.h"
+#include "platform/file_replace_system.h"
 #include "platform/wide_path_win.h"
 
 namespace {
 
-constexpr DWORD kWriteChunk = 1 << 16;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::u16string Units(std::wstring_view wide) { return std::u16string(wide.begin(), wide.end()); }
 std::wstring Wide(std::u16string_view units) { return std::wstring(units.begin(), units.end()); }
 
-struct Place {
-  std::wstring folder;  // with its trailing separator, or empty for the current folder
-  std::wstring name;
-};
-Place PlaceOf(const std::wstring& path) {
-  std::size_t separator = path.find_last_of(L"\\/:");
-  if (separator == std::wstring::npos) return {std::wstring(), path};
-  return {path.substr(0, separator + 1), path.substr(separator + 1)};
+OVERLAPPED At(std::size_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
 }
 
-// The temporaries of the file at place that no rewrite holds: removed, or
-// listed. A running rewrite's temporary file refuses both the delete and an
-// open without sharing.
-std::vector<std::string> Leftovers(const Place& place, bool remove) {
-  std::vector<std::string> found;
-  WIN32_FIND_DATAW entry{};
-  HANDLE search = FindFirstFileW((place.folder + L"*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return found;
-  do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (!IsTemporaryNameFor(Units(entry.cFileName), Units(place.name))) continue;
-    std::wstring path = place.folder + entry.cFileName;
-    if (remove) {
-      DeleteFileW(path.c_str());
-      continue;
-    }
-    HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) continue;
-    CloseHandle(probe);
-    found.push_back(WideToUtf8(entry.cFileName));
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-  std::sort(found.begin(), found.end());
-  return found;
+bool Write(HANDLE handle, std::size_t offset, const unsigned char* data, std::size_t size, std::size_t& wrote) {
+  OVERLAPPED at = At(offset);
+  DWORD done = 0;
+  if (!::WriteFile(handle, data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &done, &at)) return false;
+  wrote = done;
+  return true;
 }
 
-class Rewrite {
+std::vector<unsigned char> DaclOf(HANDLE handle) {
+  DWORD needed = 0;
+  GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  std::vector<unsigned char> descriptor(needed);
+  if (needed == 0 || !GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
+    descriptor.clear();
+  return descriptor;
+}
+
+class WindowsRewrite final : public RewriteSystem {
  public:
-  Rewrite(const RewriteFault& fault, RewriteMode mode) : fault_(fault), mode_(mode) {}
-  ~Rewrite() {
+  explicit WindowsRewrite(std::wstring path) { SetTarget(std::move(path)); }
+  ~WindowsRewrite() override {
     if (temp_ != INVALID_HANDLE_VALUE) CloseHandle(temp_);
     if (!tempPath_.empty()) DeleteFileW(tempPath_.c_str());
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   }
 
-  WriteOutcome Run(std::wstring target, const Bytes& content) {
-    WriteOutcome outcome;
-    bool exists = true;
-    if (!Step(RewriteStep::openFile, [&] { return Open(target, exists); })) {
-      outcome.openCause = Cause();
-      return outcome;
+  Opened Open(bool mayCreate) override {
+    refused_ = MayWriteWide(target_, mayCreate);
+    if (refused_ != FileCause::none) return Opened::failed;
+    file_ = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE)
+      return mayCreate && GetLastError() == ERROR_FILE_NOT_FOUND ? Opened::missing : Opened::failed;
+    if (GetFileType(file_) != FILE_TYPE_DISK) {
+      refused_ = FileCause::notAFile;
+      return Opened::failed;
     }
-    Bytes next;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (exists) {
-      if (!GetFileInformationByHandle(file_, &info)) return Failed(outcome);
-      // Work on the file a symbolic link points to, so the link stays a link.
-      target = FinalPath(target);
-      if (mode_ == RewriteMode::overlay && !ReadCurrent(next)) return Failed(outcome);
+    // Work on the file a symbolic link points to, so the link stays a link.
+    SetTarget(FinalPath(target_));
+    return Opened::file;
+  }
+
+  bool LinkCount(unsigned& links) override {
+    if (!GetFileInformationByHandle(file_, &info_)) return false;
+    links = info_.nNumberOfLinks;
+    return true;
+  }
+
+  bool ReadFile(Bytes& out) override {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN)) return false;
+    unsigned char buffer[1 << 16];
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(file_, buffer, sizeof buffer, &got, nullptr)) return false;
+      if (got == 0) return true;
+      out.insert(out.end(), buffer, buffer + got);
     }
-    if (next.size() < content.size()) next.resize(content.size());
-    std::copy(content.begin(), content.end(), next.begin());  // the old bytes past the content stay
-    Leftovers(PlaceOf(target), true);
-    // More than one link: a new file would leave the others on the old content.
-    if (exists && info.nNumberOfLinks > 1) return InPlace(outcome, content);
-    if (!CreateTemp(target)) {
-      // A folder that takes no new file still lets the file be written.
-      if (exists && GetLastError() == ERROR_ACCESS_DENIED) return InPlace(outcome, content);
-      return Failed(outcome);
+  }
+
+  bool WriteFile(std::size_t offset, const unsigned char* data, std::size_t size, std::size_t& wrote) override {
+    return Write(file_, offset, data, size, wrote);
+  }
+  bool CutFile(std::size_t size) override {
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) && SetEndOfFile(file_);
+  }
+  bool FlushFile() override { return FlushFileBuffers(file_) != FALSE; }
+
+  bool CreateTemp(bool& closedFolder) override {
+    unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^ GetTickCount();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::wstring candidate = folder_ + Wide(TemporaryNameFor(Units(name_), seed + static_cast<unsigned>(attempt) * 7919u));
+      temp_ = CreateFileW(candidate.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (temp_ != INVALID_HANDLE_VALUE) {
+        tempPath_ = candidate;
+        return true;
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (!WriteTemp(next) || !Step(RewriteStep::flushTemp, [&] { return FlushFileBuffers(temp_) != FALSE; }))
-      return Failed(outcome);
-    if (exists && !Step(RewriteStep::keepAttributes, [&] {
-          return SetFileTime(temp_, &info.ftCreationTime, nullptr, nullptr) != FALSE && KeepSecurity();
-        }))
-      return Failed(outcome);
-    // Closed whatever happens, so a failed close cannot keep the file from
-    // being removed.
+    closedFolder = GetLastError() == ERROR_ACCESS_DENIED;
+    return false;
+  }
+
+  bool WriteTemp(std::size_t offset, const unsigned char* data, std::size_t size, std::size_t& wrote) override {
+    return Write(temp_, offset, data, size, wrote);
+  }
+  bool FlushTemp() override { return FlushFileBuffers(temp_) != FALSE; }
+
+  bool KeepAttributesOpen() override {
+    return SetFileTime(temp_, &info_.ftCreationTime, nullptr, nullptr) != FALSE && KeepSecurity();
+  }
+  bool KeepAttributesClosed() override {
+    DWORD attributes = info_.dwFileAttributes & kKeptAttributes;
+    return SetFileAttributesW(tempPath_.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != FALSE;
+  }
+
+  // Closed whatever happens, so a failed close cannot keep the file from
+  // being removed.
+  bool CloseTemp() override {
     bool closed = CloseHandle(temp_) != FALSE;
     temp_ = INVALID_HANDLE_VALUE;
-    if (!Step(RewriteStep::closeTemp, [&] { return closed; })) return Failed(outcome);
-    DWORD attributes = info.dwFileAttributes & kKeptAttributes;
-    if (exists && !Step(RewriteStep::keepAttributes, [&] {
-          return SetFileAttributesW(tempPath_.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != FALSE;
-        }))
-      return Failed(outcome);
+    return closed;
+  }
+
+  bool Replace() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
-    if (!Step(RewriteStep::replace, [&] {
-          return MoveFileExW(tempPath_.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-        }))
-      return Failed(outcome);
-    tempPath_.clear();
-    return outcome;
-  }
-
- private:
-  // Runs a system call unless the fault says to fail it; true when it worked.
-  template <class Call>
-  bool Step(RewriteStep step, Call call) {
-    if (fault_ && fault_(step)) {
-      SetLastError(ERROR_WRITE_FAULT);
+    if (!MoveFileExW(tempPath_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return false;
-    }
-    return call();
+    tempPath_.clear();
+    return true;
   }
 
-  FileCause Cause() const {
+  std::u16string FileName() const override { return Units(name_); }
+
+  std::vector<std::u16string> NamesBeside() override {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = FindFirstFileW((folder_ + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(Units(entry.cFileName));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+  }
+
+  // A running rewrite's temporary file refuses both an open without sharing
+  // and the delete.
+  bool Unheld(const std::u16string& name) override {
+    HANDLE probe = CreateFileW((folder_ + Wide(name)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);
+    return true;
+  }
+  void RemoveUnheld(const std::u16string& name) override { DeleteFileW((folder_ + Wide(name)).c_str()); }
+  std::string Utf8Name(const std::u16string& name) const override { return WideToUtf8(Wide(name)); }
+
+  void Fail() override {
+    refused_ = FileCause::none;
+    SetLastError(ERROR_WRITE_FAULT);
+  }
+
+  FileCause Cause() const override {
     if (refused_ != FileCause::none) return refused_;
     FileCause cause = CauseFromSystemError(static_cast<int>(GetLastError()));
     return cause == FileCause::none ? FileCause::generic : cause;
   }
 
-  WriteOutcome& Failed(WriteOutcome& outcome) {
-    outcome.writeCause = Cause();
-    return outcome;
+ private:
+  void SetTarget(std::wstring path) {
+    target_ = std::move(path);
+    std::size_t separator = target_.find_last_of(L"\\/:");
+    folder_ = separator == std::wstring::npos ? std::wstring() : target_.substr(0, separator + 1);
+    name_ = target_.substr(folder_.size());
   }
-
-  // Opens the file exclusively after the write decision allowed it; a
-  // missing file is fine for a whole-file write.
-  bool Open(const std::wstring& target, bool& exists) {
-    refused_ = MayWriteWide(target, mode_ == RewriteMode::wholeFile);
-    if (refused_ != FileCause::none) return false;
-    file_ = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
-      if (mode_ == RewriteMode::wholeFile && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        exists = false;
-        return true;
-      }
-      return false;
-    }
-    if (GetFileType(file_) != FILE_TYPE_DISK) {
-      refused_ = FileCause::notAFile;
-      return false;
-    }
-    return true;
-  }
-
-  bool ReadCurrent(Bytes& out) {
-    return Step(RewriteStep::readFile, [&] {
-      unsigned char buffer[kWriteChunk];
-      for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file_, buffer, sizeof buffer, &got, nullptr)) return false;
-        if (got == 0) return true;
-        out.insert(out.end(), buffer, buffer + got);
-      }
-    });
-  }
-
-  bool CreateTemp(const std::wstring& target) {
-    Place place = PlaceOf(target);
-    return Step(RewriteStep::createTemp, [&] {
-      unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^ GetTickCount();
-      for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring candidate =
-            place.folder + Wide(TemporaryNameFor(Units(place.name), seed + static_cast<unsigned>(attempt) * 7919u));
-        temp_ = CreateFileW(candidate.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (temp_ != INVALID_HANDLE_VALUE) {
-          tempPath_ = candidate;
-          return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS) return false;
-      }
-      return false;
-    });
-  }
-
-  // Writes bytes through handle from its start, each write a step.
-  bool WriteAll(HANDLE handle, RewriteStep step, const Bytes& bytes) {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kWriteChunk));
-      DWORD wrote = 0;
-      if (!Step(step, [&] { return WriteFile(handle, bytes.data() + done, chunk, &wrote, nullptr) && wrote > 0; }))
-        return false;
-      done += wrote;
-    }
-    return true;
-  }
-
-  bool WriteTemp(const Bytes& bytes) { return WriteAll(temp_, RewriteStep::writeTemp, bytes); }
 
   // The path of the file itself, through any symbolic links; the path as
   // given when the system cannot tell.
@@ -225,15 +205,6 @@ class Rewrite {
     return given;
   }
 
-  static std::vector<unsigned char> DaclOf(HANDLE handle) {
-    DWORD needed = 0;
-    GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    std::vector<unsigned char> descriptor(needed);
-    if (needed == 0 || !GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
-      descriptor.clear();
-    return descriptor;
-  }
-
   // The file's access rules (its DACL) onto the new file, so a file the user
   // kept private stays so; left alone when the new file got the same rules
   // anyway (inherited ones stay inherited). A volume without security (FAT)
@@ -246,18 +217,9 @@ class Rewrite {
     return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
   }
 
-  // Writes the content over the file itself, through the exclusive handle; a
-  // whole-file write then cuts off the old bytes past its end.
-  WriteOutcome& InPlace(WriteOutcome& outcome, const Bytes& content) {
-    if (!WriteAll(file_, RewriteStep::writeInPlace, content)) return Failed(outcome);
-    if (mode_ == RewriteMode::wholeFile && !SetEndOfFile(file_)) return Failed(outcome);
-    if (!Step(RewriteStep::flushInPlace, [&] { return FlushFileBuffers(file_) != FALSE; })) return Failed(outcome);
-    return outcome;
-  }
-
-  const RewriteFault& fault_;
-  RewriteMode mode_;
+  std::wstring target_, folder_, name_;
   FileCause refused_ = FileCause::none;  // the write decision's refusal, if it refused
+  BY_HANDLE_FILE_INFORMATION info_{};
   HANDLE file_ = INVALID_HANDLE_VALUE;
   HANDLE temp_ = INVALID_HANDLE_VALUE;
   std::wstring tempPath_;
@@ -265,15 +227,6 @@ class Rewrite {
 
 }  // namespace
 
-WriteOutcome RewriteFile(const std::string& path, const Bytes& content, const RewriteFault& fault, RewriteMode mode) {
-  return Rewrite(fault, mode).Run(AnsiToWide(path), content);
-}
-
-WriteOutcome RewriteFileUtf8(const std::string& path, const Bytes& content, const RewriteFault& fault,
-                             RewriteMode mode) {
-  return Rewrite(fault, mode).Run(Utf8ToWide(path), content);
-}
-
-std::vector<std::string> LeftoverTemporaries(const std::string& path) {
-  return Leftovers(PlaceOf(AnsiToWide(path)), false);
+std::unique_ptr<RewriteSystem> RewriteSystemFor(const std::string& path, PathForm form) {
+  return std::make_unique<WindowsRewrite>(form == PathForm::utf8 ? Utf8ToWide(path) : AnsiToWide(path));
 }

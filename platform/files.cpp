@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/file_replace.h"
+#include "platform/plain_file.h"
+
 namespace {
 
 char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c; }
@@ -79,3 +82,13 @@ FileCause MayWrite(const std::string& path, bool mayCreate) {
   if (PathNamesDevice(path)) return FileCause::notAFile;
   return DecideWrite(WriteFactsOf(path), mayCreate);
 }
+
+FileCause FileSystem::MayWrite(const std::string& path, bool mayCreate) { return ::MayWrite(path, mayCreate); }
+bool FileSystem::SameFile(const std::string& a, const std::string& b) { return ::SameFile(a, b); }
+WriteOutcome FileSystem::WriteWhole(const std::string& path, const Bytes& bytes) { return WriteWholeFile(path, bytes); }
+NameKind FileSystem::KindOfName(const std::string& path) { return ::KindOfName(path); }
+FileCause FileSystem::ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) {
+  return ::ReadPlainFile(path, out, maxBytes, followLinks);
+}
+FileCause FileSystem::WriteNewFile(const std::string& path, const Bytes& bytes) { return ::WriteNewFile(path, bytes); }
+void FileSystem::RemoveMadeFile(const std::string& path) { ::RemoveMadeFile(path); }

@@ -72,6 +72,9 @@ FileCause MayWrite(const std::string& path, bool mayCreate);
 // (volume serial and file index on Windows, device and inode natively).
 bool SameFile(const std::string& a, const std::string& b);
 
+// What a name is, without following it when it is a link.
+enum class NameKind { missing, plainFile, other };  // other: a link, folder, FIFO, device...
+
 // Result of a create-and-write: which step failed, if any.
 struct WriteOutcome {
   FileCause openCause = FileCause::none;   // creating or emptying the file
@@ -97,6 +100,21 @@ class FileSystem {
   virtual FileCause ReadAllUtf8(const std::string& path, Bytes& out, bool* openFailed = nullptr) {
     return ReadAll(path, out, openFailed);
   }
+
+  // --- What a pack is made with (MakePack): by default the platform's calls ---
+  // The write decision (the free MayWrite) and the identity of two paths
+  // (the free SameFile).
+  virtual FileCause MayWrite(const std::string& path, bool mayCreate);
+  virtual bool SameFile(const std::string& a, const std::string& b);
+  // The whole of the file at path, made or replaced by the safe rewrite
+  // (WriteWholeFile): a failure leaves the old file as it was.
+  virtual WriteOutcome WriteWhole(const std::string& path, const Bytes& bytes);
+  // Plain files for strangers' pictures and the bitmaps made of them
+  // (platform/plain_file.h).
+  virtual NameKind KindOfName(const std::string& path);
+  virtual FileCause ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks = true);
+  virtual FileCause WriteNewFile(const std::string& path, const Bytes& bytes);
+  virtual void RemoveMadeFile(const std::string& path);
 };
 
 // The platform's file system. Sessions, the dialog and the settings file

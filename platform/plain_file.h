@@ -9,8 +9,7 @@
 
 #include "platform/files.h"
 
-// What a name is, without following it when it is a link.
-enum class NameKind { missing, plainFile, other };  // other: a link, folder, FIFO, device...
+// What a name is (NameKind, files.h), without following it when it is a link.
 NameKind KindOfName(const std::string& path);
 
 // Reads the plain file at path whole. followLinks false refuses a name that

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the static libraries tovik-pack.exe reads packages with (SQLite,
-# zstd's decompressor, minizip's unzip) and workbooks with (expat) for
+# Builds the static libraries the Windows programs read packages with
+# (SQLite, zstd's decompressor, minizip's unzip) and workbooks with (expat);
+# Tovik.scr's settings dialog and tovik-pack.exe both read them. For
 # x86_64-w64-mingw32, from Debian's own source packages, into OUT (include/
 # and lib/). zlib for mingw is
 # Debian's libz-mingw-w64-dev. The sources are fetched through a private apt
@@ -17,13 +18,16 @@ ar=x86_64-w64-mingw32-ar
 # The packages and the native -dev package whose version they follow.
 packages="sqlite3:libsqlite3-dev libzstd:libzstd-dev minizip:libminizip-dev expat:libexpat1-dev"
 # Small code, in sections the programs' link drops when unused: Tovik.scr
-# carries the readers for its settings dialog and is kept under 2 MB.
+# carries the readers for its settings dialog and stays small.
 flags="-Os -DNDEBUG -ffunction-sections -fdata-sections"
+# zstd single-threaded: its sources test whether ZSTD_MULTITHREAD is defined
+# at all, so the macro is left undefined (defining it as 0 turns threads on).
+zstd_flags="-DZSTD_DISABLE_ASM -UZSTD_MULTITHREAD"
 
 native_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
 wanted=""
 for p in $packages; do wanted="$wanted ${p%%:*}=$(native_version "${p#*:}")"; done
-wanted="$wanted flags=$flags"
+wanted="$wanted flags=$flags zstd_flags=$zstd_flags"
 stamp="$out/stamp"
 if [ -f "$stamp" ] && [ -f "$out/lib/libsqlite3.a" ] && [ -f "$out/lib/libzstd.a" ] && [ -f "$out/lib/libminizip.a" ] &&
   [ -f "$out/lib/libexpat.a" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
@@ -96,7 +100,7 @@ cp "$work/src/sqlite3/sqlite3.h" "$out/include/"
 zstd="$work/src/libzstd/lib"
 mkdir -p "$work/zstd"
 for f in "$zstd"/common/*.c "$zstd"/decompress/*.c; do
-  "$cc" $flags -DZSTD_DISABLE_ASM -DZSTD_MULTITHREAD=0 -I"$zstd" -I"$zstd/common" -c "$f" \
+  "$cc" $flags $zstd_flags -I"$zstd" -I"$zstd/common" -c "$f" \
     -o "$work/zstd/$(basename "$f" .c).o"
 done
 "$ar" rcs "$out/lib/libzstd.a" "$work"/zstd/*.o

@@ -7,6 +7,10 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
+# The tests make and read files named in every script; under the POSIX
+# locale of a bare system (no LANG) Wine, Python and the module could not map
+# those names. C.UTF-8 ships with every Debian.
+export LC_ALL=C.UTF-8
 
 "$root/scripts/install-deps.sh"
 

@@ -5,6 +5,12 @@
 
 WINE_ENV_XVFB_PID=
 
+# Wine maps file names through the Unix locale's character set: under the
+# POSIX locale of a bare system a name outside ASCII cannot be made. Every
+# Debian ships C.UTF-8, so Wine and the tests run under it whatever the
+# caller's locale.
+export LC_ALL=C.UTF-8
+
 wine_env_start_display() {
   fifo=$(mktemp -u)
   mkfifo "$fifo"

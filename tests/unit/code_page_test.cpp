@@ -91,6 +91,7 @@ TEST(Utf16, ConvertsToAndFromUtf8) {
   EXPECT_EQ(Utf8ToUtf16("\xE0\x80\x80"), std::nullopt);
 }
 
+#ifndef _WIN32  // the native code page; the Windows build has the system's
 TEST(AnsiCodePage, IsWindows1252OnTheNativeBuild) {
   EXPECT_EQ(AnsiToUtf16("caf\xE9\x80"), u"caf\u00E9\u20AC");
   std::string text = "CAF\xC9 \x8A\x9F";
@@ -100,6 +101,7 @@ TEST(AnsiCodePage, IsWindows1252OnTheNativeBuild) {
   WideToLower(wide);
   EXPECT_EQ(wide, u"caf\u00E9 \u0161 \u041A");  // characters beyond the code page stay
 }
+#endif
 
 TEST(AnsiCodePage, TakesUtf16TextOnlyWhenItHoldsEveryCharacter) {
   // Natively the code page is Windows-1252.

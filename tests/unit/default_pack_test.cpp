@@ -176,6 +176,7 @@ TEST_F(DefaultPack, ABareNameIsRecordedInFullAndANonPackIsRefused) {
   std::filesystem::current_path(before);
 }
 
+#ifndef _WIN32  // makes its file under a UTF-8 name, which is native only
 TEST(FindFirstFileName, FindsWildcardsAndPlainNames) {
   TempDir dir;
   TempDir::Write(dir.File("words.pac"), "x");
@@ -190,5 +191,6 @@ TEST(FindFirstFileName, FindsWildcardsAndPlainNames) {
   EXPECT_EQ(find("none*.pac"), std::nullopt);
   EXPECT_EQ(find("missing.pac"), std::nullopt);
 }
+#endif
 
 }  // namespace

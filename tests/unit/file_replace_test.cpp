@@ -128,6 +128,113 @@ TEST_F(Rewrite, FailingAnyStepLeavesTheFileAsItWasAndNoTemporaryFile) {
                                                 RewriteStep::closeTemp, RewriteStep::replace}));
 }
 
+// Fails each step of a rewrite of path in turn, from old to content; returns
+// what went wrong (empty when every failure left the file as it was and no
+// other file beside it) and, in steps, which steps were failed.
+std::string FailEachStep(const std::string& path, const std::string& old, const Bytes& content, RewriteMode mode,
+                         std::set<RewriteStep>& steps) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::string problems;
+  for (int failAt = 0;; ++failAt) {
+    TempDir::Write(path, old);
+    const std::vector<std::string> before = FilesIn(folder);
+    int consulted = 0;
+    RewriteStep failed{};
+    WriteOutcome outcome = RewriteFile(path, content, [&](RewriteStep step) {
+      if (consulted++ != failAt) return false;
+      failed = step;
+      return true;
+    }, mode);
+    const std::string now = TempDir::Read(path);
+    const std::string at = "step " + std::to_string(failAt) + ": ";
+    if (consulted <= failAt) {  // every step ran: the rewrite is complete
+      std::string expected(content.begin(), content.end());
+      if (mode == RewriteMode::overlay && old.size() > expected.size()) expected += old.substr(expected.size());
+      if (!outcome.ok() || now != expected) problems += at + "the complete rewrite did not write the content\n";
+      return problems;
+    }
+    steps.insert(failed);
+    if (outcome.ok()) problems += at + "succeeded\n";
+    if (now != old) problems += at + "the file was changed (" + std::to_string(now.size()) + " bytes)\n";
+    if (FilesIn(folder) != before) problems += at + "another file was left\n";
+  }
+}
+
+// The two cases that write the file itself: a second name for it, and a
+// folder that takes no new file (binding only an ordinary user, so run as one).
+TEST_F(Rewrite, FailingAnyStepOfAnInPlaceRewriteLeavesTheFileAsItWas) {
+  const std::set<RewriteStep> inPlace = {RewriteStep::openFile, RewriteStep::readFile, RewriteStep::writeInPlace,
+                                         RewriteStep::flushInPlace};
+  std::set<RewriteStep> inPlaceWhole = inPlace;
+  inPlaceWhole.insert(RewriteStep::cutInPlace);
+  struct Case {
+    const char* name;
+    bool closedFolder;
+    RewriteMode mode;
+    std::size_t oldSize;
+  } cases[] = {
+      {"hard link, overlay", false, RewriteMode::overlay, 300000},
+      {"hard link, whole file", false, RewriteMode::wholeFile, 300000},
+      {"hard link, whole file longer than the old", false, RewriteMode::wholeFile, 70000},
+      {"closed folder, overlay", true, RewriteMode::overlay, 300000},
+      {"closed folder, whole file", true, RewriteMode::wholeFile, 300000},
+      {"closed folder, overlay longer than the old", true, RewriteMode::overlay, 70000},
+  };
+  const Bytes content(200000, 'n');  // several writes
+  for (const Case& c : cases) {
+    std::string old(c.oldSize, 'o');
+    for (std::size_t i = 0; i < old.size(); i += 7) old[i] = static_cast<char>('a' + i % 26);
+    std::filesystem::path folder = dir.path() / "folder";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string pack = (folder / "words.pac").string();
+    TempDir::Write(pack, old);
+    std::set<RewriteStep> steps;
+    std::string problems;
+    if (!c.closedFolder) {
+      std::filesystem::create_hard_link(pack, dir.File("second name"));
+      problems = FailEachStep(pack, old, content, c.mode, steps);
+      std::filesystem::remove(dir.File("second name"));
+    } else {
+      ::chmod(pack.c_str(), 0666);
+      ::chmod(folder.c_str(), 0555);
+      ::chmod(dir.path().c_str(), 0755);
+      // In a child as an ordinary user, whom the folder's permissions bind;
+      // what it found comes back through a pipe (the failed steps' numbers,
+      // then the problems).
+      int channel[2];
+      ASSERT_EQ(::pipe(channel), 0);
+      pid_t child = ::fork();
+      if (child == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+        std::string report = FailEachStep(pack, old, content, c.mode, steps);
+        std::string numbers;
+        for (RewriteStep step : steps) numbers += static_cast<char>('A' + static_cast<int>(step));
+        report = numbers + "\n" + report;
+        if (::write(channel[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(3);
+        _exit(0);
+      }
+      ::close(channel[1]);
+      std::string report;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+      ::close(channel[0]);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ::chmod(folder.c_str(), 0755);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+      const std::size_t end = report.find('\n');
+      for (std::size_t i = 0; i < end; ++i) steps.insert(static_cast<RewriteStep>(report[i] - 'A'));
+      problems = report.substr(end + 1);
+    }
+    EXPECT_EQ(problems, "") << c.name;
+    std::set<RewriteStep> expected = c.mode == RewriteMode::wholeFile ? inPlaceWhole : inPlace;
+    if (c.closedFolder) expected.insert(RewriteStep::createTemp);  // made to fail as the folder would
+    EXPECT_EQ(steps, expected) << c.name;
+  }
+}
+
 // Runs a rewrite in a child process that ends at the failAt-th step, as a
 // kill would: nothing of the rewrite's own clean-up runs. Returns false when
 // the rewrite had ended before that step.

@@ -384,6 +384,7 @@ TEST(DrawString, BuildsTheBlockAsThePlacementAndTheRunAsk) {
   }
 }
 
+#ifndef _WIN32  // a missing picture is found missing natively; on Windows the canvas finds it
 TEST(DrawString, WithoutAnImageTheMovesStillApply) {
   // Run A with images on top: String #1 starts 12 pixels down even when the
   // pair names no image, and nothing is drawn for it.
@@ -400,6 +401,7 @@ TEST(DrawString, WithoutAnImageTheMovesStillApply) {
   ASSERT_FALSE(w.canvas.texts.empty());
   EXPECT_EQ(w.canvas.texts[0].rect.top, w.layout.m_nBlockY + 12);
 }
+#endif
 
 TEST(DrawString, FontsColoursAndTextsAsGiven) {
   Window w;

@@ -1,7 +1,9 @@
 #include "settings/pack_dialog_flows.h"
 
 #include <fcntl.h>
+#ifndef _WIN32
 #include <sys/file.h>
+#endif
 #include <unistd.h>
 
 #include <utility>
@@ -393,6 +395,7 @@ TEST_F(DialogFlows, SaveToPackKeepsThePathOfAPackItCannotOpenNow) {
   }
 }
 
+#ifndef _WIN32  // POSIX locks and pipes; the Windows side is in tests/win/pack_files_test.cpp
 TEST_F(DialogFlows, SaveToPackCannotRewriteAPackAnotherOpenerHolds) {
   Bytes good = BuildPack({{{1, HeaderWithPairs(2)}}, NumberedPairs(1, 2)});
   WritePack(good);
@@ -410,6 +413,7 @@ TEST_F(DialogFlows, SaveToPackCannotRewriteAPackAnotherOpenerHolds) {
   EXPECT_EQ(values.m_strPackPath, path);
   EXPECT_EQ(FileContent(), AsString(good));
 }
+#endif
 
 // --- The example fields ---
 

@@ -6,10 +6,13 @@
 #include "material/pack_making.h"
 
 #include <filesystem>
+#include <new>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "pack/pack_doc.h"
+#include "platform/file_replace.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +30,116 @@ CPackDoc ReadPack(const std::string& path) {
   CPackDoc doc;
   EXPECT_TRUE(doc.Read(Bytes(bytes.begin(), bytes.end()))) << path;
   return doc;
+}
+
+std::set<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The real file system, but each write of what a pack is made of (a picture
+// and each step of the pack's rewrite) is a step; the failAt-th fails, or
+// the pack's write throws, as when memory runs out.
+class FaultyFiles final : public FileSystem {
+ public:
+  explicit FaultyFiles(int failAt, bool throwAtPack = false) : failAt_(failAt), throwAtPack_(throwAtPack) {}
+  FileCause ReadAll(const std::string& path, Bytes& out, bool* openFailed) override {
+    return real_.ReadAll(path, out, openFailed);
+  }
+  WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) override {
+    return real_.CreateAndWrite(path, bytes);
+  }
+  FileCause WriteNewFile(const std::string& path, const Bytes& bytes) override {
+    if (Fails("picture")) return FileCause::diskFull;
+    return real_.WriteNewFile(path, bytes);
+  }
+  WriteOutcome WriteWhole(const std::string& path, const Bytes& bytes) override {
+    if (throwAtPack_) throw std::bad_alloc();
+    return WriteWholeFile(path, bytes, [&](RewriteStep step) { return Fails("pack step " + std::to_string(int(step))); });
+  }
+  int consulted = 0;
+  std::string failed;  // the step that failed, empty for none
+
+ private:
+  bool Fails(const std::string& step) {
+    if (consulted++ != failAt_) return false;
+    failed = step;
+    return true;
+  }
+  FileSystem& real_ = RealFileSystem();
+  int failAt_;
+  bool throwAtPack_;
+};
+
+// Fails each write of a pack with pictures in turn, over a pack already there:
+// a failed picture is a warning and its pair shows none; a failed step of the
+// pack's write leaves the folder as it was, old pack and all.
+TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
+  TempDir dir;
+  for (const char* name : {"sun", "moon", "star"}) WriteBytes(dir.File(std::string(name) + ".jpg"), Photo(300, 200, 90));
+  TempDir::Write(dir.File("words.txt"), "the sun\tle soleil\tsun.jpg\nthe moon\tla lune\tmoon.jpg\n"
+                                        "the star\tl'\xC3\xA9toile\tstar.jpg\n");
+  PackRecipe recipe;
+  recipe.input = recipe.inputPath = dir.File("words.txt");
+  recipe.output = recipe.outputPath = dir.File("words.pac");
+  PackRecipe first = recipe;
+  first.input = first.inputPath = dir.File("old.txt");
+  TempDir::Write(dir.File("old.txt"), "the cat\tle chat\n");
+  ASSERT_EQ(MakePack(RealFileSystem(), first, [](int, const std::string&) {}).outcome, MaterialResult::Outcome::made);
+  const std::string oldPack = TempDir::Read(dir.File("words.pac"));
+  const std::set<std::string> before = FilesIn(dir.path());
+  std::set<std::string> failedSteps;
+  for (int failAt = 0;; ++failAt) {
+    FaultyFiles files(failAt);
+    std::vector<std::string> warnings;
+    PackMade made = MakePack(files, recipe, [&](int, const std::string& what) { warnings.push_back(what); });
+    const std::string at = "step " + std::to_string(failAt) + " (" + files.failed + ")";
+    if (files.failed.empty()) {  // nothing failed: the complete pack and its pictures
+      ASSERT_EQ(made.outcome, MaterialResult::Outcome::made) << made.failure;
+      EXPECT_EQ(made.pictures, 3);
+      break;
+    }
+    failedSteps.insert(files.failed);
+    if (files.failed == "picture") {
+      ASSERT_EQ(made.outcome, MaterialResult::Outcome::made) << at << made.failure;
+      EXPECT_EQ(made.pictures, 2) << at;
+      ASSERT_EQ(warnings.size(), 1u) << at;
+      EXPECT_NE(warnings[0].find("cannot be written (the disk is full); its pair shows none"), std::string::npos)
+          << warnings[0];
+      // Every picture the new pack names is there, and nothing else is new.
+      CPackDoc doc = ReadPack(dir.File("words.pac"));
+      std::set<std::string> expected = before;
+      for (int key = 1; key <= 3; ++key)
+        if (const PackPair* pair = doc.FindPair(key); pair && !pair->imageName.empty())
+          expected.insert(pair->imageName.bytes);
+      EXPECT_EQ(expected.size(), before.size() + 2) << at;
+      EXPECT_EQ(FilesIn(dir.path()), expected) << at;
+    } else {
+      EXPECT_EQ(made.outcome, MaterialResult::Outcome::failed) << at;
+      EXPECT_NE(made.failure.find("; nothing was written"), std::string::npos) << made.failure;
+      EXPECT_EQ(TempDir::Read(dir.File("words.pac")), oldPack) << at;
+      EXPECT_EQ(FilesIn(dir.path()), before) << at;
+    }
+    TempDir::Write(dir.File("words.pac"), oldPack);
+    for (const std::string& name : FilesIn(dir.path()))
+      if (!before.count(name)) std::filesystem::remove(dir.File(name));
+  }
+  std::set<std::string> expectedSteps = {"picture"};  // a pack written whole over the old one:
+  for (RewriteStep step : {RewriteStep::openFile, RewriteStep::createTemp, RewriteStep::writeTemp,
+                           RewriteStep::flushTemp, RewriteStep::keepAttributes, RewriteStep::closeTemp,
+                           RewriteStep::replace})
+    expectedSteps.insert("pack step " + std::to_string(int(step)));
+  EXPECT_EQ(failedSteps, expectedSteps);
+
+  // A throw after the pictures were written takes them back too.
+  TempDir::Write(dir.File("words.pac"), oldPack);
+  for (const std::string& name : FilesIn(dir.path()))
+    if (!before.count(name)) std::filesystem::remove(dir.File(name));
+  FaultyFiles throwing(-1, true);
+  EXPECT_THROW(MakePack(throwing, recipe, [](int, const std::string&) {}), std::bad_alloc);
+  EXPECT_EQ(TempDir::Read(dir.File("words.pac")), oldPack);
+  EXPECT_EQ(FilesIn(dir.path()), before);
 }
 
 TEST(PackMaker, ListWithAPictureBecomesAPackBesideIt) {

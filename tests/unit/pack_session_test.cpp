@@ -3,7 +3,9 @@
 #include "pack/pack_messages.h"
 
 #include <fcntl.h>
+#ifndef _WIN32
 #include <sys/file.h>
+#endif
 #include <unistd.h>
 
 #include <map>
@@ -101,6 +103,7 @@ TEST_F(Session, LoadPackChecksThePack) {
 
 // Nothing but a plain file is opened as a pack: a device would never end
 // its read (a serial port), a pipe would wait for a writer.
+#ifndef _WIN32  // POSIX locks and pipes; the Windows side is in tests/win/pack_files_test.cpp
 TEST_F(Session, LoadPackOpensNothingButAPlainFile) {
   ASSERT_EQ(::mkfifo(dir.File("pipe.pac").c_str(), 0644), 0);
   std::filesystem::create_directories(dir.path() / "folder.pac");
@@ -115,6 +118,7 @@ TEST_F(Session, LoadPackOpensNothingButAPlainFile) {
         << path;
   }
 }
+#endif
 
 TEST_F(Session, LoadPackCopiesTheHeaderAndSizesTheOrder) {
   WritePack(PackBytes(kTwoPairPack));
@@ -140,6 +144,7 @@ TEST_F(Session, LoadPackReportsAReadErrorAsADefectivePack) {
                                                          MessageIcon::Stop}}));
 }
 
+#ifndef _WIN32  // POSIX locks and pipes; the Windows side is in tests/win/pack_files_test.cpp
 TEST_F(Session, LoadPackCannotOpenAPackAnotherOpenerHolds) {
   WritePack(PackBytes(kTwoPairPack));
   int held = ::open(session.m_strPackPath.c_str(), O_RDONLY);
@@ -150,6 +155,7 @@ TEST_F(Session, LoadPackCannotOpenAPackAnotherOpenerHolds) {
   EXPECT_EQ(messages.shown,
             (std::vector<ShownMessage>{{"You need to select a valid pack!" + kHint, MessageIcon::Exclamation}}));
 }
+#endif
 
 TEST_F(Session, NextPairFollowsTheOrderAndWrapsWithoutRenewingIt) {
   LoadWithOrder({{{1, HeaderWithPairs(3)}}, NumberedPairs(1, 3)}, {3, 1, 2});
@@ -208,6 +214,7 @@ TEST_F(Session, NextPairTreatsPairNumbersNoPairCanHaveAsMissing) {
   EXPECT_EQ(session.m_strImage, PackText("none"));
 }
 
+#ifndef _WIN32  // the native look-up of a name in any case; the Windows side is the file system's
 TEST_F(Session, NextPairMeasuresTheNormalisedImageName) {
   std::filesystem::create_directories(dir.path() / "Pictures");
   TempDir::Write(dir.File("Pictures/Dog.BMP"), "x");
@@ -241,5 +248,6 @@ TEST_F(Session, NextPairMeasuresTheNormalisedImageName) {
   EXPECT_EQ(session.m_nImageWidth, 0);
   EXPECT_TRUE(messages.shown.empty());
 }
+#endif
 
 }  // namespace

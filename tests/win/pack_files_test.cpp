@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cwchar>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -255,22 +256,58 @@ TEST_F(PackFiles, ARewriteKeepsTheFilesAttributesAndCreationTime) {
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Every step of each way of rewriting fails in turn: a new file put in the
+// pack's place, and the pack written in place (a second name for it).
 TEST_F(PackFiles, FailingAnyStepOfARewriteLeavesThePackAsItWas) {
+  using enum RewriteStep;
+  struct Case {
+    const char* name;
+    bool hardLink;
+    RewriteMode mode;
+    std::set<RewriteStep> steps;
+  } cases[] = {
+      {"new file, overlay", false, RewriteMode::overlay,
+       {openFile, readFile, createTemp, writeTemp, flushTemp, keepAttributes, closeTemp, replace}},
+      {"new file, whole file", false, RewriteMode::wholeFile,
+       {openFile, createTemp, writeTemp, flushTemp, keepAttributes, closeTemp, replace}},
+      {"in place, overlay", true, RewriteMode::overlay, {openFile, readFile, writeInPlace, flushInPlace}},
+      {"in place, whole file", true, RewriteMode::wholeFile,
+       {openFile, readFile, writeInPlace, cutInPlace, flushInPlace}},
+  };
   std::string old(150000, 'o');
   for (std::size_t i = 0; i < old.size(); i += 5) old[i] = static_cast<char>('a' + i % 26);
-  TempDir::Write(path, old);
   Bytes content(100000, 'n');
-  for (int failAt = 0;; ++failAt) {
-    int consulted = 0;
-    WriteOutcome outcome = RewriteFile(path, content, [&](RewriteStep) { return consulted++ == failAt; });
-    if (consulted <= failAt) {
-      ASSERT_TRUE(outcome.ok());
-      EXPECT_EQ(Content(), std::string(content.begin(), content.end()) + old.substr(content.size()));
-      break;
+  const std::string second = dir.File("second.pac");
+  for (const Case& c : cases) {
+    DeleteFileW(Wide(second).c_str());
+    TempDir::Write(path, old);
+    if (c.hardLink) {
+      ASSERT_TRUE(CreateHardLinkW(Wide(second).c_str(), Wide(path).c_str(), nullptr));
     }
-    EXPECT_FALSE(outcome.ok()) << "step " << failAt;
-    EXPECT_EQ(Content(), old) << "step " << failAt;
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"words.pac"}) << "step " << failAt;
+    const std::vector<std::string> files = FilesIn(dir.path());
+    std::set<RewriteStep> failedSteps;
+    for (int failAt = 0;; ++failAt) {
+      int consulted = 0;
+      WriteOutcome outcome = RewriteFile(path, content, [&](RewriteStep step) {
+        if (consulted++ != failAt) return false;
+        failedSteps.insert(step);
+        return true;
+      }, c.mode);
+      if (consulted <= failAt) {
+        ASSERT_TRUE(outcome.ok()) << c.name;
+        std::string expected(content.begin(), content.end());
+        if (c.mode == RewriteMode::overlay) expected += old.substr(content.size());
+        EXPECT_EQ(Content(), expected) << c.name;
+        if (c.hardLink) {
+          EXPECT_EQ(TempDir::Read(second), expected) << c.name;
+        }
+        break;
+      }
+      EXPECT_FALSE(outcome.ok()) << c.name << ", step " << failAt;
+      EXPECT_EQ(Content(), old) << c.name << ", step " << failAt;
+      EXPECT_EQ(FilesIn(dir.path()), files) << c.name << ", step " << failAt;
+    }
+    EXPECT_EQ(failedSteps, c.steps) << c.name;
   }
 }
 
