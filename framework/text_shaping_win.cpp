@@ -349,7 +349,8 @@ ShapedLine::ShapedLine(HDC dc, std::u16string_view line, bool rightToLeft)
     : m_hFont(static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT))) {
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
-  m_nAscent = metrics.tmAscent;
+  m_nAbove = metrics.tmAscent;
+  m_nBelow = metrics.tmDescent;
   if (line.empty()) return;
   LineCaches caches;
   const int count = static_cast<int>(line.size());
@@ -376,6 +377,39 @@ ShapedLine::ShapedLine(HDC dc, std::u16string_view line, bool rightToLeft)
     m_runs = std::move(ordered);
   }
   for (const ShapedRun& run : m_runs) m_nWidth += run.width;
+  MeasureBox(dc);
+}
+
+void ShapedLine::MeasureBox(HDC dc) {
+  int right = m_nWidth, left = 0;
+  HGDIOBJ previous = ::GetCurrentObject(dc, OBJ_FONT);
+  static const MAT2 kIdentity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  int x = 0;
+  for (const ShapedRun& run : m_runs) {
+    m_nAbove = std::max(m_nAbove, run.ascent);
+    m_nBelow = std::max(m_nBelow, run.descent);
+    ::SelectObject(dc, run.font);
+    int pen = x;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      GLYPHMETRICS glyph{};
+      if (::GetGlyphOutlineW(dc, run.glyphs[i], GGO_METRICS | GGO_GLYPH_INDEX, &glyph, 0, nullptr, &kIdentity) !=
+              GDI_ERROR &&
+          glyph.gmBlackBoxX > 1 && glyph.gmBlackBoxY > 1) {
+        // The ink's box, y counted upward from the baseline as the offsets are.
+        const int inkLeft = pen + run.offsets[i].du + glyph.gmptGlyphOrigin.x;
+        const int inkTop = run.offsets[i].dv + glyph.gmptGlyphOrigin.y;
+        left = std::min(left, inkLeft);
+        right = std::max(right, inkLeft + static_cast<int>(glyph.gmBlackBoxX));
+        m_nAbove = std::max(m_nAbove, inkTop);
+        m_nBelow = std::max(m_nBelow, static_cast<int>(glyph.gmBlackBoxY) - inkTop);
+      }
+      pen += run.advances[i];
+    }
+    x += run.width;
+  }
+  ::SelectObject(dc, previous);
+  m_nIndent = -left;
+  m_nBoxWidth = m_nIndent + right;
 }
 
 void ShapedLine::ShapeItem(HDC dc, std::u16string_view line, const SCRIPT_ITEM& item, int itemEnd) {
@@ -443,6 +477,7 @@ void ShapedLine::AddRun(HDC dc, HFONT font, std::u16string_view line, int first,
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
   run.ascent = metrics.tmAscent;
+  run.descent = metrics.tmDescent;
   if (SUCCEEDED(shape.result) && !shape.glyphs.empty()) {
     const int glyphs = static_cast<int>(shape.glyphs.size());
     run.advances.resize(glyphs);
@@ -465,7 +500,8 @@ void ShapedLine::Draw(HDC dc, int x, int top, const RECT& clip) const {
   if (m_runs.empty()) return;
   const UINT alignment = ::SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
   HGDIOBJ previous = ::GetCurrentObject(dc, OBJ_FONT);
-  const int baseline = top + m_nAscent;
+  const int baseline = top + m_nAbove;
+  x += m_nIndent;
   std::vector<INT> spacing;
   for (const ShapedRun& run : m_runs) {
     const int count = static_cast<int>(run.glyphs.size());
