@@ -298,6 +298,41 @@ HFONT FindFallback(HDC dc, HFONT base, std::u16string_view text, std::u16string_
   return nullptr;
 }
 
+// The line's runs of one script and direction, as Uniscribe itemises it,
+// with the end marker after the last.
+std::vector<SCRIPT_ITEM> Itemize(std::u16string_view line, bool rightToLeft) {
+  const int count = static_cast<int>(line.size());
+  SCRIPT_CONTROL control{};
+  SCRIPT_STATE state{};
+  state.uBidiLevel = rightToLeft ? 1 : 0;
+  std::vector<SCRIPT_ITEM> items(16);
+  int itemCount = 0;
+  while (::ScriptItemize(Wide(line), count, static_cast<int>(items.size()) - 1, &control, &state, items.data(),
+                         &itemCount) == E_OUTOFMEMORY && items.size() < line.size() * 2 + 16)
+    items.resize(items.size() * 2);
+  items.resize(itemCount > 0 ? itemCount + 1 : 0);
+  return items;
+}
+
+// Whether the font draws every run of the text, each shaped as its script
+// is (a face may have a script's characters without what shaping them
+// takes), with real glyphs.
+bool CoversWhole(HDC dc, HFONT font, std::u16string_view text, const std::vector<SCRIPT_ITEM>& items) {
+  HGDIOBJ previous = ::SelectObject(dc, font);
+  bool whole = !items.empty();
+  for (std::size_t i = 0; whole && i + 1 < items.size(); ++i) {
+    const int first = items[i].iCharPos, count = items[i + 1].iCharPos - first;
+    if (count <= 0) continue;
+    const std::u16string_view run = text.substr(first, count);
+    SCRIPT_ANALYSIS analysis = items[i].a;
+    const Shape shape = ShapeText(dc, t_caches->For(font), run, &analysis);
+    const std::vector<bool> covered = CoveredCharacters(shape, run, items[i].a.fRTL);
+    whole = SUCCEEDED(shape.result) && std::all_of(covered.begin(), covered.end(), [](bool b) { return b; });
+  }
+  ::SelectObject(dc, previous);
+  return whole;
+}
+
 }  // namespace
 
 std::vector<std::wstring> FacesCovering(HDC dc, std::u16string_view text, const std::vector<std::wstring>& preferred) {
@@ -328,21 +363,26 @@ std::vector<std::wstring> FacesCovering(HDC dc, std::u16string_view text, const 
 HFONT FallbackFontFor(HDC dc, HFONT font, std::u16string_view text) {
   HGDIOBJ previous = ::SelectObject(dc, font);
   const bool lacking = NeedsShaping(dc, text);
-  HFONT fallback = nullptr;
-  if (lacking) {
-    LineCaches caches;
-    SCRIPT_ANALYSIS analysis{};
-    SCRIPT_CACHE* cache = t_caches->For(font);
-    const Shape shape = ShapeText(dc, cache, text, &analysis);
-    const std::vector<bool> covered = CoveredCharacters(shape, text, false);
-    if (!std::all_of(covered.begin(), covered.end(), [](bool b) { return b; })) {
-      // The characters the face lacks decide; the face found must have the
-      // rest too, as the control draws the whole text in it.
-      fallback = FindFallback(dc, font, text, text, analysis);
-    }
-  }
   ::SelectObject(dc, previous);
-  return fallback;
+  if (!lacking) return nullptr;
+  // The control shapes and draws the whole text in the one face it is given:
+  // the face must have every run as the session shapes it.
+  LineCaches caches;
+  const std::vector<SCRIPT_ITEM> items = Itemize(text, FirstStrongIsRightToLeft(text));
+  if (CoversWhole(dc, font, text, items)) return nullptr;
+  InstalledFaces& faces = InstalledFaces::Get();
+  const LOGFONTW like = LogFontOf(font);
+  std::vector<std::wstring> candidates;
+  for (const std::wstring& name : PreferredFaces(text, text))
+    if (faces.Exists(dc, name)) candidates.push_back(name);
+  for (const std::wstring& name : faces.Names(dc)) candidates.push_back(name);
+  std::set<std::wstring> tried{like.lfFaceName};
+  for (const std::wstring& name : candidates) {
+    if (!tried.insert(name).second || !faces.MayCover(dc, name, like, text)) continue;
+    HFONT candidate = faces.Font(name, like);
+    if (CoversWhole(dc, candidate, text, items)) return candidate;
+  }
+  return nullptr;
 }
 
 ShapedLine::ShapedLine(HDC dc, std::u16string_view line, bool rightToLeft)
@@ -353,17 +393,9 @@ ShapedLine::ShapedLine(HDC dc, std::u16string_view line, bool rightToLeft)
   m_nBelow = metrics.tmDescent;
   if (line.empty()) return;
   LineCaches caches;
-  const int count = static_cast<int>(line.size());
-  SCRIPT_CONTROL control{};
-  SCRIPT_STATE state{};
-  state.uBidiLevel = rightToLeft ? 1 : 0;
-  std::vector<SCRIPT_ITEM> items(16);
-  int itemCount = 0;
-  while (::ScriptItemize(Wide(line), count, static_cast<int>(items.size()) - 1, &control, &state, items.data(),
-                         &itemCount) == E_OUTOFMEMORY && items.size() < line.size() * 2 + 16)
-    items.resize(items.size() * 2);
-  if (itemCount <= 0) return;
-  for (int i = 0; i < itemCount; ++i) ShapeItem(dc, line, items[i], items[i + 1].iCharPos);
+  const std::vector<SCRIPT_ITEM> items = Itemize(line, rightToLeft);
+  if (items.empty()) return;
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) ShapeItem(dc, line, items[i], items[i + 1].iCharPos);
 
   // Display order: the runs' embedding levels, reordered as bidi text is.
   const int runs = static_cast<int>(m_runs.size());

@@ -274,4 +274,30 @@ TEST_F(TextShapingTest, AnyInstalledFaceThatCoversTheScriptIsFound) {
   EXPECT_NE(FallbackFontFor(dc_, label, u"太陽"), nullptr);
 }
 
+// The settings dialog's fields draw a text in one face: the dialog's, or
+// where it lacks characters the fallback face, which must then have them
+// all. Every script the session draws, and the Devanagari of a learner's
+// pack, get a face that draws every character with a real glyph.
+TEST_F(TextShapingTest, TheDialogsFieldsGetAFaceForEveryScript) {
+  HFONT dialog = CreateFontA(-MulDiv(8, kDpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Sans Serif");
+  std::vector<std::u16string_view> texts;
+  for (const ScriptCase& c : kScripts) texts.push_back(c.text);
+  texts.push_back(u"क्षत्रिय");
+  for (std::u16string_view text : texts) {
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    HFONT face = FallbackFontFor(dc_, dialog, text);
+    if (!face) face = dialog;
+    dc_.SelectFont(face);
+    // Shaped in that one face, nothing falls back further or is missing.
+    const ShapedLine line(dc_, text, FirstStrongIsRightToLeft(text));
+    for (const ShapedRun& run : line.Runs()) {
+      EXPECT_EQ(run.font, face) << "run at " << run.firstChar;
+      for (WORD glyph : run.glyphs) EXPECT_NE(glyph, run.missingGlyph) << "run at " << run.firstChar;
+    }
+  }
+  dc_.SelectFont(fonts_[0]);
+  DeleteObject(dialog);
+}
+
 }  // namespace
