@@ -67,9 +67,8 @@ void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, int* p
   layout.m_strShown1 = CutForDisplay(pair.string1, &cut1);
   layout.m_strShown2 = CutForDisplay(pair.string2, &cut2);
   // A string cut for being far too long fits no size: it is not measured
-  // size by size.
-  // Each string's room beyond one line of its font (further lines, glyphs
-  // taller than the font's) comes with its width in the size it fits.
+  // size by size. Each string's room beyond one line of its font (further
+  // lines, glyphs taller than the font's) comes with its width.
   bool fits = false;
   for (int i = 0; i < layout.m_nFontCount && !cut1 && !cut2; ++i) {
     const Canvas::TextExtent e1 = canvas.MeasureTextExtent(i, layout.m_strShown1, layout.m_rcClient);
