@@ -229,6 +229,34 @@ TEST_F(PangoCanvasTest, LayoutTakesTheLargestSizeThatFits) {
   }
 }
 
+// A block pushed against the right edge keeps all its ink on screen, as
+// the left edge does: each script (twice, in a window 50 pixels wider, so
+// that the random x of 0.298 of the width pushes it left) draws in the
+// window as it does with room to its right.
+TEST_F(PangoCanvasTest, ABlockAtTheRightEdgeKeepsItsInkOnScreen) {
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.script);
+    const PackText string = Wide(std::u16string(c.text) + u" " + std::u16string(c.text)), partner = "x", none = "";
+    Canvas().FillBlack({0, 0, kWidth, kHeight});
+    const int clientWidth = Measure(0, string) + 50;
+    const CanvasRect client{0, 0, clientWidth, kHeight};
+    PangoCanvas canvas(surface_, gc_, *fonts_, client, nullptr);
+    PairLayout layout;
+    SetUpLayout(layout, client, kDpi, none, none, canvas);
+    int seed = -1;
+    LayoutPair(layout, {string, partner, none, 0, 0}, canvas, &seed);
+    ASSERT_EQ(layout.m_nFontIndex, 0) << clientWidth;
+    ASSERT_EQ(layout.m_nBlockX + canvas.MeasureText(0, string, client), clientWidth);
+    canvas.SelectFont(0);
+    canvas.SetTextColor({255, 255, 255});
+    canvas.DrawText(string, layout.m_rcText);
+    const std::vector<Rgb> inWindow = Pixels();
+    Canvas().FillBlack({0, 0, kWidth, kHeight});
+    Draw(0, string, {layout.m_rcText.left, layout.m_rcText.top, kWidth, kHeight});
+    EXPECT_TRUE(Pixels() == inWindow) << "cut at the right edge";
+  }
+}
+
 // --- Every script ---
 
 // The x of the first logical character's leading edge in one line laid out
