@@ -132,17 +132,20 @@ GdiCanvas::TextBox GdiCanvas::Measure(FontId font, const PackText& text, const C
   HGDIOBJ previous = wanted ? ::SelectObject(m_dc, wanted) : nullptr;
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(m_dc, &metrics);
-  TextBox box{0, 0, metrics.tmHeight};
+  // An empty text is one empty line: no width (DrawText would leave the
+  // rectangle as it was), one line's height.
+  TextBox box{0, metrics.tmHeight, metrics.tmHeight};
   if (Shaped(m_dc, text)) {
     // Each line as tall and as wide as its box: what it draws, fallback
     // faces and ink included.
     const bool rightToLeft = FirstStrongIsRightToLeft(text.units);
+    box.height = 0;
     for (std::u16string_view line : WideLines(text.units)) {
       const ShapedLine shaped(m_dc, line, rightToLeft);
       box.width = std::max(box.width, shaped.BoxWidth());
       box.height += shaped.Height();
     }
-  } else {
+  } else if (!text.empty()) {
     RECT r = ToRect(rect);
     DrawPackText(m_dc, text, &r, kTextFormat | DT_CALCRECT);
     box.width = r.right - r.left;

@@ -274,6 +274,56 @@ TEST_F(TextShapingTest, AnyInstalledFaceThatCoversTheScriptIsFound) {
   EXPECT_NE(FallbackFontFor(dc_, label, u"太陽"), nullptr);
 }
 
+// An empty text measures nothing wide and one line high, as an empty line
+// of any text does.
+TEST_F(TextShapingTest, AnEmptyTextIsOneEmptyLine) {
+  const CanvasRect area{0, 0, kWidth, kHeight};
+  GdiCanvas canvas(dc_, nullptr, fonts_, nullptr, nullptr, &area);
+  for (const PackText& empty : {PackText(""), PackText::Wide(u"")}) {
+    EXPECT_EQ(canvas.MeasureText(kLabelFont, empty, area), 0);
+    EXPECT_EQ(canvas.MeasureTextHeight(0, empty, area), canvas.MeasureTextHeight(0, PackText("x"), area));
+    EXPECT_EQ(canvas.MeasureTextExtent(0, empty, area).extraHeight, 0);
+  }
+}
+
+// A block pushed against the right edge keeps all its ink on screen, as
+// the left edge does: each script (twice, in an area 50 pixels wider, so
+// that the random x of 0.298 of the width pushes it left) draws in the area
+// as it does with room to its right.
+TEST_F(TextShapingTest, ABlockAtTheRightEdgeKeepsItsInkOnScreen) {
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.script);
+    const PackText string = PackText::Wide(std::u16string(c.text) + u" " + std::u16string(c.text));
+    const PackText partner("x"), none;
+    const int width = Measure(0, string) + 50;
+    ASSERT_LT(width, kWidth);
+    const CanvasRect area{0, 0, width, kHeight};
+    Clear();
+    GdiFlush();
+    int x = 0, top = 0;
+    {
+      GdiCanvas canvas(dc_, nullptr, fonts_, nullptr, nullptr, &area);
+      PairLayout layout;
+      SetUpLayout(layout, area, kDpi, none, none, canvas);
+      layout.m_nClientHeight = 60;  // the block at the top of the bitmap
+      int seed = -1;
+      LayoutPair(layout, {string, partner, none, 0, 0}, canvas, &seed);
+      ASSERT_EQ(layout.m_nFontIndex, 0);
+      ASSERT_EQ(layout.m_nBlockX + canvas.MeasureText(0, string, area), width) << layout.m_nBlockX << " " << Measure(0, string) << " cw " << layout.m_nClientWidth << " label " << layout.m_nLabelWidth;
+      canvas.SelectFont(0);
+      canvas.SetTextColor({255, 255, 255});
+      canvas.DrawText(string, layout.m_rcText);
+      x = layout.m_rcText.left;
+      top = layout.m_rcText.top;
+    }
+    GdiFlush();
+    const std::vector<std::pair<int, int>> inArea = Ink();
+    Clear();
+    Draw(0, string, x, top);
+    EXPECT_EQ(Ink(), inArea) << "cut at the right edge";
+  }
+}
+
 // The settings dialog's fields draw a text in one face: the dialog's, or
 // where it lacks characters the fallback face, which must then have them
 // all. Every script the session draws, and the Devanagari of a learner's
