@@ -309,7 +309,7 @@ TEST_F(TextShapingTest, ABlockAtTheRightEdgeKeepsItsInkOnScreen) {
       int seed = -1;
       LayoutPair(layout, {string, partner, none, 0, 0}, canvas, &seed);
       ASSERT_EQ(layout.m_nFontIndex, 0);
-      ASSERT_EQ(layout.m_nBlockX + canvas.MeasureText(0, string, area), width) << layout.m_nBlockX << " " << Measure(0, string) << " cw " << layout.m_nClientWidth << " label " << layout.m_nLabelWidth;
+      ASSERT_EQ(layout.m_nBlockX + canvas.MeasureText(0, string, area), width) << "pushed left to the edge";
       canvas.SelectFont(0);
       canvas.SetTextColor({255, 255, 255});
       canvas.DrawText(string, layout.m_rcText);

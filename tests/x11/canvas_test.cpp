@@ -245,7 +245,7 @@ TEST_F(PangoCanvasTest, ABlockAtTheRightEdgeKeepsItsInkOnScreen) {
     SetUpLayout(layout, client, kDpi, none, none, canvas);
     int seed = -1;
     LayoutPair(layout, {string, partner, none, 0, 0}, canvas, &seed);
-    ASSERT_EQ(layout.m_nFontIndex, 0) << clientWidth;
+    ASSERT_EQ(layout.m_nFontIndex, 0);
     ASSERT_EQ(layout.m_nBlockX + canvas.MeasureText(0, string, client), clientWidth);
     canvas.SelectFont(0);
     canvas.SetTextColor({255, 255, 255});
