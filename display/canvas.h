@@ -10,6 +10,8 @@
 // breaking lines only at line breaks and never to fit the width, and cut at
 // the rectangle's edges. 8-bit pack text is drawn and measured as ANSI text,
 // wide pack text as UTF-16.
+#include <algorithm>
+
 #include "display/palette.h"
 #include "pack/image_name.h"
 #include "pack/pack_text.h"
@@ -58,10 +60,25 @@ class Canvas {
   // The width of the text's widest line in the given font, laid out from
   // rect as DrawText would; the font selected before is selected again after.
   virtual int MeasureText(FontId font, const PackText& text, const CanvasRect& rect) = 0;
-  // The height of all the text's lines in the given font (every line one
-  // line height of the font), laid out from rect as DrawText would; the
-  // font selected before is selected again after.
+  // The height of all the text's lines in the given font, laid out from
+  // rect as DrawText would: each line one line height of the font, or as
+  // tall as what is drawn on it where that is taller (a fallback face's
+  // glyphs, marks stacked above a letter), so that nothing drawn is cut and
+  // no line overlaps the next. The font selected before is selected again
+  // after.
   virtual int MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) = 0;
+
+  // MeasureText's width, and how much taller than one line of the font the
+  // text is as MeasureTextHeight counts it (its further lines, its taller
+  // glyphs), in one measuring.
+  struct TextExtent {
+    int width = 0;
+    int extraHeight = 0;
+  };
+  virtual TextExtent MeasureTextExtent(FontId font, const PackText& text, const CanvasRect& rect) {
+    const int height = MeasureTextHeight(font, text, rect);
+    return {MeasureText(font, text, rect), std::max(0, height - MeasureTextHeight(font, PackText("X"), rect))};
+  }
 
   // The bitmap file at (x, y), unscaled, a plain copy of its pixels; loaded
   // for this drawing only. Nothing is drawn when it does not load.

@@ -117,46 +117,55 @@ void GdiCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
     return;
   }
   if (r.right <= r.left || r.bottom <= r.top) return;
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(m_dc, &metrics);
   const bool rightToLeft = FirstStrongIsRightToLeft(text.units);
   int top = r.top;
   for (std::u16string_view line : WideLines(text.units)) {
     if (top >= r.bottom) break;
-    ShapedLine(m_dc, line, rightToLeft).Draw(m_dc, r.left, top, r);
-    top += metrics.tmHeight;
+    const ShapedLine shaped(m_dc, line, rightToLeft);
+    shaped.Draw(m_dc, r.left, top, r);
+    top += shaped.Height();
   }
 }
 
-RECT GdiCanvas::Measure(FontId font, const PackText& text, const CanvasRect& rect) {
+GdiCanvas::TextBox GdiCanvas::Measure(FontId font, const PackText& text, const CanvasRect& rect) {
   HFONT wanted = font >= 0 && font < kFontIdCount ? m_fonts[font] : nullptr;
   HGDIOBJ previous = wanted ? ::SelectObject(m_dc, wanted) : nullptr;
-  RECT r = ToRect(rect);
-  DrawPackText(m_dc, text, &r, kTextFormat | DT_CALCRECT);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(m_dc, &metrics);
+  // An empty text is one empty line: no width (DrawText would leave the
+  // rectangle as it was), one line's height.
+  TextBox box{0, metrics.tmHeight, metrics.tmHeight};
+  if (Shaped(m_dc, text)) {
+    // Each line as tall and as wide as its box: what it draws, fallback
+    // faces and ink included.
+    const bool rightToLeft = FirstStrongIsRightToLeft(text.units);
+    box.height = 0;
+    for (std::u16string_view line : WideLines(text.units)) {
+      const ShapedLine shaped(m_dc, line, rightToLeft);
+      box.width = std::max(box.width, shaped.BoxWidth());
+      box.height += shaped.Height();
+    }
+  } else if (!text.empty()) {
+    RECT r = ToRect(rect);
+    DrawPackText(m_dc, text, &r, kTextFormat | DT_CALCRECT);
+    box.width = r.right - r.left;
+    box.height = r.bottom - r.top;
+  }
   if (previous) ::SelectObject(m_dc, previous);
-  return r;
+  return box;
 }
 
 int GdiCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect& rect) {
-  HFONT wanted = font >= 0 && font < kFontIdCount ? m_fonts[font] : nullptr;
-  HGDIOBJ previous = wanted ? ::SelectObject(m_dc, wanted) : nullptr;
-  int width = 0;
-  if (Shaped(m_dc, text)) {
-    const bool rightToLeft = FirstStrongIsRightToLeft(text.units);
-    for (std::u16string_view line : WideLines(text.units))
-      width = std::max(width, ShapedLine(m_dc, line, rightToLeft).Width());
-  } else {
-    RECT r = ToRect(rect);
-    DrawPackText(m_dc, text, &r, kTextFormat | DT_CALCRECT);
-    width = r.right - r.left;
-  }
-  if (previous) ::SelectObject(m_dc, previous);
-  return width;
+  return Measure(font, text, rect).width;
 }
 
 int GdiCanvas::MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) {
-  const RECT r = Measure(font, text, rect);
-  return r.bottom - r.top;
+  return Measure(font, text, rect).height;
+}
+
+Canvas::TextExtent GdiCanvas::MeasureTextExtent(FontId font, const PackText& text, const CanvasRect& rect) {
+  const TextBox box = Measure(font, text, rect);
+  return {box.width, std::max(0, box.height - box.lineHeight)};
 }
 
 void GdiCanvas::Blit(HBITMAP bitmap, int x, int y) {

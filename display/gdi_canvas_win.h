@@ -47,11 +47,18 @@ class GdiCanvas final : public Canvas {
   void DrawText(const PackText& text, const CanvasRect& rect) override;
   int MeasureText(FontId font, const PackText& text, const CanvasRect& rect) override;
   int MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) override;
+  TextExtent MeasureTextExtent(FontId font, const PackText& text, const CanvasRect& rect) override;
   void DrawImageFile(const PlatformPath& path, int x, int y) override;
   void DrawLogo(int x, int y) override;
 
  private:
-  RECT Measure(FontId font, const PackText& text, const CanvasRect& rect);
+  // The text's width and height as drawn, and one line height of the font.
+  struct TextBox {
+    int width = 0;
+    int height = 0;
+    int lineHeight = 0;
+  };
+  TextBox Measure(FontId font, const PackText& text, const CanvasRect& rect);
   void Blit(HBITMAP bitmap, int x, int y);
 
   CDC& m_dc;

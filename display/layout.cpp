@@ -18,14 +18,6 @@ constexpr int kBlockSpacing = 40;    // the gaps of a block, for its height
 // widest they can hold rather than wrapping round.
 short Saturate16(int width) { return static_cast<short>(std::clamp(width, -32768, 32767)); }
 
-// How much more room than one line a string takes in a font: nothing for a
-// single line, otherwise its height less one line's.
-int ExtraHeight(const PackText& text, FontId font, const CanvasRect& client, Canvas& canvas) {
-  if (!HasLineBreak(text)) return 0;
-  const int oneLine = canvas.MeasureTextHeight(font, PackText("X"), client);
-  return std::max(0, canvas.MeasureTextHeight(font, text, client) - oneLine);
-}
-
 bool ShowsImages(const PackHeader& header) { return header.imageDisplay.Equals("true"); }
 
 // The image goes on top of String #nWhich in the run that shows it first.
@@ -75,15 +67,18 @@ void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, Random
   layout.m_strShown1 = CutForDisplay(pair.string1, &cut1);
   layout.m_strShown2 = CutForDisplay(pair.string2, &cut2);
   // A string cut for being far too long fits no size: it is not measured
-  // size by size.
+  // size by size. Each string's room beyond one line of its font (further
+  // lines, glyphs taller than the font's) comes with its width.
   bool fits = false;
   for (int i = 0; i < layout.m_nFontCount && !cut1 && !cut2; ++i) {
-    const short w1 = Saturate16(canvas.MeasureText(i, layout.m_strShown1, layout.m_rcClient));
-    const short w2 = Saturate16(canvas.MeasureText(i, layout.m_strShown2, layout.m_rcClient));
-    const short w = std::max({w1, w2, layout.m_nLabelWidth});
+    const Canvas::TextExtent e1 = canvas.MeasureTextExtent(i, layout.m_strShown1, layout.m_rcClient);
+    const Canvas::TextExtent e2 = canvas.MeasureTextExtent(i, layout.m_strShown2, layout.m_rcClient);
+    const short w = std::max({Saturate16(e1.width), Saturate16(e2.width), layout.m_nLabelWidth});
     if (clientWidth < x + w) x = clientWidth - w;
     if (x >= 0) {
       layout.m_nFontIndex = static_cast<short>(i);
+      layout.m_nExtraHeight1 = e1.extraHeight;
+      layout.m_nExtraHeight2 = e2.extraHeight;
       fits = true;
       break;
     }
@@ -100,6 +95,8 @@ void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, Random
     for (auto [shown, cut] : {std::pair{&layout.m_strShown1, cut1}, std::pair{&layout.m_strShown2, cut2}}) {
       if (cut || measure(*shown) > clientWidth) *shown = WrapToWidth(*shown, clientWidth, maxLines, measure);
     }
+    layout.m_nExtraHeight1 = canvas.MeasureTextExtent(smallest, layout.m_strShown1, layout.m_rcClient).extraHeight;
+    layout.m_nExtraHeight2 = canvas.MeasureTextExtent(smallest, layout.m_strShown2, layout.m_rcClient).extraHeight;
   }
   if (clientWidth < x + pair.imageWidth) x = clientWidth - pair.imageWidth;
   if (x < 0) x = 0;
@@ -110,8 +107,6 @@ void LayoutPair(PairLayout& layout, const PairView& pair, Canvas& canvas, Random
 
   const int clientHeight = layout.m_nClientHeight;
   int y = static_cast<int>(random.Fraction() * clientHeight);
-  layout.m_nExtraHeight1 = ExtraHeight(layout.m_strShown1, layout.m_nFontIndex, layout.m_rcClient, canvas);
-  layout.m_nExtraHeight2 = ExtraHeight(layout.m_strShown2, layout.m_nFontIndex, layout.m_rcClient, canvas);
   const int height = pair.imageHeight + 2 * (layout.m_nFontHeight[layout.m_nFontIndex] + layout.m_nLabelHeight) +
                      kBlockSpacing + layout.m_nExtraHeight1 + layout.m_nExtraHeight2;
   if (clientHeight < y + height) y = clientHeight - height;

@@ -7,7 +7,9 @@
 // stay on screen; its strings take the largest size that fits the width.
 // Where none fits, the block starts at the left edge in the smallest size,
 // and a string too wide even then is broken into lines that fit. A string
-// with several lines takes the room of all of them.
+// with several lines takes the room of all of them, and a line whose glyphs
+// stand taller than its font's line (a fallback face's, stacked marks) the
+// room they take.
 //
 // The presenter holds a PairLayout and calls these with a canvas taken for
 // the one drawing; the random draws come from the session's random source.
@@ -43,7 +45,7 @@ struct PairLayout {
   int m_nBlockY = 0;
   CanvasRect m_rcText;  // its top-left corner is where the next item goes
   // The current pair's strings as drawn (cut when far too long, wrapped when
-  // too wide), and the height each takes beyond one line.
+  // too wide), and the height each takes beyond one line of its font.
   PackText m_strShown1;
   PackText m_strShown2;
   int m_nExtraHeight1 = 0;

@@ -236,11 +236,6 @@ PackText CutForDisplay(const PackText& text, bool* pCut) {
   return PackText::Wide(std::u16string_view(text.units).substr(0, length));
 }
 
-bool HasLineBreak(const PackText& text) {
-  if (text.wide) return text.units.find_first_of(u"\r\n") != std::u16string::npos;
-  return text.bytes.find_first_of("\r\n") != std::string::npos;
-}
-
 PackText WrapToWidth(const PackText& text, int width, int maxLines,
                      const std::function<int(const PackText&)>& measure) {
   if (text.wide) {

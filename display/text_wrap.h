@@ -15,9 +15,6 @@ inline constexpr std::size_t kDisplayLimit = 64 * 1024;
 // *pCut tells whether anything was left out.
 PackText CutForDisplay(const PackText& text, bool* pCut);
 
-// True when the text holds a line break (CR or LF).
-bool HasLineBreak(const PackText& text);
-
 // The text with line breaks added so that every line measures at most width:
 // lines break at spaces (the space at a break is dropped), and inside a word
 // only where the word alone is too wide. Line breaks already in the text

@@ -298,6 +298,41 @@ HFONT FindFallback(HDC dc, HFONT base, std::u16string_view text, std::u16string_
   return nullptr;
 }
 
+// The line's runs of one script and direction, as Uniscribe itemises it,
+// with the end marker after the last.
+std::vector<SCRIPT_ITEM> Itemize(std::u16string_view line, bool rightToLeft) {
+  const int count = static_cast<int>(line.size());
+  SCRIPT_CONTROL control{};
+  SCRIPT_STATE state{};
+  state.uBidiLevel = rightToLeft ? 1 : 0;
+  std::vector<SCRIPT_ITEM> items(16);
+  int itemCount = 0;
+  while (::ScriptItemize(Wide(line), count, static_cast<int>(items.size()) - 1, &control, &state, items.data(),
+                         &itemCount) == E_OUTOFMEMORY && items.size() < line.size() * 2 + 16)
+    items.resize(items.size() * 2);
+  items.resize(itemCount > 0 ? itemCount + 1 : 0);
+  return items;
+}
+
+// Whether the font draws every run of the text, each shaped as its script
+// is (a face may have a script's characters without what shaping them
+// takes), with real glyphs.
+bool CoversWhole(HDC dc, HFONT font, std::u16string_view text, const std::vector<SCRIPT_ITEM>& items) {
+  HGDIOBJ previous = ::SelectObject(dc, font);
+  bool whole = !items.empty();
+  for (std::size_t i = 0; whole && i + 1 < items.size(); ++i) {
+    const int first = items[i].iCharPos, count = items[i + 1].iCharPos - first;
+    if (count <= 0) continue;
+    const std::u16string_view run = text.substr(first, count);
+    SCRIPT_ANALYSIS analysis = items[i].a;
+    const Shape shape = ShapeText(dc, t_caches->For(font), run, &analysis);
+    const std::vector<bool> covered = CoveredCharacters(shape, run, items[i].a.fRTL);
+    whole = SUCCEEDED(shape.result) && std::all_of(covered.begin(), covered.end(), [](bool b) { return b; });
+  }
+  ::SelectObject(dc, previous);
+  return whole;
+}
+
 }  // namespace
 
 std::vector<std::wstring> FacesCovering(HDC dc, std::u16string_view text, const std::vector<std::wstring>& preferred) {
@@ -328,41 +363,39 @@ std::vector<std::wstring> FacesCovering(HDC dc, std::u16string_view text, const 
 HFONT FallbackFontFor(HDC dc, HFONT font, std::u16string_view text) {
   HGDIOBJ previous = ::SelectObject(dc, font);
   const bool lacking = NeedsShaping(dc, text);
-  HFONT fallback = nullptr;
-  if (lacking) {
-    LineCaches caches;
-    SCRIPT_ANALYSIS analysis{};
-    SCRIPT_CACHE* cache = t_caches->For(font);
-    const Shape shape = ShapeText(dc, cache, text, &analysis);
-    const std::vector<bool> covered = CoveredCharacters(shape, text, false);
-    if (!std::all_of(covered.begin(), covered.end(), [](bool b) { return b; })) {
-      // The characters the face lacks decide; the face found must have the
-      // rest too, as the control draws the whole text in it.
-      fallback = FindFallback(dc, font, text, text, analysis);
-    }
-  }
   ::SelectObject(dc, previous);
-  return fallback;
+  if (!lacking) return nullptr;
+  // The control shapes and draws the whole text in the one face it is given:
+  // the face must have every run as the session shapes it.
+  LineCaches caches;
+  const std::vector<SCRIPT_ITEM> items = Itemize(text, FirstStrongIsRightToLeft(text));
+  if (CoversWhole(dc, font, text, items)) return nullptr;
+  InstalledFaces& faces = InstalledFaces::Get();
+  const LOGFONTW like = LogFontOf(font);
+  std::vector<std::wstring> candidates;
+  for (const std::wstring& name : PreferredFaces(text, text))
+    if (faces.Exists(dc, name)) candidates.push_back(name);
+  for (const std::wstring& name : faces.Names(dc)) candidates.push_back(name);
+  std::set<std::wstring> tried{like.lfFaceName};
+  for (const std::wstring& name : candidates) {
+    if (!tried.insert(name).second || !faces.MayCover(dc, name, like, text)) continue;
+    HFONT candidate = faces.Font(name, like);
+    if (CoversWhole(dc, candidate, text, items)) return candidate;
+  }
+  return nullptr;
 }
 
 ShapedLine::ShapedLine(HDC dc, std::u16string_view line, bool rightToLeft)
     : m_hFont(static_cast<HFONT>(::GetCurrentObject(dc, OBJ_FONT))) {
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
-  m_nAscent = metrics.tmAscent;
+  m_nAbove = metrics.tmAscent;
+  m_nBelow = metrics.tmDescent;
   if (line.empty()) return;
   LineCaches caches;
-  const int count = static_cast<int>(line.size());
-  SCRIPT_CONTROL control{};
-  SCRIPT_STATE state{};
-  state.uBidiLevel = rightToLeft ? 1 : 0;
-  std::vector<SCRIPT_ITEM> items(16);
-  int itemCount = 0;
-  while (::ScriptItemize(Wide(line), count, static_cast<int>(items.size()) - 1, &control, &state, items.data(),
-                         &itemCount) == E_OUTOFMEMORY && items.size() < line.size() * 2 + 16)
-    items.resize(items.size() * 2);
-  if (itemCount <= 0) return;
-  for (int i = 0; i < itemCount; ++i) ShapeItem(dc, line, items[i], items[i + 1].iCharPos);
+  const std::vector<SCRIPT_ITEM> items = Itemize(line, rightToLeft);
+  if (items.empty()) return;
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) ShapeItem(dc, line, items[i], items[i + 1].iCharPos);
 
   // Display order: the runs' embedding levels, reordered as bidi text is.
   const int runs = static_cast<int>(m_runs.size());
@@ -376,6 +409,39 @@ ShapedLine::ShapedLine(HDC dc, std::u16string_view line, bool rightToLeft)
     m_runs = std::move(ordered);
   }
   for (const ShapedRun& run : m_runs) m_nWidth += run.width;
+  MeasureBox(dc);
+}
+
+void ShapedLine::MeasureBox(HDC dc) {
+  int right = m_nWidth, left = 0;
+  HGDIOBJ previous = ::GetCurrentObject(dc, OBJ_FONT);
+  static const MAT2 kIdentity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  int x = 0;
+  for (const ShapedRun& run : m_runs) {
+    m_nAbove = std::max(m_nAbove, run.ascent);
+    m_nBelow = std::max(m_nBelow, run.descent);
+    ::SelectObject(dc, run.font);
+    int pen = x;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      GLYPHMETRICS glyph{};
+      if (::GetGlyphOutlineW(dc, run.glyphs[i], GGO_METRICS | GGO_GLYPH_INDEX, &glyph, 0, nullptr, &kIdentity) !=
+              GDI_ERROR &&
+          glyph.gmBlackBoxX > 1 && glyph.gmBlackBoxY > 1) {
+        // The ink's box, y counted upward from the baseline as the offsets are.
+        const int inkLeft = pen + run.offsets[i].du + glyph.gmptGlyphOrigin.x;
+        const int inkTop = run.offsets[i].dv + glyph.gmptGlyphOrigin.y;
+        left = std::min(left, inkLeft);
+        right = std::max(right, inkLeft + static_cast<int>(glyph.gmBlackBoxX));
+        m_nAbove = std::max(m_nAbove, inkTop);
+        m_nBelow = std::max(m_nBelow, static_cast<int>(glyph.gmBlackBoxY) - inkTop);
+      }
+      pen += run.advances[i];
+    }
+    x += run.width;
+  }
+  ::SelectObject(dc, previous);
+  m_nIndent = -left;
+  m_nBoxWidth = m_nIndent + right;
 }
 
 void ShapedLine::ShapeItem(HDC dc, std::u16string_view line, const SCRIPT_ITEM& item, int itemEnd) {
@@ -443,6 +509,7 @@ void ShapedLine::AddRun(HDC dc, HFONT font, std::u16string_view line, int first,
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
   run.ascent = metrics.tmAscent;
+  run.descent = metrics.tmDescent;
   if (SUCCEEDED(shape.result) && !shape.glyphs.empty()) {
     const int glyphs = static_cast<int>(shape.glyphs.size());
     run.advances.resize(glyphs);
@@ -465,7 +532,8 @@ void ShapedLine::Draw(HDC dc, int x, int top, const RECT& clip) const {
   if (m_runs.empty()) return;
   const UINT alignment = ::SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
   HGDIOBJ previous = ::GetCurrentObject(dc, OBJ_FONT);
-  const int baseline = top + m_nAscent;
+  const int baseline = top + m_nAbove;
+  x += m_nIndent;
   std::vector<INT> spacing;
   for (const ShapedRun& run : m_runs) {
     const int count = static_cast<int>(run.glyphs.size());

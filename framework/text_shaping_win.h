@@ -35,31 +35,46 @@ struct ShapedRun {
   std::vector<GOFFSET> offsets;
   int width = 0;
   int ascent = 0;      // of the run's face
+  int descent = 0;
   WORD missingGlyph = 0;  // the face's glyph for characters it lacks
 };
 
 // One line (no line breaks), shaped in the font selected into dc and its
 // fallback faces. The runs are in display order, left to right.
+//
+// The line's box holds all it draws: as tall as the selected face's line
+// (ascent plus descent) or as its runs' faces and its glyphs' ink where
+// they reach further above or below the baseline (a fallback face taller
+// than the selected one, marks stacked over a letter); as wide as its
+// advances or its ink where that reaches further right; and indented where
+// a glyph reaches left of the line's start.
 class ShapedLine {
  public:
   ShapedLine(HDC dc, std::u16string_view line, bool rightToLeft);
   ShapedLine(const ShapedLine&) = delete;
   ShapedLine& operator=(const ShapedLine&) = delete;
 
+  // The sum of the runs' advances.
   int Width() const { return m_nWidth; }
+  int BoxWidth() const { return m_nBoxWidth; }
+  int Height() const { return m_nAbove + m_nBelow; }
   const std::vector<ShapedRun>& Runs() const { return m_runs; }
-  // Draws the line with its top-left corner at (x, top), the runs on the
-  // selected face's baseline, cut at clip; colour and background mode are
-  // the device context's.
+  // Draws the line in its box, whose top-left corner is at (x, top): the
+  // runs on one baseline, cut at clip; colour and background mode are the
+  // device context's.
   void Draw(HDC dc, int x, int top, const RECT& clip) const;
 
  private:
   void ShapeItem(HDC dc, std::u16string_view line, const SCRIPT_ITEM& item, int itemEnd);
   void AddRun(HDC dc, HFONT font, std::u16string_view line, int first, int count, SCRIPT_ANALYSIS analysis);
+  void MeasureBox(HDC dc);
 
   HFONT m_hFont;  // the face selected into the device context
-  int m_nAscent = 0;
+  int m_nAbove = 0;  // from the box's top to the baseline
+  int m_nBelow = 0;  // from the baseline to the box's bottom
+  int m_nIndent = 0;
   int m_nWidth = 0;
+  int m_nBoxWidth = 0;
   std::vector<ShapedRun> m_runs;
 };
 

@@ -117,6 +117,9 @@ check_pkg fonts-dejavu-core
 check_pkg fonts-tlwg-loma-ttf
 check_pkg fonts-lohit-deva
 check_pkg fonts-symbola
+# The faces a stock Debian with XScreenSaver has for "Times New Roman" and
+# "Arial" (Nimbus Roman and Nimbus Sans), which the canvas is tested with too.
+check_pkg fonts-urw-base35
 check_pkg xscreensaver
 # Packages of flash cards: SQLite, zstd, minizip on zlib (natively, and zlib
 # for mingw; scripts/mingw-deps.sh builds the others for mingw from Debian's

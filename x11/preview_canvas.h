@@ -23,6 +23,9 @@ class PreviewCanvas final : public Canvas {
   int MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) override {
     return m_inner.MeasureTextHeight(font, text, rect);
   }
+  TextExtent MeasureTextExtent(FontId font, const PackText& text, const CanvasRect& rect) override {
+    return m_inner.MeasureTextExtent(font, text, rect);
+  }
   void DrawImageFile(const PlatformPath& path, int x, int y) override;
   void DrawLogo(int x, int y) override { m_inner.DrawLogo(x, y); }
 

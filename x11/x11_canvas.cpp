@@ -325,19 +325,19 @@ void PangoCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
   }
   const std::vector<std::u32string> lines = TextLines(text);
   const PangoDirection direction = TextDirection(lines);
-  const int lineHeight = m_fonts.LineHeight(m_font), ascent = m_fonts.Ascent(m_font);
   int top = rect.top;
   for (const std::u32string& line : lines) {
     if (top >= rect.bottom) break;
-    if (!line.empty()) {
-      PangoLayout* layout = m_fonts.LayOut(m_font, Utf8(line), direction);
-      // The line's baseline where the named face alone would put it.
-      const int baseline = Pixels(pango_layout_get_baseline(layout));
-      cairo_move_to(cr, rect.left, top + ascent - baseline);
-      pango_cairo_show_layout(cr, layout);
-      g_object_unref(layout);
+    if (line.empty()) {
+      top += m_fonts.LineHeight(m_font);
+      continue;
     }
-    top += lineHeight;
+    PangoLayout* layout = m_fonts.LayOut(m_font, Utf8(line), direction);
+    const LineBox box = BoxOf(m_font, layout);
+    cairo_move_to(cr, rect.left + box.indent, top + box.above - Pixels(pango_layout_get_baseline(layout)));
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    top += box.above + box.below;
   }
   cairo_destroy(cr);
   if (source) cairo_pattern_destroy(source);
@@ -347,26 +347,55 @@ void PangoCanvas::DrawText(const PackText& text, const CanvasRect& rect) {
   cairo_surface_destroy(target);
 }
 
-int PangoCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect&) {
-  if (!m_fonts.Has(font)) return 0;
+PangoCanvas::LineBox PangoCanvas::BoxOf(FontId font, PangoLayout* layout) const {
+  PangoRectangle ink{}, logical{};
+  pango_layout_get_pixel_extents(layout, &ink, &logical);
+  const int baseline = Pixels(pango_layout_get_baseline(layout));
+  const int ascent = m_fonts.Ascent(font);
+  LineBox box{ascent, m_fonts.LineHeight(font) - ascent, logical.width};
+  box.above = std::max(box.above, baseline - logical.y);
+  box.below = std::max(box.below, logical.y + logical.height - baseline);
+  if (ink.width > 0 && ink.height > 0) {
+    box.above = std::max(box.above, baseline - ink.y);
+    box.below = std::max(box.below, ink.y + ink.height - baseline);
+    box.width = std::max(box.width, ink.x + ink.width);
+    // A glyph that reaches left of the line's start (a j's tail) moves the
+    // line right by as much.
+    box.indent = std::max(0, -ink.x);
+    box.width += box.indent;
+  }
+  return box;
+}
+
+Canvas::TextExtent PangoCanvas::MeasureTextExtent(FontId font, const PackText& text, const CanvasRect&) {
+  if (!m_fonts.Has(font)) return {};
   const std::vector<std::u32string> lines = TextLines(text);
   const PangoDirection direction = TextDirection(lines);
   // Pango's units hold widths far beyond the 16 bits of a glyph advance.
-  int widest = 0;
+  TextExtent extent;
+  int height = 0;
   for (const std::u32string& line : lines) {
-    if (line.empty()) continue;
+    if (line.empty()) {
+      height += m_fonts.LineHeight(font);
+      continue;
+    }
     PangoLayout* layout = m_fonts.LayOut(font, Utf8(line), direction);
-    PangoRectangle logical{};
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const LineBox box = BoxOf(font, layout);
     g_object_unref(layout);
-    widest = std::max(widest, logical.width);
+    extent.width = std::max(extent.width, box.width);
+    height += box.above + box.below;
   }
-  return widest;
+  extent.extraHeight = height - m_fonts.LineHeight(font);
+  return extent;
 }
 
-// Every line, empty ones too, takes one line height, as DrawText lays them out.
-int PangoCanvas::MeasureTextHeight(FontId font, const PackText& text, const CanvasRect&) {
-  return static_cast<int>(TextLines(text).size()) * m_fonts.LineHeight(font);
+int PangoCanvas::MeasureText(FontId font, const PackText& text, const CanvasRect& rect) {
+  return MeasureTextExtent(font, text, rect).width;
+}
+
+int PangoCanvas::MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) {
+  if (!m_fonts.Has(font)) return 0;
+  return MeasureTextExtent(font, text, rect).extraHeight + m_fonts.LineHeight(font);
 }
 
 void PangoCanvas::DrawImageFile(const PlatformPath& path, int x, int y) {

@@ -9,10 +9,14 @@
 //
 // Text is drawn as the session's canvas contract asks: from the top-left
 // corner of a rectangle, cut at its edges, lines broken only at CR, LF and
-// CR LF, each line as high as the named face (ascent plus descent) whatever
-// fallback faces it holds. A text whose first strong character is
-// right-to-left reads right to left on every line. 8-bit pack text is
-// Windows-1252, wide text UTF-16.
+// CR LF. Each line is as high as the named face (ascent plus descent), or as
+// what is drawn on it where that is taller (a fallback face's runs, any
+// glyph's ink), with its baseline lowered as far as its tallest glyph needs;
+// a text is as wide as its widest line's advances, or its ink where that
+// reaches further, and a line whose first glyph reaches left of the
+// rectangle starts as much further right. So nothing drawn is cut. A text whose first strong
+// character is right-to-left reads right to left on every line. 8-bit pack
+// text is Windows-1252, wide text UTF-16.
 #include <X11/Xlib.h>
 #include <pango/pangocairo.h>
 
@@ -73,8 +77,8 @@ class X11Fonts {
 
   // False for an id out of range (or when fontconfig finds no font at all).
   bool Has(FontId font) const;
-  // The distance from one line of text to the next: the named face's ascent
-  // plus descent.
+  // The named face's ascent plus descent: the height of a line that holds
+  // nothing taller.
   int LineHeight(FontId font) const;
   int Ascent(FontId font) const;
 
@@ -162,10 +166,23 @@ class PangoCanvas : public Canvas {
   void DrawText(const PackText& text, const CanvasRect& rect) override;
   int MeasureText(FontId font, const PackText& text, const CanvasRect& rect) override;
   int MeasureTextHeight(FontId font, const PackText& text, const CanvasRect& rect) override;
+  TextExtent MeasureTextExtent(FontId font, const PackText& text, const CanvasRect& rect) override;
   void DrawImageFile(const PlatformPath& path, int x, int y) override;
   void DrawLogo(int x, int y) override;
 
  private:
+  // One line of text as drawn: how far it reaches above and below its
+  // baseline and how wide it is, the named face's line or the layout's
+  // runs and ink, whichever is more; how far right of the rectangle's left
+  // edge it starts, so that no ink falls left of it.
+  struct LineBox {
+    int above = 0;
+    int below = 0;
+    int width = 0;
+    int indent = 0;
+  };
+  LineBox BoxOf(FontId font, PangoLayout* layout) const;
+
   const X11Surface& m_surface;
   GC m_gc;
   const X11Fonts& m_fonts;

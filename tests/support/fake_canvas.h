@@ -4,7 +4,9 @@
 // of charWidth (by default half its pixel height at 96 dpi); a text measures
 // as its longest line, lines ending at CR, LF or CR LF. Each line is as high
 // as the font's entry of lineHeight (by default its pixel height at 96 dpi
-// and 5 pixels of leading, as a font's cell is taller than its characters).
+// and 5 pixels of leading, as a font's cell is taller than its characters);
+// a line holding a wide character past U+00FF is tallGlyphs pixels taller,
+// as a line with a fallback face's glyphs can be.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -42,6 +44,7 @@ class FakeCanvas final : public Canvas {
 
   std::array<int, kFontIdCount> charWidth{};
   std::array<int, kFontIdCount> lineHeight{};
+  int tallGlyphs = 0;
   std::vector<CanvasRect> fills;
   std::vector<DrawnText> texts;
   std::vector<DrawnImage> images;
@@ -77,13 +80,12 @@ class FakeCanvas final : public Canvas {
   }
   int MeasureTextHeight(FontId f, const PackText& text, const CanvasRect&) override {
     order.push_back("height");
-    const std::string plain = Plain(text);
-    int lines = 1;
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-      if (plain[i] == '\r' && i + 1 < plain.size() && plain[i + 1] == '\n') ++i;
-      if (plain[i] == '\r' || plain[i] == '\n') ++lines;
-    }
-    return lines * lineHeight[f];
+    return Height(f, text);
+  }
+  // One measuring, as the width: recorded as "measure".
+  TextExtent MeasureTextExtent(FontId f, const PackText& text, const CanvasRect& rect) override {
+    const int width = MeasureText(f, text, rect);
+    return {width, Height(f, text) - lineHeight[f]};
   }
   void DrawImageFile(const PlatformPath& path, int x, int y) override {
     images.push_back({Plain(path), x, y});
@@ -95,6 +97,21 @@ class FakeCanvas final : public Canvas {
   }
 
  private:
+  int Height(FontId f, const PackText& text) const {
+    const std::u16string units = text.wide ? text.units : std::u16string(text.bytes.begin(), text.bytes.end());
+    int height = 0;
+    bool tall = false;
+    for (std::size_t i = 0; i <= units.size(); ++i) {
+      if (i == units.size() || units[i] == u'\r' || units[i] == u'\n') {
+        height += lineHeight[f] + (tall ? tallGlyphs : 0);
+        tall = false;
+        if (i + 1 < units.size() && units[i] == u'\r' && units[i + 1] == u'\n') ++i;
+        continue;
+      }
+      tall = tall || (text.wide && units[i] > 0xFF);
+    }
+    return height;
+  }
   static std::string Plain(const PackText& text) {
     if (!text.wide) return text.bytes;
     std::string out;

@@ -568,4 +568,49 @@ TEST(DrawString, GapsFollowTheDisplaysResolution) {
   }
 }
 
+// A line whose glyphs stand taller than its font's line (a fallback face's,
+// 9 pixels more in the fake canvas) takes their room: what follows it moves
+// down by as much, and the block is raised for it as far as the top allows;
+// in one line or several, in a size that fits or wrapped in the smallest.
+// Latin lines keep their place.
+TEST(DrawString, TallGlyphsTakeTheirRoom) {
+  const std::u16string sun = u"\u592A\u9633";
+  struct Case {
+    const char* name;
+    PackText string1;
+    int below;  // how much further down everything after String #1 stands
+  };
+  const Case cases[] = {
+      {"Latin", PackText("cat"), 0},
+      {"Latin, wide", PackText::Wide(u"cat"), 0},
+      {"one tall line", PackText::Wide(sun), 9},
+      {"a tall line and a Latin one", PackText::Wide(sun + u"\ncat"), 9},
+      {"two tall lines", PackText::Wide(sun + u"\r\n" + sun), 18},
+      {"wrapped in three lines of the smallest size", PackText::Wide(std::u16string(250, u'\u592A')), 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 200 lines: every block here is raised from the random y (143) to fit.
+    Window plain({0, 0, 1024, 200}), tall({0, 0, 1024, 200});
+    tall.canvas.tallGlyphs = 9;
+    const PackText s2("chat"), empty;
+    const PairView pair{c.string1, s2, empty, 0, 0};
+    int tops[2][4] = {}, blockY[2] = {};
+    for (Window* w : {&plain, &tall}) {
+      const int k = w == &tall ? 1 : 0;
+      int seed = kSeed;
+      LayoutPair(w->layout, pair, w->canvas, &seed);
+      blockY[k] = w->layout.m_nBlockY;
+      DrawString(1, w->layout, pair, {w->header, true, false, ""}, w->canvas, &seed);
+      DrawString(2, w->layout, pair, {w->header, true, false, ""}, w->canvas, &seed);
+      ASSERT_EQ(w->canvas.texts.size(), 4u);
+      for (int i = 0; i < 4; ++i) tops[k][i] = w->canvas.texts[i].rect.top - blockY[k];
+    }
+    ASSERT_GT(blockY[0], 0);
+    EXPECT_EQ(blockY[1], std::max(0, blockY[0] - c.below));
+    EXPECT_EQ(tops[1][0], 0);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(tops[1][i], tops[0][i] + c.below) << "item " << i;
+  }
+}
+
 }  // namespace

@@ -7,9 +7,11 @@
 #include "x11/x11_canvas.h"
 
 #include <X11/Xutil.h>
+#include <cairo-xlib.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +105,9 @@ class PangoCanvasTest : public testing::Test {
     }
     return runs;
   }
+  static int Lit(const std::vector<Rgb>& pixels) {
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](const Rgb& p) { return p != Rgb{}; }));
+  }
   static Ink InkOf(const std::vector<Rgb>& pixels) {
     Ink ink;
     for (int y = 0; y < kHeight; ++y)
@@ -136,8 +141,9 @@ TEST_F(PangoCanvasTest, TextMeasuresAsItsWidestLine) {
     EXPECT_EQ(Measure(0, text), widest) << text;
   EXPECT_EQ(Measure(0, Wide(u"ab\r\nabcdef")), widest);
   EXPECT_EQ(Measure(0, ""), 0);
-  // Far wider than the 16 bits of a glyph advance.
-  EXPECT_EQ(Measure(0, PackText(std::string(3000, 'W'))), 1000 * Measure(0, "WWW"));
+  // Far wider than the 16 bits of a glyph advance (each W after the first
+  // as far on as the second is, kerning and all).
+  EXPECT_EQ(Measure(0, PackText(std::string(3000, 'W'))), Measure(0, "W") + 2999 * (Measure(0, "WW") - Measure(0, "W")));
   EXPECT_EQ(Measure(0, "\r\n\n"), 0);
   // No prefix processing: an ampersand is a character like any other.
   EXPECT_GT(Measure(0, "a&&b"), Measure(0, "a&b"));
@@ -224,6 +230,34 @@ TEST_F(PangoCanvasTest, LayoutTakesTheLargestSizeThatFits) {
   }
 }
 
+// A block pushed against the right edge keeps all its ink on screen, as
+// the left edge does: each script (twice, in a window 50 pixels wider, so
+// that the random x of 0.298 of the width pushes it left) draws in the
+// window as it does with room to its right.
+TEST_F(PangoCanvasTest, ABlockAtTheRightEdgeKeepsItsInkOnScreen) {
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.script);
+    const PackText string = Wide(std::u16string(c.text) + u" " + std::u16string(c.text)), partner = "x", none = "";
+    Canvas().FillBlack({0, 0, kWidth, kHeight});
+    const int clientWidth = Measure(0, string) + 50;
+    const CanvasRect client{0, 0, clientWidth, kHeight};
+    PangoCanvas canvas(surface_, gc_, *fonts_, client, nullptr);
+    PairLayout layout;
+    SetUpLayout(layout, client, kDpi, none, none, canvas);
+    int seed = -1;
+    LayoutPair(layout, {string, partner, none, 0, 0}, canvas, &seed);
+    ASSERT_EQ(layout.m_nFontIndex, 0);
+    ASSERT_EQ(layout.m_nBlockX + canvas.MeasureText(0, string, client), clientWidth);
+    canvas.SelectFont(0);
+    canvas.SetTextColor({255, 255, 255});
+    canvas.DrawText(string, layout.m_rcText);
+    const std::vector<Rgb> inWindow = Pixels();
+    Canvas().FillBlack({0, 0, kWidth, kHeight});
+    Draw(0, string, {layout.m_rcText.left, layout.m_rcText.top, kWidth, kHeight});
+    EXPECT_TRUE(Pixels() == inWindow) << "cut at the right edge";
+  }
+}
+
 // --- Every script ---
 
 // The x of the first logical character's leading edge in one line laid out
@@ -305,16 +339,103 @@ TEST_F(PangoCanvasTest, EveryScriptIsDrawnAsMeasured) {
     EXPECT_LE(ink.left, 100 + width / 4) << c.script;
     EXPECT_LE(ink.right, 100 + width + 4) << c.script;
     EXPECT_GE(ink.right, 100 + width - width / 4) << c.script;
-    EXPECT_GE(ink.top, 200 - fonts_->LineHeight(0) / 4) << c.script;
-    EXPECT_LT(ink.bottom, 200 + fonts_->LineHeight(0) * 5 / 4) << c.script;
+    EXPECT_GE(ink.top, 200) << c.script;
+    EXPECT_LT(ink.bottom, 200 + Canvas().MeasureTextHeight(0, Wide(c.text), {0, 0, kWidth, kHeight})) << c.script;
   }
 }
 
-// Fallback faces do not change the line height: a string's lines are the
-// named face's height apart whatever script they hold.
-TEST_F(PangoCanvasTest, FallbackFacesKeepTheLineHeight) {
-  EXPECT_EQ(Canvas().MeasureTextHeight(0, Wide(u"太阳\n해가\nالشمس"), {0, 0, kWidth, kHeight}),
-            3 * fonts_->LineHeight(0));
+// With a stock Debian's fonts (TOVIK_STOCK_FONTS, set by the run that
+// takes them), "Times New Roman" is Nimbus Roman, and the scripts' fallback
+// faces stand taller than its line: the cases below are the ones that cut
+// glyphs when lines were the named face's height.
+TEST_F(PangoCanvasTest, StockFontsHaveFallbackFacesTallerThanTheNamedFace) {
+  if (!std::getenv("TOVIK_STOCK_FONTS")) GTEST_SKIP() << "the fonts as installed";
+  PangoLayout* latin = fonts_->LayOut(0, "H", PANGO_DIRECTION_LTR);
+  PangoFont* font =
+      pango_context_load_font(pango_layout_get_context(latin), pango_layout_get_font_description(latin));
+  PangoFontDescription* face = pango_font_describe(font);
+  EXPECT_STREQ(pango_font_description_get_family(face), "Nimbus Roman");
+  pango_font_description_free(face);
+  g_object_unref(font);
+  g_object_unref(latin);
+  int taller = 0;
+  for (const ScriptCase& c : kScripts)
+    if (Canvas().MeasureTextHeight(0, Wide(c.text), {0, 0, kWidth, kHeight}) > fonts_->LineHeight(0)) ++taller;
+  EXPECT_GE(taller, 5);
+}
+
+// Nothing of any glyph is cut: each script drawn in exactly the rectangle
+// its measures give (from its top-left corner, as wide and as tall as
+// measured) comes out as it does with the whole surface to draw on. The
+// fallback faces of these scripts stand taller than the named face's line
+// (by far so with Nimbus Roman, the stock Debian's "Times New Roman"), and
+// the measures count them.
+TEST_F(PangoCanvasTest, EveryScriptIsDrawnWholeInItsMeasuredRectangle) {
+  const CanvasRect surface{0, 0, kWidth, kHeight};
+  for (const ScriptCase& c : kScripts)
+    for (const FontId font : {0, kStringFontCount - 1, kLabelFont}) {
+      SCOPED_TRACE(std::string(c.script) + " in font " + std::to_string(font));
+      const PackText text = Wide(c.text);
+      const int width = Canvas().MeasureText(font, text, surface);
+      const int height = Canvas().MeasureTextHeight(font, text, surface);
+      EXPECT_GE(height, fonts_->LineHeight(font));
+      EXPECT_EQ(Canvas().MeasureTextExtent(font, text, surface).extraHeight, height - fonts_->LineHeight(font));
+      Canvas().FillBlack(surface);
+      Draw(font, text, {100, 200, kWidth, kHeight});
+      const std::vector<Rgb> whole = Pixels();
+      Canvas().FillBlack(surface);
+      Draw(font, text, {100, 200, 100 + width, 200 + height});
+      EXPECT_TRUE(Pixels() == whole) << "cut at the measured rectangle";
+      // And every pixel of the glyphs is there: the line drawn by Pango
+      // itself, with nothing to cut it, has the same ink.
+      const std::vector<std::u32string> lines = TextLines(text);
+      PangoLayout* layout = fonts_->LayOut(font, Utf8(lines[0]), TextDirection(lines));
+      Canvas().FillBlack(surface);
+      cairo_surface_t* target =
+          cairo_xlib_surface_create(display_, surface_.drawable, surface_.visual, kWidth, kHeight);
+      cairo_t* cr = cairo_create(target);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_move_to(cr, 100, 400);
+      pango_cairo_show_layout(cr, layout);
+      cairo_destroy(cr);
+      cairo_surface_flush(target);
+      cairo_surface_destroy(target);
+      g_object_unref(layout);
+      const Ink drawn = InkOf(whole), unclipped = InkOf(Pixels());
+      EXPECT_EQ(drawn.bottom - drawn.top, unclipped.bottom - unclipped.top);
+      EXPECT_EQ(drawn.right - drawn.left, unclipped.right - unclipped.left);
+      EXPECT_EQ(Lit(whole), Lit(Pixels()));
+    }
+}
+
+// A line is as tall as what is drawn on it, and no taller than the named
+// face's line when that holds it all: lines of several scripts follow one
+// another each where a text of that one line alone would stand, so they
+// never overlap; a Latin line is the named face's height.
+TEST_F(PangoCanvasTest, LinesAreAsTallAsWhatIsDrawnOnThem) {
+  const CanvasRect surface{0, 0, kWidth, kHeight};
+  for (const PackText& latin : {PackText("Hxg"), Wide(u"Hxg")})
+    EXPECT_EQ(Canvas().MeasureTextHeight(0, latin, surface), fonts_->LineHeight(0));
+  for (const ScriptCase& c : kScripts) {
+    SCOPED_TRACE(c.script);
+    const std::u16string lines[] = {std::u16string(c.text), u"Hxg", std::u16string(c.text)};
+    const PackText text = Wide(lines[0] + u"\n" + lines[1] + u"\r\n" + lines[2]);
+    int sum = 0;
+    Canvas().FillBlack(surface);
+    for (const std::u16string& line : lines) {
+      // One line at a time, each where the text's line stands; the text's
+      // own direction is its first line's.
+      Draw(0, Wide(line), {100, 100 + sum, kWidth, kHeight});
+      sum += Canvas().MeasureTextHeight(0, Wide(line), surface);
+    }
+    EXPECT_EQ(Canvas().MeasureTextHeight(0, text, surface), sum);
+    const std::vector<Rgb> apart = Pixels();
+    Canvas().FillBlack(surface);
+    Draw(0, text, {100, 100, kWidth, kHeight});
+    if (!c.rightToLeft) {
+      EXPECT_TRUE(Pixels() == apart) << "the lines stand where each alone would";
+    }
+  }
 }
 
 // --- Drawing ---
