@@ -6,6 +6,7 @@
 
 #include "material/ascii_case.h"
 #include "material/html_text.h"
+#include "material/note_pairs.h"
 
 namespace {
 
@@ -126,25 +127,10 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
   }
   std::vector<const AnkiNoteType*> typesWithout;
 
-  std::size_t pairs = 0, empty = 0;
+  std::size_t pairs = 0, empty = 0, pictureSides = 0;
   bool tooMany = false;
-  std::string string1, string2, image;
-  const auto put = [&](const std::vector<std::string>& fields, std::string_view picture) {
-    if (string1.empty() || string2.empty()) {
-      ++empty;
-      return;
-    }
-    if (pairs == kMaxPairs) {
-      tooMany = true;
-      return;
-    }
-    image.assign(picture);
-    for (std::size_t k = 0; image.empty() && k < fields.size(); ++k)
-      if (fields[k].find("<img") != std::string::npos) image = RenderField(fields[k], options.furigana).image;
-    if (!image.empty() && !Unpack(image, notes)) image.clear();
-    ++pairs;
-    sink({0, string1, string2, image});
-  };
+  std::string image, pictureSideExample;
+  NotePairs made;
   const bool good = collection_.ForEachNote(
       choice,
       [&](const AnkiNote& note) {
@@ -164,21 +150,31 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
           FieldText shown = RenderField(field(f.image), options.furigana);
           picture = !shown.image.empty() ? shown.image : shown.answer;
         }
-        const FieldText front = RenderField(field(f.first), options.furigana);
-        const FieldText back = RenderField(field(f.second), options.furigana);
-        if (!note.type->cloze || !front.hasCloze) {
-          string1 = front.answer;
-          string2 = back.answer;
-          put(note.fields, picture.empty() && !front.image.empty() ? front.image : picture.empty() ? back.image : picture);
-          return;
-        }
-        // One pair per deletion whose card is chosen, in their order.
-        for (int number : ClozeNumbers(field(f.first))) {
-          if (std::find(note.cards.begin(), note.cards.end(), number - 1) == note.cards.end()) continue;
-          string1 = RenderField(field(f.first), options.furigana, number).question;
-          string2 = front.answer;
-          if (!back.answer.empty()) string2 += (string2.empty() ? "" : kLineBreak) + back.answer;
-          put(note.fields, picture.empty() ? front.image : picture);
+        MakeNotePairs({field(f.first), field(f.second), picture, true, note.type->cloze, options.furigana}, made);
+        bool pictureUnpacked = false;
+        for (const NotePair& pair : made.pairs) {
+          // A cloze note's pairs are those of its cards that are chosen.
+          if (pair.cloze != 0 && std::find(note.cards.begin(), note.cards.end(), pair.cloze - 1) == note.cards.end())
+            continue;
+          if (pair.string1.empty() || pair.string2.empty()) {
+            ++empty;
+            continue;
+          }
+          if (pairs == kMaxPairs) {
+            tooMany = true;
+            return;
+          }
+          if (!pictureUnpacked) {
+            pictureUnpacked = true;
+            image = made.picture;
+            for (std::size_t k = 0; image.empty() && k < note.fields.size(); ++k)
+              if (note.fields[k].find("<img") != std::string::npos)
+                image = RenderField(note.fields[k], options.furigana).image;
+            if (!image.empty() && !Unpack(image, notes)) image.clear();
+            if (made.pictureSide != 0 && pictureSides++ == 0) pictureSideExample = made.picture;
+          }
+          ++pairs;
+          sink({0, pair.string1, pair.string2, image});
         }
       },
       problem);
@@ -197,6 +193,7 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     notes.warnings.push_back({0, "the cards chosen give more than " + std::to_string(kMaxPairs) +
                                      " pairs; a pack holds the first " + std::to_string(kMaxPairs) +
                                      " (choose fewer with --deck or --tag)"});
+  if (pictureSides > 0) notes.warnings.push_back({0, PictureSidesWarning(pictureSides, "card", pictureSideExample)});
   if (empty > 0)
     notes.warnings.push_back({0, std::to_string(empty) + (empty == 1 ? " card was" : " cards were") +
                                      " left out: String #1 or String #2 would be empty (a card of sound only?)"});

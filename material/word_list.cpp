@@ -11,6 +11,7 @@
 #include "material/ascii_case.h"
 #include "pack/utf8.h"
 #include "material/column_names.h"
+#include "material/note_pairs.h"
 #include "material/text_encoding.h"
 
 namespace {
@@ -485,7 +486,7 @@ class Parser {
     // under a header cell that names pictures; else only where a cell names
     // a picture file or holds an <img>.
     bool picturesAsGiven = fieldsGiven || forTool_;
-    std::string rendered[2], imageText;
+    std::string imageText;
     std::size_t blankRows = 0, emptyPairs = 0, textNotPictures = 0;
     std::string textNotPicture;
     bool skipHeaderRow = options_.headerRow && !headerRowDone;
@@ -531,12 +532,10 @@ class Parser {
       WordRowView row;
       row.line = rowLine;
       if (html_) {
-        if (!HtmlRows(row, kept, first, second, imageColumn, fieldsGiven, rendered, imageText, emptyPairs))
+        if (!HtmlRows(row, kept, first, second, imageColumn, fieldsGiven, imageText, emptyPairs))
           return false;
         continue;
       }
-      row.string1 = fields_[first];
-      row.string2 = fields_[second];
       if (imageColumn < kept && !TrimBlanks(fields_[imageColumn]).empty()) {
         const std::string_view cell = fields_[imageColumn];
         if (picturesAsGiven || EndsInPictureExtension(cell)) {
@@ -549,22 +548,17 @@ class Parser {
         }
       }
       // A cloze deletion is shown as a card shows it, HTML or not.
-      if (!forTool_ && row.string1.find("{{c") != npos) {
-        const FieldText front = RenderClozes(row.string1);
-        if (front.hasCloze) {
-          rendered[0] = front.question;
-          rendered[1] = front.answer;
-          if (!TrimBlanks(fields_[second]).empty()) rendered[1] += kLineBreak + std::string(fields_[second]);
-          row.string1 = rendered[0];
-          row.string2 = rendered[1];
-        }
+      MakeNotePairs({fields_[first], fields_[second], {}, false, !forTool_, options_.furigana}, notePairs_);
+      for (const NotePair& pair : notePairs_.pairs) {
+        row.string1 = pair.string1;
+        row.string2 = pair.string2;
+        if (row.string1.empty() || row.string2.empty())
+          Warn(rowLine, std::string(row.string1.empty() && row.string2.empty() ? "String #1 and String #2 are"
+                                    : row.string1.empty()                     ? "String #1 is"
+                                                                              : "String #2 is") +
+                            " empty");
+        if (!Put(row)) return false;
       }
-      if (row.string1.empty() || row.string2.empty())
-        Warn(rowLine, std::string(row.string1.empty() && row.string2.empty() ? "String #1 and String #2 are"
-                                  : row.string1.empty()                     ? "String #1 is"
-                                                                            : "String #2 is") +
-                          " empty");
-      if (!Put(row)) return false;
     }
     if (blankRows > 0)
       Warn(0, std::to_string(blankRows) + (blankRows == 1 ? " blank row (only separators and blanks) was"
@@ -575,6 +569,7 @@ class Parser {
                   std::string(TrimBlanks(textNotPicture)) + "\"), so it is left out; --fields 1," +
                   std::to_string(imageColumn + 1) + " takes it as String #2, --fields 1,2," +
                   std::to_string(imageColumn + 1) + " as the pictures");
+    if (pictureSides_ > 0) Warn(0, PictureSidesWarning(pictureSides_, "row", pictureSideExample_));
     if (emptyPairs > 0)
       Warn(0, std::to_string(emptyPairs) + (emptyPairs == 1 ? " row was" : " rows were") +
                   " left out: String #1 or String #2 would be empty as a card shows it (a card of sound only?)");
@@ -595,37 +590,28 @@ class Parser {
     }
   }
 
-  // The pairs of a row of HTML fields, as cards show them: a cloze deletion
-  // in String #1's field gives a pair per deletion number, its gap there
-  // and filled in String #2, ahead of String #2's own field (the extra text
-  // on the back). A pair that would show an empty string is left out and
-  // counted in empty.
+  // The pairs of a row of HTML fields, as cards show them (note_pairs.h);
+  // the picture from the image column (its <img>, or its text when it names
+  // a file), else the note's, else any other field's first <img>. A pair
+  // that would show an empty string is left out and counted in empty.
   bool HtmlRows(WordRowView& row, std::size_t kept, std::size_t first, std::size_t second, std::size_t imageColumn,
-                bool fieldsGiven, std::string (&rendered)[2], std::string& imageText, std::size_t& empty) {
-    const FieldText front = RenderField(fields_[first], options_.furigana);
-    const FieldText back = RenderField(fields_[second], options_.furigana);
+                bool fieldsGiven, std::string& imageText, std::size_t& empty) {
     imageText.clear();
     if (imageColumn < kept) {
-      // The image column's <img>, or its text when it names a file.
       FieldText image = RenderField(fields_[imageColumn], options_.furigana);
       imageText = !image.image.empty() ? image.image : fieldsGiven || LooksLikePictureName(image.answer) ? image.answer : "";
     }
-    if (imageText.empty()) imageText = !front.image.empty() ? front.image : back.image;
+    MakeNotePairs({fields_[first], fields_[second], imageText, true, true, options_.furigana}, notePairs_);
+    if (notePairs_.pictureSide != 0 && pictureSides_++ == 0) pictureSideExample_ = notePairs_.picture;
+    imageText = notePairs_.picture;
     for (std::size_t k = 0; imageText.empty() && k < kept && k < wanted_; ++k)
       if (k != first && k != second && fields_[k].find("<img") != std::string_view::npos)
         imageText = RenderField(fields_[k], options_.furigana).image;
     if (imageText.empty() && !otherImage_.empty()) imageText = RenderField(otherImage_, options_.furigana).image;
     row.imageName = imageText;
-    rendered[1] = front.hasCloze ? front.answer : back.answer;
-    if (front.hasCloze && !back.answer.empty() && second != first) {
-      if (!rendered[1].empty()) rendered[1] += kLineBreak;
-      rendered[1] += back.answer;
-    }
-    row.string2 = rendered[1];
-    const std::vector<int> numbers = front.hasCloze ? ClozeNumbers(fields_[first]) : std::vector<int>{0};
-    for (int number : numbers) {
-      rendered[0] = number == 0 ? front.question : RenderField(fields_[first], options_.furigana, number).question;
-      row.string1 = rendered[0];
+    for (const NotePair& pair : notePairs_.pairs) {
+      row.string1 = pair.string1;
+      row.string2 = pair.string2;
       if (row.string1.empty() || row.string2.empty()) {
         ++empty;
         continue;
@@ -679,6 +665,9 @@ class Parser {
   std::string scratch_;                   // a quoted field that is not held
   std::string_view otherImage_;           // the first other field with an <img>
   std::string otherImageBuffer_;
+  NotePairs notePairs_;             // the current row's pairs
+  std::size_t pictureSides_ = 0;    // rows with a side of only a picture
+  std::string pictureSideExample_;  // the first of their pictures
 };
 
 }  // namespace

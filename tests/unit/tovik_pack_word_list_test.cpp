@@ -599,8 +599,14 @@ TEST(WordListFields, TakeTheHeaderRowsNames) {
 }
 
 TEST(WordListClozes, AreShownAsCardsWhetherHtmlOrNot) {
-  EXPECT_EQ(RowsOf(ParseWith("#html:false\n{{c1::Paris}} is in {{c2::France}}\tgeo\n", {})),
-            (std::vector<Row>{{"[…] is in […]", "Paris is in France\r\ngeo", ""}}));
+  // A pair per deletion number, its gap in String #1 and filled in String #2
+  // above the second column, whether the list is HTML or plain text.
+  for (const char* html : {"#html:false\n", "#html:true\n", ""}) {
+    SCOPED_TRACE(html);
+    EXPECT_EQ(RowsOf(ParseWith(std::string(html) + "{{c1::Paris}} is in {{c2::France}}\tgeo\n", {})),
+              (std::vector<Row>{{"[…] is in France", "Paris is in France\r\ngeo", ""},
+                                {"Paris is in […]", "Paris is in France\r\ngeo", ""}}));
+  }
 }
 
 TEST(WordListWarnings, NameUnknownAndLateHeaderLinesAndEmptyStrings) {
