@@ -1,5 +1,6 @@
 #include "tools/tovik_pack/tool_options.h"
 
+#include "material/ascii_case.h"
 #include "material/material_conversion.h"
 
 #include <optional>
@@ -130,16 +131,6 @@ std::optional<ToolCommandName> CommandNamed(const std::string& word) {
   if (word == "set") return ToolCommandName::set;
   if (word == "help") return ToolCommandName::help;
   return std::nullopt;
-}
-
-bool EndsWithNoCase(const std::string& s, std::string_view ending) {
-  if (s.size() < ending.size()) return false;
-  for (std::size_t k = 0; k < ending.size(); ++k) {
-    char c = s[s.size() - ending.size() + k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    if (c != ending[k]) return false;
-  }
-  return true;
 }
 
 bool Fail(CommandLineProblem& problem, std::string what, bool usage = true) {
