@@ -140,7 +140,7 @@ class Commands {
   int Info() {
     std::string pack;
     if (!PathOf(command_.file, pack)) return kExitBadInput;
-    if (!command_.file.ends_with(".pac") && !command_.file.ends_with(".PAC"))
+    if (!IsPackFileName(command_.file))
       if (std::optional<int> described = InfoOfLearnersFile(pack)) return *described;
     c_.out << "pack: " << command_.file << '\n';
     // What interrupted rewrites of this pack left beside it.

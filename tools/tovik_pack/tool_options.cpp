@@ -1,6 +1,5 @@
 #include "tools/tovik_pack/tool_options.h"
 
-#include "material/ascii_case.h"
 #include "material/material_conversion.h"
 
 #include <optional>
@@ -270,7 +269,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
                                : "\"" + args[0] + "\" is not a command, nor a file that is there");
     command.dropped = true;
     command.file = args[0];
-    if (EndsWithNoCase(args[0], ".pac")) {
+    if (IsPackFileName(args[0])) {
       command.name = ToolCommandName::info;
     } else {
       command.name = ToolCommandName::create;
