@@ -12,6 +12,7 @@
 #include "pack/utf8.h"
 #include "material/column_names.h"
 #include "material/note_pairs.h"
+#include "material/picture_names.h"
 #include "material/text_encoding.h"
 
 namespace {
@@ -59,11 +60,8 @@ struct Candidate {
 constexpr Candidate kCandidates[] = {{"\t", "tab"}, {";", "semicolon"}, {",", "comma"}, {"|", "pipe"}};
 
 bool EndsInPictureExtension(std::string_view name) {
-  std::string lower = AsciiLowered(TrimBlanks(name));
-  if (lower.find_first_of("\r\n") != std::string::npos) return false;
-  for (std::string_view ending : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp"})
-    if (lower.size() > ending.size() && lower.ends_with(ending)) return true;
-  return false;
+  name = TrimBlanks(name);
+  return name.find_first_of("\r\n") == std::string_view::npos && NamesPictureFile(name);
 }
 
 // How many records the separator is found from.
@@ -622,10 +620,7 @@ class Parser {
   }
 
   static bool LooksLikePictureName(std::string_view name) {
-    std::string lower = AsciiLowered(name);
-    for (std::string_view ending : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp"})
-      if (lower.ends_with(ending) && lower.find_first_of(" \t\r\n") == std::string::npos) return true;
-    return false;
+    return name.find_first_of(" \t\r\n") == std::string_view::npos && NamesPictureFile(name);
   }
 
   // A line among the rows that reads like a header line is taken as a row,

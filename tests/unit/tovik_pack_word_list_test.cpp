@@ -586,6 +586,22 @@ TEST(WordListThirdColumn, IsAPictureOnlyWhenItNamesOne) {
   EXPECT_EQ(RowsOf(ParseWith("English,French,Picture\ncat,chat,cat\n", {})), (std::vector<Row>{{"cat", "chat", "cat"}}));
 }
 
+TEST(WordListThirdColumn, KnowsEveryPictureExtensionCreateConverts) {
+  // The names create converts (or takes, a bitmap) are pictures in any case,
+  // in a plain column and in an HTML field's text alike.
+  for (const char* name : {"a.jpg", "a.JPEG", "a.jpe", "a.png", "a.Gif", "a.bmp", "a.webp", "a.tif", "a.TIFF", "a.svg",
+                           "a.avif"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RowsOf(ParseWith(std::string("x\ty\t") + name + "\n", {})), (std::vector<Row>{{"x", "y", name}}));
+    EXPECT_EQ(RowsOf(ParseWith(std::string("#html:true\nx\ty\t") + name + "\n", {})),
+              (std::vector<Row>{{"x", "y", name}}));
+  }
+  for (const char* text : {".png", "a.pdf", "a png"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(RowsOf(ParseWith(std::string("x\ty\t") + text + "\n", {})), (std::vector<Row>{{"x", "y", ""}}));
+  }
+}
+
 TEST(WordListFields, TakeTheHeaderRowsNames) {
   WordListOptions options;
   options.fieldNames = {"Meaning", "Word"};
