@@ -128,7 +128,6 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
   std::vector<const AnkiNoteType*> typesWithout;
 
   std::size_t pairs = 0, empty = 0, pictureSides = 0;
-  bool tooMany = false;
   std::string image, pictureSideExample;
   NotePairs made;
   const bool good = collection_.ForEachNote(
@@ -140,7 +139,6 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
             typesWithout.push_back(note.type);
           return;
         }
-        if (tooMany) return;
         const FieldChoice& f = found->second;
         const auto field = [&](std::size_t k) -> std::string_view {
           return k < note.fields.size() ? std::string_view(note.fields[k]) : std::string_view();
@@ -159,10 +157,6 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
           if (pair.string1.empty() || pair.string2.empty()) {
             ++empty;
             continue;
-          }
-          if (pairs == kMaxPairs) {
-            tooMany = true;
-            return;
           }
           if (!pictureUnpacked) {
             pictureUnpacked = true;
@@ -189,10 +183,6 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     notes.warnings.push_back({0, "the notes of the note types " + Joined(names) +
                                      " are left out: they lack a field --fields names"});
   }
-  if (tooMany)
-    notes.warnings.push_back({0, "the cards chosen give more than " + std::to_string(kMaxPairs) +
-                                     " pairs; a pack holds the first " + std::to_string(kMaxPairs) +
-                                     " (choose fewer with --deck or --tag)"});
   if (pictureSides > 0) notes.warnings.push_back({0, PictureSidesWarning(pictureSides, "card", pictureSideExample)});
   if (empty > 0)
     notes.warnings.push_back({0, std::to_string(empty) + (empty == 1 ? " card was" : " cards were") +

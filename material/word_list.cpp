@@ -449,10 +449,8 @@ class Parser {
     return true;
   }
 
-  // Hands one pair to the sink; false past the most pairs a pack holds.
+  // Hands one pair to the sink (which keeps the pair limit).
   bool Put(const WordRowView& row) {
-    if (rows_ == kMaxPairs)
-      return Fail(row.line, "more than " + std::to_string(kMaxPairs) + " pairs; a pack holds at most that many");
     ++rows_;
     sink_(row);
     return true;

@@ -192,6 +192,14 @@ std::string ManyRows(std::size_t n) {
   return text;
 }
 
+// The pack, not the list, keeps to the most pairs a pack holds: the list
+// hands over every pair, so that a pack can take any kMaxPairs of them.
+TEST(WordListRows, AreAllHandedOverHoweverMany) {
+  WordList list = Parse(ManyRows(kMaxPairs + 2));
+  ASSERT_EQ(list.rows.size(), kMaxPairs + 2);
+  EXPECT_EQ(list.rows.back().line, static_cast<int>(kMaxPairs) + 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WordList, Problems,
     testing::Values(
@@ -201,7 +209,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"quote_never_closed", "#separator:comma\na,b\n\"c\nd,e\n", 3, "never closed"},
         ProblemCase{"text_after_closing_quote", "a;b\n\"c\"d;e\n", 2, "after the closing quote"},
         ProblemCase{"text_after_quote_on_a_later_line", "#separator:comma\n\"a\nb\"c,d\n", 3, "after the closing quote"},
-        ProblemCase{"too_many_pairs", ManyRows(kMaxPairs + 1), static_cast<int>(kMaxPairs) + 2, "more than 32767 pairs"},
         ProblemCase{"number_too_big", "#min-time1:1000\na\tb\n", 1, "min-time1 takes a number from 0 to 999, not \"1000\""},
         ProblemCase{"negative_number", "#title:t\n#iterations-b:-1\na\tb\n", 2, "iterations-b takes a number"},
         ProblemCase{"number_with_sign", "#min-time2:+5\n", 1, "min-time2 takes a number"},

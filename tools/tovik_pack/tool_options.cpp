@@ -12,7 +12,7 @@ const char* const kToolUsage =
     "                         [--images on|off] [--placement inRunA|inRunB|always]\n"
     "                         [--separator SEP] [--fields A,B[,C]] [--header-row]\n"
     "                         [--furigana kanji|reading|both] [--media DIR] [--image-size WxH]\n"
-    "                         [--deck NAME] [--tag TAG]... [--all]\n"
+    "                         [--deck NAME] [--tag TAG]... [--all] [--from N | --split]\n"
     "       tovik-pack FILE       (a word list or package: makes FILE's name .pac beside it)\n"
     "       tovik-pack dump PACK [-o OUTPUT]\n"
     "       tovik-pack info PACK\n"
@@ -108,6 +108,9 @@ const char* const kToolHelp =
     "  --deck NAME            a package's deck, with its subdecks [all]\n"
     "  --tag TAG              the notes with this tag (or one below it); repeatable\n"
     "  --all                  suspended and buried cards too\n"
+    "  --from N               the pack takes the pairs from the file's Nth on [1]\n"
+    "  --split                all the pairs, in packs of at most 32767 each:\n"
+    "                         PACK's name with -1, -2, ... (words-1.pac, words-2.pac)\n"
     "  -h, --help             this help\n"
     "\n"
     "Given just a word list or a package (a file dropped on tovik-pack.exe),\n"
@@ -115,7 +118,9 @@ const char* const kToolHelp =
     "a pack, info.\n"
     "\n"
     "Texts that Windows-1252 can hold are stored as 8-bit text, all others as\n"
-    "UTF-16. A pack holds at most 32767 pairs, numbered in the order of INPUT.\n"
+    "UTF-16. A pack holds at most 32767 pairs, numbered in the order of INPUT; of a\n"
+    "file that gives more, it takes the first 32767 with a warning (see --from,\n"
+    "--split).\n"
     "\n"
     "Exit codes: 0 done; 1 info found a problem that stops a session;\n"
     "2 bad input, a bad command line, or a file that could not be read or written\n"
@@ -213,6 +218,18 @@ bool SetTag(ToolCommand& c, const std::string& value, std::string& problem) {
   return !value.empty() && value.find_first_of(" \t") == std::string::npos;
 }
 
+bool SetFrom(ToolCommand& c, const std::string& value, std::string& problem) {
+  problem = "takes the number of the file's first pair the pack takes, from 1, not \"" + value + "\"";
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+  c.fromPair = std::stoul(value);
+  return c.fromPair > 0;
+}
+
+bool SetSplit(ToolCommand& c, const std::string&, std::string&) {
+  c.split = true;
+  return true;
+}
+
 bool SetAll(ToolCommand& c, const std::string&, std::string&) {
   c.anki.all = true;
   return true;
@@ -240,6 +257,8 @@ constexpr OptionRow kOptions[] = {
     {"--deck", "", kCreate, true, SetDeck},
     {"--tag", "", kCreate, true, SetTag},
     {"--all", "", kCreate, false, SetAll},
+    {"--from", "", kCreate, true, SetFrom},
+    {"--split", "", kCreate, false, SetSplit},
 };
 
 const OptionRow* OptionNamed(std::string_view name) {
@@ -328,6 +347,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   if (files.size() > 1) return Fail(problem, commandWord + " takes one " + fileName + ", not also \"" + files[1] + "\"");
   command.file = files[0];
   if (command.name == ToolCommandName::create && command.output.empty()) return Fail(problem, "create needs -o PACK");
+  if (command.split && command.fromPair > 1)
+    return Fail(problem, "--split makes packs of all the pairs; give --from without it", false);
   for (const std::optional<std::string>* label : {&command.settings.label1, &command.settings.label2})
     if (*label) command.list.labels.push_back(**label);
   return true;
