@@ -35,17 +35,18 @@ void MakeNotePairs(const NoteFields& note, NotePairs& out) {
   const FieldText back = RenderField(note.second, note.furigana);
   std::string_view string1 = keep(front.answer), string2 = keep(back.answer);
   // A side of only a picture shows the picture, and its name as its text.
+  if (back.answer.empty() && !back.image.empty()) {
+    out.pictureSide = 2;
+    out.picture = back.image;
+    string2 = keep(PictureWord(back.image));
+  }
   if (front.answer.empty() && !front.image.empty()) {
     out.pictureSide = 1;
     out.picture = front.image;
     string1 = keep(PictureWord(front.image));
-  } else if (back.answer.empty() && !back.image.empty()) {
-    out.pictureSide = 2;
-    out.picture = back.image;
-    string2 = keep(PictureWord(back.image));
-  } else {
-    out.picture = !note.picture.empty() ? std::string(note.picture) : !front.image.empty() ? front.image : back.image;
   }
+  if (out.pictureSide == 0)
+    out.picture = !note.picture.empty() ? std::string(note.picture) : !front.image.empty() ? front.image : back.image;
   if (!note.clozes || !front.hasCloze) {
     out.pairs.push_back({0, string1, string2});
     return;

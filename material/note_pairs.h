@@ -36,8 +36,8 @@ struct NotePair {
 struct NotePairs {
   std::vector<NotePair> pairs;
   std::string picture;  // empty for none
-  // The side that was only a picture, 1 or 2 (0: none); its text is the
-  // picture's name.
+  // The side that was only a picture, 1 or 2 (1 when both were; 0: none);
+  // its text is the picture's name.
   int pictureSide = 0;
   std::deque<std::string> texts;  // the rendered texts pairs point into (a deque: growing moves none)
 };

@@ -133,6 +133,25 @@ class PackagesInBothBuilds(unittest.TestCase):
                 self.assertIn('  Vocabulary: 2 notes; fields: Word, Part of speech, Meaning, Picture\n', report)
                 self.assertIn('  Default: 3 cards\n', report)
 
+    def test_a_deck_of_picture_fronts_gives_a_pack_of_pictures_and_words(self):
+        # "What is this?" cards: the front only a picture, whichever side --fields takes first.
+        notes = [Note('basic', ['<img src="soleil.png">', 'the sun']),
+                 Note('basic', ['<div><img src="red_flag.png"></div>', 'a red flag'])]
+        apkg(self.path('flags.apkg'), notes, 'anki21b', {'soleil.png': png('yellow'), 'red_flag.png': png()})
+        warning = (b'warning: 2 cards have only a picture on a side: the picture is the pair\'s picture, and its '
+                   b'name the text of that side ("soleil" for soleil.png)')
+        cases = [([], [['soleil', 'the sun', 'soleil.bmp'], ['red flag', 'a red flag', 'red_flag.bmp']]),
+                 (['--fields', 'Back,Front'], [['the sun', 'soleil', 'soleil.bmp'], ['a red flag', 'red flag', 'red_flag.bmp']])]
+        for name, run in RUNNERS:
+            for number, (options, wanted) in enumerate(cases):
+                with self.subTest(build=name, options=options):
+                    pack = '%s-%d.pac' % (name, number)
+                    code, out, err = run('create', 'flags.apkg', '-o', pack, *options, cwd=self.dir)
+                    self.assertEqual(code, 0, err)
+                    self.assertTrue(out.startswith(b'Wrote %s: 2 pairs' % pack.encode()), out)
+                    self.assertIn(warning, err)
+                    self.assertEqual(self.pairs(run, pack), wanted)
+
     def test_a_picture_that_cannot_be_converted_leaves_the_pair_without_one(self):
         # A PNG cut short after its header: no decoder of either build makes a picture of it.
         apkg(self.path('w.apkg'), [Note('basic', ['le chat', 'the cat <img src="chat.png">'])], 'anki21b',

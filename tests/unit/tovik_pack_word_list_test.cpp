@@ -665,6 +665,23 @@ TEST(WordListAnkiExport, RendersCardsWithTheirPictures) {
   EXPECT_EQ(ParseWith(exported, options).rows[5].string1, "日本");
 }
 
+// A side of only a picture shows the picture, and the picture's name as its
+// text, whichever side it is; one warning tells what was done.
+TEST(WordListAnkiExport, APictureOnlySideGivesThePictureAndItsName) {
+  WordList list = Parse("#html:true\n<img src=\"sun.png\">\tthe sun\nthe moon\t<div><img src=\"img/full_moon.jpg\"></div>\n"
+                        "<img src=\"a.png\">\t<img src=\"b.png\">\n");
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"sun", "the sun", "sun.png"},
+                                            {"the moon", "full moon", "img/full_moon.jpg"},
+                                            {"a", "b", "a.png"}}));
+  ASSERT_EQ(list.notes.warnings.size(), 1u);
+  EXPECT_EQ(list.notes.warnings[0].what,
+            "3 rows have only a picture on a side: the picture is the pair's picture, and its name the text of that "
+            "side (\"sun\" for sun.png)");
+  // A picture the third column gives gives way to the side's own.
+  EXPECT_EQ(RowsOf(ParseWith("#html:true\n<img src=\"sun.png\">\tthe sun\tother.png\n", {})),
+            (std::vector<Row>{{"sun", "the sun", "sun.png"}}));
+}
+
 TEST(WordListAnkiExport, TakesThePictureFromAThirdColumnOrAnyField) {
   const std::string exported =
       "#separator:tab\n#html:true\n"
