@@ -726,7 +726,7 @@ TEST(Usage, GoesToStandardErrorWithExitCode2) {
     Result r = RunTool(args);
     EXPECT_EQ(r.code, kExitBadInput);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("\nusage: tovik-pack create INPUT -o PACK"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nusage: tovik-pack create INPUT [-o PACK]"), std::string::npos) << r.err;
   }
 }
 

@@ -95,7 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_option", {"create", "w", "-o", "p", "--colour", "red"}, "unknown option \"--colour\"", true},
         BadCase{"unknown_short_option", {"info", "-x", "p"}, "unknown option \"-x\"", true},
         BadCase{"option_with_equals_unknown", {"dump", "p", "--out=x"}, "unknown option \"--out\"", true},
-        BadCase{"no_output", {"create", "w"}, "create needs -o PACK", true},
         BadCase{"no_input", {"create", "-o", "p"}, "create needs INPUT", true},
         BadCase{"two_inputs", {"create", "a", "b", "-o", "p"}, "create takes one INPUT, not also \"b\"", true},
         BadCase{"no_pack", {"info"}, "info needs PACK", true},
@@ -132,6 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"fields_only_for_create", {"set", "p", "--fields", "1,2"}, "--fields is not an option of set", true},
         BadCase{"a_lone_word_is_no_file", {"frobnicate"}, "unknown command \"frobnicate\"", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, CreateWithoutAnOutputWritesThePackBesideTheInput) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"words.txt", "words.pac"}, {"C:\\decks\\French.apkg", "C:\\decks\\French.pac"}, {"/home/ana/list", "/home/ana/list.pac"}};
+  for (const auto& [input, pack] : cases) {
+    ToolCommand c;
+    CommandLineProblem p;
+    ASSERT_TRUE(ParseCommandLine({"create", input}, c, p)) << input << ": " << p.what;
+    EXPECT_EQ(c.output, pack);
+  }
+}
 
 TEST(CommandLine, CreateTakesTheReadingOptions) {
   ToolCommand c;

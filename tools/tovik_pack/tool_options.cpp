@@ -7,7 +7,7 @@
 #include "material/material_files.h"
 
 const char* const kToolUsage =
-    "usage: tovik-pack create INPUT -o PACK [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
+    "usage: tovik-pack create INPUT [-o PACK] [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
     "                         [--min-time1 N] [--min-time2 N] [--iterations-a N] [--iterations-b N]\n"
     "                         [--images on|off] [--placement inRunA|inRunB|always]\n"
     "                         [--separator SEP] [--fields A,B[,C]] [--header-row]\n"
@@ -24,8 +24,8 @@ const char* const kToolHelp =
     "tovik-pack makes, inspects and edits Tovik packs (*.pac).\n"
     "\n"
     "Commands:\n"
-    "  create INPUT -o PACK [options]\n"
-    "      Makes PACK from INPUT: an Anki package (.apkg, .colpkg; see below), or a\n"
+    "  create INPUT [-o PACK] [options]\n"
+    "      Makes PACK (without -o, INPUT's name with .pac, beside it) from INPUT: an Anki package (.apkg, .colpkg; see below), or a\n"
     "      word list, one pair per line: a spreadsheet saved as CSV or text, Anki's\n"
     "      \"Notes in Plain Text\" export, or a list typed by hand. UTF-8 (with or\n"
     "      without a byte order mark), UTF-16 with one (\"Unicode Text\") or without,\n"
@@ -346,7 +346,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   if (files.empty()) return Fail(problem, commandWord + " needs " + fileName);
   if (files.size() > 1) return Fail(problem, commandWord + " takes one " + fileName + ", not also \"" + files[1] + "\"");
   command.file = files[0];
-  if (command.name == ToolCommandName::create && command.output.empty()) return Fail(problem, "create needs -o PACK");
+  // Without -o, the pack of the file's name beside it, as a dropped file makes.
+  if (command.name == ToolCommandName::create && command.output.empty()) command.output = PackNameFor(command.file);
   if (command.split && command.fromPair > 1)
     return Fail(problem, "--split makes packs of all the pairs; give --from without it", false);
   for (const std::optional<std::string>* label : {&command.settings.label1, &command.settings.label2})

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of tovik-pack: a command, its file arguments and options.
-//   create INPUT -o PACK [header options] [reading options]
+//   create INPUT [-o PACK] [header options] [reading options]   (PACK: NAME.pac beside INPUT)
 //   dump PACK [-o OUTPUT]
 //   info PACK
 //   set PACK [preference options]
