@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"split_from", {"create", "w", "-o", "p", "--split", "--from", "2"},
                 "--split makes packs of all the pairs; give --from without it", false},
         BadCase{"split_of_dump", {"dump", "p", "--split"}, "--split is not an option of dump", true},
+        BadCase{"tag_with_a_blank", {"create", "d.apkg", "--tag", "week 3"},
+                "--tag \"week 3\": an Anki tag holds no blanks (Anki makes each word typed into its tags a tag of "
+                "its own); give --tag once for each word, or the tag as info lists it (such as week_3)", false},
+        BadCase{"empty_tag", {"create", "d.apkg", "--tag="}, "--tag needs a tag", false},
         BadCase{"images_word", {"set", "p", "--images", "true"}, "--images takes on or off, not \"true\"", false},
         BadCase{"placement_word", {"set", "p", "--placement", "top"}, "--placement takes inRunA, inRunB or always, not \"top\"", false},
         BadCase{"separator_word", {"create", "w", "-o", "p", "--separator", "colon"},

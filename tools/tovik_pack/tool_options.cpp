@@ -214,8 +214,17 @@ bool SetDeck(ToolCommand& c, const std::string& value, std::string& problem) {
 
 bool SetTag(ToolCommand& c, const std::string& value, std::string& problem) {
   c.anki.tags.push_back(value);
+  // Anki splits what is typed as a tag at its blanks: no tag holds one.
+  if (value.find_first_of(" \t") != std::string::npos) {
+    std::string joined = value;
+    for (char& c : joined)
+      if (c == ' ' || c == '\t') c = '_';
+    problem = "\"" + value + "\": an Anki tag holds no blanks (Anki makes each word typed into its tags a tag of its "
+              "own); give --tag once for each word, or the tag as info lists it (such as " + joined + ")";
+    return false;
+  }
   problem = "needs a tag";
-  return !value.empty() && value.find_first_of(" \t") == std::string::npos;
+  return !value.empty();
 }
 
 bool SetFrom(ToolCommand& c, const std::string& value, std::string& problem) {
