@@ -101,7 +101,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
     const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
     builder.Add({row.line, row.string1, row.string2, image});
   };
-  const bool parsed = package ? package->Rows(recipe.list, recipe.anki, addRow, notes, problem.what)
+  const bool parsed = package ? package->Rows(recipe.list, recipe.anki, addRow, fromList, notes, problem.what)
                               : ParseWordList(text, recipe.list, fromList, addRow, notes, problem);
   // The list's warnings, then the pictures' met while reading it.
   for (const InputProblem& w : notes.warnings) warn(w.line, w.what);
