@@ -9,6 +9,7 @@
 #include "material/ascii_case.h"
 #include "material/html_text.h"
 #include "material/note_pairs.h"
+#include "material/pack_build.h"
 #include "pack/utf8.h"
 
 namespace {
@@ -243,7 +244,11 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
           }
           ++pairs;
           common(note, f);
-          sink({0, pair.string1, pair.string2, image});
+          WordRowView row{0, pair.string1, pair.string2, image};
+          for (auto [text, what] : {std::pair{&row.string1, "String #1"}, {&row.string2, "String #2"}})
+            if (std::string cut = CutToBound(*text, what); !cut.empty())
+              notes.warnings.push_back({0, "pair " + std::to_string(pairs) + ": " + cut});
+          sink(row);
         }
       },
       problem);

@@ -166,6 +166,18 @@ std::string PackBuilder::LimitWarning(const std::string& packName) const {
   return text;
 }
 
+std::string CutToBound(std::string_view& text, std::string_view what) {
+  if (text.size() <= kMostTextBytes) return "";
+  const std::size_t size = text.size();
+  std::size_t end = kMostTextBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
+  text = text.substr(0, end);
+  const std::string shown = size < (1u << 20) ? std::to_string(size / 1024) + " KiB"
+                                              : std::to_string(size >> 20) + " MiB";
+  return std::string(what) + " holds " + shown + " of text (" + std::to_string(size) +
+         " bytes); it is cut to its first 64 KiB";
+}
+
 std::string SplitPackName(const std::string& pack, std::size_t part) {
   const std::size_t name = pack.find_last_of("/\\:");
   const std::size_t dot = pack.rfind('.');

@@ -58,6 +58,13 @@ class PackBuilder {
   std::size_t from_ = 1, offered_ = 0;
 };
 
+// The most text a pair's string or picture name takes from any reader, in
+// bytes of UTF-8: a longer one is cut, with a warning.
+inline constexpr std::size_t kMostTextBytes = 64 * 1024;
+// Cuts text to kMostTextBytes at the start of a character; then the warning
+// for it (what: "String #1", ...), naming its size; empty when it fits.
+std::string CutToBound(std::string_view& text, std::string_view what);
+
 // The names --split gives the packs of pack: NAME-1.pac, NAME-2.pac, ...
 std::string SplitPackName(const std::string& pack, std::size_t part);
 

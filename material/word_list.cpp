@@ -12,6 +12,7 @@
 #include "pack/utf8.h"
 #include "material/column_names.h"
 #include "material/note_pairs.h"
+#include "material/pack_build.h"
 #include "material/picture_names.h"
 #include "material/text_encoding.h"
 
@@ -449,8 +450,13 @@ class Parser {
     return true;
   }
 
-  // Hands one pair to the sink (which keeps the pair limit).
-  bool Put(const WordRowView& row) {
+  // Hands one pair to the sink (which keeps the pair limit), its texts cut
+  // to their bound.
+  bool Put(const WordRowView& given) {
+    WordRowView row = given;
+    for (auto [text, what] : {std::pair{&row.string1, "String #1"}, {&row.string2, "String #2"},
+                              {&row.imageName, "The picture's name"}})
+      if (std::string cut = CutToBound(*text, what); !cut.empty()) Warn(row.line, cut);
     ++rows_;
     sink_(row);
     return true;

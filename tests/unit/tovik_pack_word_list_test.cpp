@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "material/word_list.h"
+#include "material/pack_build.h"
 
 namespace {
 
@@ -619,6 +620,23 @@ TEST(WordListFields, TakeTheHeaderRowsNames) {
   EXPECT_FALSE(ParseWordList("Word,Meaning\nchat,cat\n", options, list, problem));
   EXPECT_EQ(problem.what, "--fields names the column \"Front\", which the first row does not name; it names \"Word\", "
                           "\"Meaning\"");
+}
+
+// A text past the bound is cut at a character's start, with a warning that
+// names its line and its size; the row is still a pair.
+TEST(WordListRows, CutATextPastItsBoundAndSaySo) {
+  const std::string long1(70000, 'a');
+  std::string long2 = std::string(kMostTextBytes - 1, 'b') + "\xC3\xA9" + "tail";  // é across the bound
+  WordList list = Parse("x\ty\n" + long1 + "\t" + long2 + "\n");
+  ASSERT_EQ(list.rows.size(), 2u);
+  EXPECT_EQ(list.rows[1].string1, std::string(kMostTextBytes, 'a'));
+  EXPECT_EQ(list.rows[1].string2, std::string(kMostTextBytes - 1, 'b'));
+  EXPECT_EQ(WarningsOf(list),
+            (std::vector<std::string>{"2: String #1 holds 68 KiB of text (70000 bytes); it is cut to its first 64 KiB",
+                                      "2: String #2 holds 64 KiB of text (65541 bytes); it is cut to its first 64 KiB"}));
+  std::string_view huge = std::string_view(long1).substr(0, 10);
+  EXPECT_EQ(CutToBound(huge, "String #1"), "");
+  EXPECT_EQ(huge.size(), 10u);
 }
 
 TEST(WordListClozes, AreShownAsCardsWhetherHtmlOrNot) {
