@@ -160,8 +160,9 @@ std::string PackBuilder::LimitWarning(const std::string& packName) const {
   if (after > 0) text += " and a pack holds at most " + std::to_string(kMaxPairs);
   text += ": this pack holds pairs " + std::to_string(from_) + " to " + last + ", and " +
           std::to_string(before + after) + (before + after == 1 ? " is" : " are") + " left out";
-  if (after > 0) text += "; --from " + std::to_string(before + pairs() + 1) + " makes a pack of the pairs after them";
-  text += ", --split makes packs of them all (" + SplitPackName(packName, 1) + ", " + SplitPackName(packName, 2) +
+  if (after > 0) text += "; --from " + std::to_string(before + pairs() + 1) + " makes a pack of the pairs after them,";
+  else text += ";";
+  text += " --split makes packs of them all (" + SplitPackName(packName, 1) + ", " + SplitPackName(packName, 2) +
           ", \u2026)";
   return text;
 }

@@ -291,7 +291,7 @@ TEST(Create, ABigListGivesItsFirstPairsAndTheRestOnRequest) {
   ASSERT_EQ(r.code, kExitDone) << r.err;
   EXPECT_EQ(PairsOf(ReadPack(dir.File("rest.pac"))),
             (std::vector<std::vector<std::string>>{{"w32768", "v32768", ""}, {"w32769", "v32769", ""}}));
-  EXPECT_NE(r.err.find("this pack holds pairs 32768 to 32769, and 32767 are left out, --split"), std::string::npos)
+  EXPECT_NE(r.err.find("this pack holds pairs 32768 to 32769, and 32767 are left out; --split"), std::string::npos)
       << r.err;
 
   r = RunTool({"create", dir.File("big.txt"), "-o", dir.File("all.pac"), "--split"});
