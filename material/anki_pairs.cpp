@@ -10,7 +10,6 @@
 #include "material/html_text.h"
 #include "material/note_pairs.h"
 #include "material/pack_build.h"
-#include "pack/utf8.h"
 
 namespace {
 
@@ -54,24 +53,6 @@ bool ChooseFields(const WordListOptions& options, const AnkiNoteType& type, Fiel
     if (chosen.size() > 2) choice.image = chosen[2];
   }
   return true;
-}
-
-// A name with its %XX escapes decoded; as it is when they do not decode to
-// UTF-8.
-std::string PercentDecoded(const std::string& name) {
-  const auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-  };
-  std::string out;
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    if (name[k] == '%' && k + 2 < name.size() && hex(name[k + 1]) >= 0 && hex(name[k + 2]) >= 0) {
-      out += static_cast<char>(hex(name[k + 1]) * 16 + hex(name[k + 2]));
-      k += 2;
-    } else {
-      out += name[k];
-    }
-  }
-  return FirstInvalidUtf8(out) ? name : out;
 }
 
 // The deck that holds both decks, by whole levels ("French::Animals" and
@@ -179,7 +160,7 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
       return false;
     }
   }
-    // Each note type's fields, chosen once; a type without them is named
+  // Each note type's fields, chosen once; a type without them is named
   // when it has chosen notes.
   std::map<const AnkiNoteType*, FieldChoice> chosen;
   for (const auto& [id, type] : summary().noteTypes) {
@@ -201,7 +182,8 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     auto found = summary().decks.find(note.deck);
     const std::string name = found == summary().decks.end() ? "" : found->second.name;
     deck = deck ? CommonDeck(*deck, name) : name;
-    const std::pair<std::string, std::string> names{note.type->fields[f.first], note.type->fields[f.second]};
+    const auto fieldName = [&](std::size_t k) { return k < note.type->fields.size() ? note.type->fields[k] : ""; };
+    const std::pair<std::string, std::string> names{fieldName(f.first), fieldName(f.second)};
     if (!labels) labels = names;
     else if (*labels != names) labelsAgree = false;
   };

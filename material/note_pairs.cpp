@@ -1,5 +1,7 @@
 #include "material/note_pairs.h"
 
+#include "pack/utf8.h"
+
 namespace {
 
 bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -58,12 +60,28 @@ void MakeNotePairs(const NoteFields& note, NotePairs& out) {
     out.pairs.push_back({number, keep(RenderField(note.first, note.furigana, number).question), string2});
 }
 
+std::string PercentDecoded(const std::string& name) {
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string out;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (name[k] == '%' && k + 2 < name.size() && hex(name[k + 1]) >= 0 && hex(name[k + 2]) >= 0) {
+      out += static_cast<char>(hex(name[k + 1]) * 16 + hex(name[k + 2]));
+      k += 2;
+    } else {
+      out += name[k];
+    }
+  }
+  return FirstInvalidUtf8(out) ? name : out;
+}
+
 std::string PictureWord(std::string_view name) {
   const std::size_t folder = name.find_last_of("/\\");
   if (folder != std::string_view::npos) name.remove_prefix(folder + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  std::string word(name);
+  std::string word = PercentDecoded(std::string(name));
   for (char& c : word)
     if (c == '_') c = ' ';
   return word;

@@ -46,8 +46,14 @@ struct NotePairs {
 // empty string; the reader decides what becomes of it.
 void MakeNotePairs(const NoteFields& note, NotePairs& out);
 
+// A name with its %XX escapes decoded, as an <img>'s source may write a
+// file's name (space%20name.png, %C3%BCber.png); as it is when they do not
+// decode to UTF-8.
+std::string PercentDecoded(const std::string& name);
+
 // A picture's file name as a learner reads it: without its folder and
-// extension, underscores as blanks ("img/red_sun.png": "red sun").
+// extension, escapes decoded, underscores as blanks ("img/red_sun.png":
+// "red sun").
 std::string PictureWord(std::string_view name);
 
 // The warning for count notes (what: "card" or "row") with a side of only a
