@@ -1,14 +1,14 @@
 #include "app/command_line.h"
 
-#include <cctype>
 #include <cstdint>
+
+#include "material/ascii_case.h"
 
 bool MatchSwitch(const std::string& argument, const char* letter) {
   std::size_t at = 0;
   if (at < argument.size() && (argument[at] == '-' || argument[at] == '/')) ++at;
   if (at >= argument.size() || letter == nullptr || letter[0] == '\0' || letter[1] != '\0') return false;
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-  return lower(argument[at]) == lower(letter[0]);
+  return AsciiLower(argument[at]) == AsciiLower(letter[0]);
 }
 
 bool IsSavingRun(const std::vector<std::string>& arguments) {

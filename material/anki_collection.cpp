@@ -221,8 +221,38 @@ bool AnkiCollection::ReadSummary(std::string& problem) {
   return good;
 }
 
+bool AnkiCollection::CountTags(std::string& problem) {
+  summary_.tags.clear();
+  return Query("SELECT tags FROM notes", [&](sqlite3_stmt* r) {
+    const std::string tags = ColumnText(r, 0);
+    for (std::size_t at = 0; at < tags.size();) {
+      std::size_t end = tags.find_first_of(" \t", at);
+      if (end == std::string::npos) end = tags.size();
+      if (end > at) {
+        AnkiTag& tag = summary_.tags[AsciiLowered(std::string_view(tags).substr(at, end - at))];
+        if (tag.name.empty()) tag.name = tags.substr(at, end - at);
+        ++tag.notes;
+      }
+      at = end + 1;
+    }
+  }, problem);
+}
+
+std::vector<std::string> AnkiCollection::TagsNoNoteHas(const std::vector<std::string>& tags) const {
+  std::vector<std::string> none;
+  for (const std::string& tag : tags) {
+    const std::string lower = AsciiLowered(tag);
+    if (std::none_of(summary_.tags.begin(), summary_.tags.end(), [&](const auto& known) {
+          return known.first == lower || known.first.starts_with(lower + "::");
+        }))
+      none.push_back(tag);
+  }
+  return none;
+}
+
 bool AnkiCollection::Count(std::string& problem) {
   AnkiSummary& s = summary_;
+  if (!CountTags(problem)) return false;
   return Query("SELECT mid, count(*) FROM notes GROUP BY mid",
                [&](sqlite3_stmt* r) {
                  auto type = s.noteTypes.find(sqlite3_column_int64(r, 0));
@@ -283,7 +313,10 @@ bool AnkiCollection::ForEachNote(const AnkiChoice& choice, const std::function<v
         }
         const bool inDeck = decks.count(sqlite3_column_int64(r, 5)) != 0;
         const bool shown = choice.all || sqlite3_column_int(r, 6) >= 0;
-        if (inDeck && shown) note.cards.push_back(sqlite3_column_int(r, 4));
+        if (inDeck && shown) {
+          if (note.cards.empty()) note.deck = sqlite3_column_int64(r, 5);
+          note.cards.push_back(sqlite3_column_int(r, 4));
+        }
       },
       problem);
   if (good) flush();

@@ -25,9 +25,15 @@ struct AnkiDeck {
   std::size_t cards = 0;  // once counted
 };
 
+struct AnkiTag {
+  std::string name;  // as the first note that has it writes it
+  std::size_t notes = 0;
+};
+
 struct AnkiSummary {
   std::map<std::int64_t, AnkiDeck> decks;
   std::map<std::int64_t, AnkiNoteType> noteTypes;
+  std::map<std::string, AnkiTag> tags;  // by their names in lower case (tags are case-blind); once counted
   std::size_t notes = 0, cards = 0, suspended = 0, buried = 0;
 };
 
@@ -45,6 +51,7 @@ struct AnkiNote {
   const AnkiNoteType* type = nullptr;
   std::vector<std::string> fields;  // the note's field texts (HTML)
   std::vector<int> cards;           // the chosen cards' numbers (template, or cloze number - 1), any order
+  std::int64_t deck = 0;            // the deck of its first chosen card
 };
 
 class AnkiCollection {
@@ -59,8 +66,13 @@ class AnkiCollection {
   bool Open(const std::string& utf8Path, std::string& problem);
   const AnkiSummary& summary() const { return summary_; }
   // Counts the notes of each type, the cards of each deck, the suspended and
-  // buried ones into summary() (a pass over the notes and the cards).
+  // buried ones and the notes of each tag into summary() (a pass over the
+  // notes and the cards).
   bool Count(std::string& problem);
+  // Only the notes of each tag, into summary().tags.
+  bool CountTags(std::string& problem);
+  // Of tags, those that no note has (nor a tag below it).
+  std::vector<std::string> TagsNoNoteHas(const std::vector<std::string>& tags) const;
   // The names of the decks that choice.deck takes in (empty when it names none).
   std::vector<std::string> DecksChosen(const AnkiChoice& choice) const;
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "material/ascii_case.h"
 #include "material/html_text.h"
+#include "material/note_pairs.h"
+#include "material/pack_build.h"
 
 namespace {
 
@@ -51,6 +55,22 @@ bool ChooseFields(const WordListOptions& options, const AnkiNoteType& type, Fiel
   return true;
 }
 
+// The deck that holds both decks, by whole levels ("French::Animals" and
+// "French::Things": "French"); empty for none.
+std::string CommonDeck(const std::string& a, const std::string& b) {
+  std::size_t end = 0;  // where the levels they share end in a
+  for (std::size_t at = 0;;) {
+    const std::size_t stop = a.find("::", at);
+    const std::size_t levelEnd = stop == std::string::npos ? a.size() : stop;
+    if (b.compare(at, levelEnd - at, a, at, levelEnd - at) != 0) break;
+    if (b.size() != levelEnd && b.compare(levelEnd, 2, "::") != 0) break;
+    end = levelEnd;
+    if (stop == std::string::npos || b.size() == levelEnd) break;
+    at = stop + 2;
+  }
+  return a.substr(0, end);
+}
+
 }  // namespace
 
 bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits limits) {
@@ -78,33 +98,41 @@ bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits
   return collection_.Open(folder_.Utf8Of("collection.db"), problem);
 }
 
-bool AnkiPairs::Unpack(const std::string& name, WordListNotes& notes) {
-  if (auto known = unpacked_.find(name); known != unpacked_.end()) return known->second;
-  bool& unpacked = unpacked_[name];
-  // Only a plain name is a file in the folder; anything else (a folder,
-  // "..", a drive) is left in the package.
+std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
+  if (auto known = unpacked_.find(named); known != unpacked_.end()) return known->second;
+  std::string& unpacked = unpacked_[named];
+  // Anki's editor writes a name's blanks and letters beyond ASCII
+  // percent-encoded (space%20name.png, %C3%BCber.png) in the note, plainly
+  // in the media map.
+  std::string name = named;
+  if (!package_.HasMedia(name)) {
+    const std::string decoded = PercentDecoded(named);
+    if (package_.HasMedia(decoded)) name = decoded;
+  }
   if (!package_.HasMedia(name)) {
     notes.warnings.push_back({0, "the picture \"" + name + "\" is not in the package; its pair is made without it"});
-    return unpacked = false;
+    return unpacked = "";
   }
+  // Only a plain name is a file in the folder; anything else (a folder,
+  // "..", a drive) is left in the package.
   if (name.find_first_of("/\\:") != std::string::npos || name.starts_with('.')) {
     notes.warnings.push_back({0, "the package's picture \"" + name + "\" is not named as a plain file; its pair is made "
                                  "without it"});
-    return unpacked = false;
+    return unpacked = "";
   }
   std::string bytes, problem;
   if (!package_.ReadMedia(name, bytes, problem)) {
     notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: " + problem + "; its pair is made without it"});
-    return unpacked = false;
+    return unpacked = "";
   }
   std::ofstream file(folder_.PathOf(name), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();
-  return unpacked = !file.fail();
+  return unpacked = file.fail() ? "" : name;
 }
 
 bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink,
-                     WordListNotes& notes, std::string& problem) {
+                     PackSettings& settings, WordListNotes& notes, std::string& problem) {
   notes = WordListNotes{};
   notes.encoding = "UTF-8";
   notes.separator = "tab";
@@ -116,6 +144,22 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     problem = "has no deck \"" + choice.deck + "\"; its decks are: " + Joined(names);
     return false;
   }
+  if (!choice.tags.empty()) {
+    if (!collection_.CountTags(problem)) return false;
+    const std::vector<std::string> none = collection_.TagsNoNoteHas(choice.tags);
+    for (const std::string& tag : none) {
+      if (none.size() < choice.tags.size()) {
+        notes.warnings.push_back({0, "no card has the tag \"" + tag + "\" (nor a tag below it)"});
+        continue;
+      }
+      std::vector<std::string> names;
+      for (const auto& [lower, known] : summary().tags) names.push_back(known.name);
+      problem = std::string(none.size() == 1 ? "has no card with the tag \"" + tag + "\""
+                                             : "has no card with any of the tags --tag names") +
+                (names.empty() ? "; it has no tags" : "; its tags are: " + Joined(names));
+      return false;
+    }
+  }
   // Each note type's fields, chosen once; a type without them is named
   // when it has chosen notes.
   std::map<const AnkiNoteType*, FieldChoice> chosen;
@@ -126,24 +170,22 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
   }
   std::vector<const AnkiNoteType*> typesWithout;
 
-  std::size_t pairs = 0, empty = 0;
-  bool tooMany = false;
-  std::string string1, string2, image;
-  const auto put = [&](const std::vector<std::string>& fields, std::string_view picture) {
-    if (string1.empty() || string2.empty()) {
-      ++empty;
-      return;
-    }
-    if (pairs == kMaxPairs) {
-      tooMany = true;
-      return;
-    }
-    image.assign(picture);
-    for (std::size_t k = 0; image.empty() && k < fields.size(); ++k)
-      if (fields[k].find("<img") != std::string::npos) image = RenderField(fields[k], options.furigana).image;
-    if (!image.empty() && !Unpack(image, notes)) image.clear();
-    ++pairs;
-    sink({0, string1, string2, image});
+  std::size_t pairs = 0, empty = 0, pictureSides = 0;
+  std::string image, pictureSideExample;
+  NotePairs made;
+  // The title is the deck all the pairs are in (the lowest one), the labels
+  // the names of the fields they come from, when all agree.
+  std::optional<std::string> deck;
+  std::optional<std::pair<std::string, std::string>> labels;
+  bool labelsAgree = true;
+  const auto common = [&](const AnkiNote& note, const FieldChoice& f) {
+    auto found = summary().decks.find(note.deck);
+    const std::string name = found == summary().decks.end() ? "" : found->second.name;
+    deck = deck ? CommonDeck(*deck, name) : name;
+    const auto fieldName = [&](std::size_t k) { return k < note.type->fields.size() ? note.type->fields[k] : ""; };
+    const std::pair<std::string, std::string> names{fieldName(f.first), fieldName(f.second)};
+    if (!labels) labels = names;
+    else if (*labels != names) labelsAgree = false;
   };
   const bool good = collection_.ForEachNote(
       choice,
@@ -154,7 +196,6 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
             typesWithout.push_back(note.type);
           return;
         }
-        if (tooMany) return;
         const FieldChoice& f = found->second;
         const auto field = [&](std::size_t k) -> std::string_view {
           return k < note.fields.size() ? std::string_view(note.fields[k]) : std::string_view();
@@ -164,25 +205,41 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
           FieldText shown = RenderField(field(f.image), options.furigana);
           picture = !shown.image.empty() ? shown.image : shown.answer;
         }
-        const FieldText front = RenderField(field(f.first), options.furigana);
-        const FieldText back = RenderField(field(f.second), options.furigana);
-        if (!note.type->cloze || !front.hasCloze) {
-          string1 = front.answer;
-          string2 = back.answer;
-          put(note.fields, picture.empty() && !front.image.empty() ? front.image : picture.empty() ? back.image : picture);
-          return;
-        }
-        // One pair per deletion whose card is chosen, in their order.
-        for (int number : ClozeNumbers(field(f.first))) {
-          if (std::find(note.cards.begin(), note.cards.end(), number - 1) == note.cards.end()) continue;
-          string1 = RenderField(field(f.first), options.furigana, number).question;
-          string2 = front.answer;
-          if (!back.answer.empty()) string2 += (string2.empty() ? "" : kLineBreak) + back.answer;
-          put(note.fields, picture.empty() ? front.image : picture);
+        MakeNotePairs({field(f.first), field(f.second), picture, true, note.type->cloze, options.furigana}, made);
+        bool pictureUnpacked = false;
+        for (const NotePair& pair : made.pairs) {
+          // A cloze note's pairs are those of its cards that are chosen.
+          if (pair.cloze != 0 && std::find(note.cards.begin(), note.cards.end(), pair.cloze - 1) == note.cards.end())
+            continue;
+          if (pair.string1.empty() || pair.string2.empty()) {
+            ++empty;
+            continue;
+          }
+          if (!pictureUnpacked) {
+            pictureUnpacked = true;
+            image = made.picture;
+            for (std::size_t k = 0; image.empty() && k < note.fields.size(); ++k)
+              if (note.fields[k].find("<img") != std::string::npos)
+                image = RenderField(note.fields[k], options.furigana).image;
+            if (!image.empty()) image = Unpack(image, notes);
+            if (made.pictureSide != 0 && pictureSides++ == 0) pictureSideExample = made.picture;
+          }
+          ++pairs;
+          common(note, f);
+          WordRowView row{0, pair.string1, pair.string2, image};
+          for (auto [text, what] : {std::pair{&row.string1, "String #1"}, {&row.string2, "String #2"}})
+            if (std::string cut = CutToBound(*text, what); !cut.empty())
+              notes.warnings.push_back({0, "pair " + std::to_string(pairs) + ": " + cut});
+          sink(row);
         }
       },
       problem);
   if (!good) return false;
+  if (deck && !deck->empty() && AsciiLowered(*deck) != "default") settings.title = *deck;
+  if (labels && labelsAgree) {
+    settings.label1 = labels->first;
+    settings.label2 = labels->second;
+  }
   if (!typesWithout.empty()) {
     std::vector<std::string> names;
     for (const AnkiNoteType* type : typesWithout) names.push_back("\"" + type->name + "\" (" + Joined(type->fields) + ")");
@@ -193,10 +250,7 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     notes.warnings.push_back({0, "the notes of the note types " + Joined(names) +
                                      " are left out: they lack a field --fields names"});
   }
-  if (tooMany)
-    notes.warnings.push_back({0, "the cards chosen give more than " + std::to_string(kMaxPairs) +
-                                     " pairs; a pack holds the first " + std::to_string(kMaxPairs) +
-                                     " (choose fewer with --deck or --tag)"});
+  if (pictureSides > 0) notes.warnings.push_back({0, PictureSidesWarning(pictureSides, "card", pictureSideExample)});
   if (empty > 0)
     notes.warnings.push_back({0, std::to_string(empty) + (empty == 1 ? " card was" : " cards were") +
                                      " left out: String #1 or String #2 would be empty (a card of sound only?)"});
@@ -219,6 +273,13 @@ void AnkiPairs::Describe(std::ostream& out) const {
   std::sort(decks.begin(), decks.end());
   out << "decks (--deck NAME takes a deck with its subdecks):\n";
   for (const auto& [name, cards] : decks) out << "  " << name << ": " << cards << (cards == 1 ? " card\n" : " cards\n");
+  if (s.tags.empty()) {
+    out << "tags: none\n";
+  } else {
+    out << "tags (--tag TAG takes the notes with one of them, or with a tag below it):\n";
+    for (const auto& [lower, tag] : s.tags)
+      out << "  " << tag.name << ": " << tag.notes << (tag.notes == 1 ? " note\n" : " notes\n");
+  }
   out << "note types (--fields A,B takes their fields' names or numbers):\n";
   for (const auto& [id, type] : s.noteTypes)
     out << "  " << type.name << (type.cloze ? " (cloze)" : "") << ": " << type.notes

@@ -16,6 +16,7 @@
 
 #include "material/anki_collection.h"
 #include "material/anki_package.h"
+#include "material/pack_settings.h"
 #include "material/private_folder.h"
 #include "material/word_list.h"
 
@@ -38,9 +39,11 @@ class AnkiPairs {
   std::size_t mediaCount() const { return package_.mediaCount(); }
 
   // The chosen cards' pairs to sink, in the order the notes were added;
-  // false with the problem (a deck or field that is not there).
-  bool Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink, WordListNotes& notes,
-            std::string& problem);
+  // false with the problem (a deck, field or tag that is not there). The
+  // pack's title into settings is the deck all the pairs are in, its
+  // labels the names of the fields they come from, when all agree.
+  bool Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink, PackSettings& settings,
+            WordListNotes& notes, std::string& problem);
 
   // Counts the notes and cards for Describe.
   bool Count(std::string& problem);
@@ -49,12 +52,12 @@ class AnkiPairs {
   void Describe(std::ostream& out) const;
 
  private:
-  // Unpacks the picture a row names into the folder; false, with a
-  // warning, when the package lacks it or it cannot be had.
-  bool Unpack(const std::string& name, WordListNotes& notes);
+  // Unpacks the picture a row names into the folder: the name it has there,
+  // or empty, with a warning, when the package lacks it or it cannot be had.
+  std::string Unpack(const std::string& named, WordListNotes& notes);
 
   AnkiPackage package_;
   PrivateFolder folder_;
   AnkiCollection collection_;
-  std::map<std::string, bool> unpacked_;  // the media asked for so far: unpacked or not
+  std::map<std::string, std::string> unpacked_;  // the media asked for so far: their names in the folder, or empty
 };

@@ -11,3 +11,11 @@ inline std::string AsciiLowered(std::string_view s) {
   for (char& c : out) c = AsciiLower(c);
   return out;
 }
+
+// True when s ends with ending, which is in lower case.
+inline bool EndsWithNoCase(std::string_view s, std::string_view ending) {
+  if (s.size() < ending.size()) return false;
+  for (std::size_t k = 0; k < ending.size(); ++k)
+    if (AsciiLower(s[s.size() - ending.size() + k]) != ending[k]) return false;
+  return true;
+}

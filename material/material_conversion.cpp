@@ -1,8 +1,8 @@
 #include "material/material_conversion.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
+
+#include "material/ascii_case.h"
 
 namespace {
 std::size_t NameStartOf(const std::string& path) {
@@ -12,10 +12,7 @@ std::size_t NameStartOf(const std::string& path) {
 }  // namespace
 
 bool IsPackFileName(const std::string& path) {
-  constexpr std::string_view kPack = ".pac";
-  if (path.size() < kPack.size()) return false;
-  return std::equal(kPack.begin(), kPack.end(), path.end() - static_cast<std::ptrdiff_t>(kPack.size()),
-                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return EndsWithNoCase(path, ".pac");
 }
 
 std::string PackNameIn(const std::string& folder, const std::string& source) {

@@ -141,9 +141,50 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
   return header;
 }
 
-PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs) : doc_(doc) {
+PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from)
+    : doc_(doc), from_(std::max<std::size_t>(from, 1)) {
   const std::size_t pairs = std::min(expectedPairs, kMaxPairs);
   doc_.m_pairMap.reserve(pairs, pairs * 32);  // about what a short pair takes
+}
+
+bool PackBuilder::Takes() {
+  ++offered_;
+  return offered_ >= from_ && offered_ - from_ < kMaxPairs;
+}
+
+std::string PackBuilder::LimitWarning(const std::string& packName) const {
+  const std::size_t before = std::min(offered_, from_ - 1), after = offered_ - before - pairs();
+  if (after == 0 && before == 0) return "";
+  const std::string last = std::to_string(before + pairs());
+  std::string text = "the file gives " + std::to_string(offered_) + " pairs";
+  if (after > 0) text += " and a pack holds at most " + std::to_string(kMaxPairs);
+  text += ": this pack holds pairs " + std::to_string(from_) + " to " + last + ", and " +
+          std::to_string(before + after) + (before + after == 1 ? " is" : " are") + " left out";
+  if (after > 0) text += "; --from " + std::to_string(before + pairs() + 1) + " makes a pack of the pairs after them,";
+  else text += ";";
+  text += " --split makes packs of them all (" + SplitPackName(packName, 1) + ", " + SplitPackName(packName, 2) +
+          ", \u2026)";
+  return text;
+}
+
+std::string CutToBound(std::string_view& text, std::string_view what) {
+  if (text.size() <= kMostTextBytes) return "";
+  const std::size_t size = text.size();
+  std::size_t end = kMostTextBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // not inside a character
+  text = text.substr(0, end);
+  const std::string shown = size < (1u << 20) ? std::to_string(size / 1024) + " KiB"
+                                              : std::to_string(size >> 20) + " MiB";
+  return std::string(what) + " holds " + shown + " of text (" + std::to_string(size) +
+         " bytes); it is cut to its first 64 KiB";
+}
+
+std::string SplitPackName(const std::string& pack, std::size_t part) {
+  const std::size_t name = pack.find_last_of("/\\:");
+  const std::size_t dot = pack.rfind('.');
+  const bool extension = dot != std::string::npos && (name == std::string::npos || dot > name + 1);
+  return pack.substr(0, extension ? dot : pack.size()) + "-" + std::to_string(part) +
+         (extension ? pack.substr(dot) : std::string(".pac"));
 }
 
 void PackBuilder::Add(const WordRowView& row) {
@@ -159,6 +200,7 @@ void PackBuilder::Finish(const PackSettings& fromList, const PackSettings& overr
 
 void BuildPack(const WordList& list, const PackSettings& overrides, CPackDoc& doc) {
   PackBuilder builder(doc, list.rows.size());
-  for (const WordRow& row : list.rows) builder.Add({row.line, row.string1, row.string2, row.imageName});
+  for (const WordRow& row : list.rows)
+    if (builder.Takes()) builder.Add({row.line, row.string1, row.string2, row.imageName});
   builder.Finish(list.settings, overrides);
 }

@@ -31,21 +31,42 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
 // puts in the header. The pairs are kept in the document as a read pack
 // keeps them, as their file bytes, which writing copies as they stand; a
 // pair is turned into a record only when it is looked up.
+//
+// The one pair limit of every reader: a pack takes at most kMaxPairs of a
+// file's pairs, from pair `from` (counted from 1) on; the others are left
+// out with one warning that says how to have them.
 class PackBuilder {
  public:
   // expectedPairs makes room for that many pairs at once.
-  PackBuilder(CPackDoc& doc, std::size_t expectedPairs);
+  PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from = 1);
+  // Counts the file's next pair: true when the pack takes it (Add it then).
+  bool Takes();
   // The next pair (numbered from 1).
   void Add(const WordRowView& row);
   // The header: the word list's settings, the command line's over them.
   void Finish(const PackSettings& fromList, const PackSettings& overrides);
   std::size_t pairs() const { return static_cast<std::size_t>(key_); }
+  std::size_t pairsInFile() const { return offered_; }
+  // What was left out and how to have it (packName: the pack's file name,
+  // for the names --split gives); empty when the pack holds every pair.
+  std::string LimitWarning(const std::string& packName) const;
 
  private:
   CPackDoc& doc_;
   std::string buffers_[3];  // a row's texts that are not ASCII, converted
   std::int16_t key_ = 0;
+  std::size_t from_ = 1, offered_ = 0;
 };
+
+// The most text a pair's string or picture name takes from any reader, in
+// bytes of UTF-8: a longer one is cut, with a warning.
+inline constexpr std::size_t kMostTextBytes = 64 * 1024;
+// Cuts text to kMostTextBytes at the start of a character; then the warning
+// for it (what: "String #1", ...), naming its size; empty when it fits.
+std::string CutToBound(std::string_view& text, std::string_view what);
+
+// The names --split gives the packs of pack: NAME-1.pac, NAME-2.pac, ...
+std::string SplitPackName(const std::string& pack, std::size_t part);
 
 // Fills an empty document from a collected list. overrides are the command
 // line's values.

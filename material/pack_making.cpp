@@ -90,18 +90,19 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   if (IsSet(cancel)) return Cancelled();
 
   CPackDoc doc;
-  PackBuilder builder(doc, package || workbook ? 0 : CountLineEnds(text) + 1);
+  PackBuilder builder(doc, package || workbook ? 0 : CountLineEnds(text) + 1, recipe.fromPair);
   PackSettings fromList;
   WordListNotes notes;
   InputProblem problem;
   PackPictures pictures(FolderOf(recipe.output), package ? package->mediaFolder() : recipe.media,
                         FolderOf(recipe.input), recipe.pictureBox, files);
   const auto addRow = [&](const WordRowView& row) {
+    if (!builder.Takes()) return;
     if (row.imageName.empty()) return builder.Add(row);
     const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
     builder.Add({row.line, row.string1, row.string2, image});
   };
-  const bool parsed = package    ? package->Rows(recipe.list, recipe.anki, addRow, notes, problem.what)
+  const bool parsed = package    ? package->Rows(recipe.list, recipe.anki, addRow, fromList, notes, problem.what)
                       : workbook ? ParseWorkbook(text, recipe.list, fromList, addRow, notes, problem)
                                  : ParseWordList(text, recipe.list, fromList, addRow, notes, problem);
   // The list's warnings, then the pictures' met while reading it.
@@ -115,6 +116,11 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   if (!parsed) return Failed(recipe.input, problem.what + "; no pack was written", problem.line);
   PackMade made;
   made.pairs = builder.pairs();
+  made.pairsInFile = builder.pairsInFile();
+  if (made.pairs == 0 && made.pairsInFile > 0)
+    return Failed(recipe.input, "gives " + std::to_string(made.pairsInFile) + " pairs, none from pair " +
+                                    std::to_string(recipe.fromPair) + " on; no pack was written");
+  if (std::string left = builder.LimitWarning(recipe.output); !left.empty() && !recipe.allParts) warn(0, left);
   if (made.pairs == 0) return Failed(recipe.input, "holds no pairs; a pack needs at least one, so none was written");
   if (files.SameFile(input, output)) return Failed(recipe.output, "is the word list itself; give another file to -o");
   // The output is looked at before anything is written, so a pack that

@@ -28,6 +28,8 @@ struct PackRecipe {
   std::string media;  // the folder of a list's pictures, or empty
   PictureBox pictureBox;
   PackSettings settings;  // given with the request, over the file's own
+  std::size_t fromPair = 1;  // the file's first pair the pack takes (--from)
+  bool allParts = false;     // the caller makes packs of the pairs left out too (--split): no warning of them
 };
 
 struct PackMade {
@@ -38,6 +40,7 @@ struct PackMade {
   int failedLine = 0;
   std::string failure;
   std::size_t pairs = 0;
+  std::size_t pairsInFile = 0;  // all the file gives, the pack's and those left out
   int pictures = 0;
   std::string kept;  // the preferences kept from the pack replaced, in words; empty for none
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "material/ascii_case.h"
+#include "material/picture_names.h"
 #include "pack/image_name.h"
 #include "platform/plain_file.h"
 #include "material/picture_decoder.h"
@@ -196,10 +197,9 @@ std::string ExtensionOf(std::string_view name) {
   return AsciiLowered(name.substr(dot));
 }
 
+// A picture to convert: any but a bitmap, which is taken as it is.
 bool IsPictureExtension(const std::string& extension) {
-  for (const char* known : {".jpg", ".jpeg", ".jpe", ".png", ".gif", ".webp", ".tif", ".tiff", ".svg", ".avif"})
-    if (extension == known) return true;
-  return false;
+  return extension != ".bmp" && IsPictureFileExtension(extension);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "material/ascii_case.h"
 #include "pack/utf8.h"
 #include "material/column_names.h"
+#include "material/note_pairs.h"
+#include "material/pack_build.h"
+#include "material/picture_names.h"
 #include "material/text_encoding.h"
 
 namespace {
@@ -83,11 +86,8 @@ struct Candidate {
 constexpr Candidate kCandidates[] = {{"\t", "tab"}, {";", "semicolon"}, {",", "comma"}, {"|", "pipe"}};
 
 bool EndsInPictureExtension(std::string_view name) {
-  std::string lower = AsciiLowered(TrimBlanks(name));
-  if (lower.find_first_of("\r\n") != std::string::npos) return false;
-  for (std::string_view ending : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp"})
-    if (lower.size() > ending.size() && lower.ends_with(ending)) return true;
-  return false;
+  name = TrimBlanks(name);
+  return name.find_first_of("\r\n") == std::string_view::npos && NamesPictureFile(name);
 }
 
 // How many records the separator is found from.
@@ -594,10 +594,13 @@ class Parser {
     if (imageColumn != std::string_view::npos) imageColumn = column + 2;
   }
 
-  // Hands one pair to the sink; false past the most pairs a pack holds.
-  bool Put(const WordRowView& row) {
-    if (rows_ == kMaxPairs)
-      return Fail(row.line, "more than " + std::to_string(kMaxPairs) + " pairs; a pack holds at most that many");
+  // Hands one pair to the sink (which keeps the pair limit), its texts cut
+  // to their bound.
+  bool Put(const WordRowView& given) {
+    WordRowView row = given;
+    for (auto [text, what] : {std::pair{&row.string1, "String #1"}, {&row.string2, "String #2"},
+                              {&row.imageName, "The picture's name"}})
+      if (std::string cut = CutToBound(*text, what); !cut.empty()) Warn(row.line, cut);
     ++rows_;
     sink_(row);
     return true;
@@ -630,7 +633,7 @@ class Parser {
     // under a header cell that names pictures; else only where a cell names
     // a picture file or holds an <img>.
     bool picturesAsGiven = fieldsGiven || fromDump_;
-    std::string rendered[2], imageText;
+    std::string imageText;
     std::size_t blankRows = 0, emptyPairs = 0, emptyCells = 0, textNotPictures = 0, picturesUsed = 0;
     std::string textNotPicture;
     bool skipHeaderRow = options_.headerRow && !headerRowDone;
@@ -676,12 +679,10 @@ class Parser {
       WordRowView row;
       row.line = rowLine;
       if (html_) {
-        if (!HtmlRows(row, kept, first, second, imageColumn, fieldsGiven, rendered, imageText, emptyPairs))
+        if (!HtmlRows(row, kept, first, second, imageColumn, fieldsGiven, imageText, emptyPairs))
           return false;
         continue;
       }
-      row.string1 = fields_[first];
-      row.string2 = fields_[second];
       if (imageColumn < kept && !TrimBlanks(fields_[imageColumn]).empty()) {
         const std::string_view cell = fields_[imageColumn];
         if (picturesAsGiven || EndsInPictureExtension(cell)) {
@@ -696,28 +697,23 @@ class Parser {
         }
       }
       // A cloze deletion is shown as a card shows it, HTML or not.
-      if (!fromDump_ && row.string1.find("{{c") != npos) {
-        const FieldText front = RenderClozes(row.string1);
-        if (front.hasCloze) {
-          rendered[0] = front.question;
-          rendered[1] = front.answer;
-          if (!TrimBlanks(fields_[second]).empty()) rendered[1] += kLineBreak + std::string(fields_[second]);
-          row.string1 = rendered[0];
-          row.string2 = rendered[1];
+      MakeNotePairs({fields_[first], fields_[second], {}, false, !fromDump_, options_.furigana}, notePairs_);
+      for (const NotePair& pair : notePairs_.pairs) {
+        row.string1 = pair.string1;
+        row.string2 = pair.string2;
+        // A card with nothing on a side is left out, as a package leaves it
+        // out; a list for the tool keeps it, as the pack it was dumped from did.
+        if (!fromDump_ && (IsBlankCell(row.string1) || IsBlankCell(row.string2))) {
+          ++emptyCells;
+          continue;
         }
+        if (row.string1.empty() || row.string2.empty())
+          Warn(rowLine, std::string(row.string1.empty() && row.string2.empty() ? "String #1 and String #2 are"
+                                    : row.string1.empty()                     ? "String #1 is"
+                                                                              : "String #2 is") +
+                            " empty");
+        if (!Put(row)) return false;
       }
-      // A card with nothing on a side is left out, as a package leaves it out;
-      // a list for the tool keeps it, as the pack it was dumped from did.
-      if (!fromDump_ && (IsBlankCell(row.string1) || IsBlankCell(row.string2))) {
-        ++emptyCells;
-        continue;
-      }
-      if (row.string1.empty() || row.string2.empty())
-        Warn(rowLine, std::string(row.string1.empty() && row.string2.empty() ? "String #1 and String #2 are"
-                                  : row.string1.empty()                     ? "String #1 is"
-                                                                            : "String #2 is") +
-                          " empty");
-      if (!Put(row)) return false;
     }
     if (blankRows > 0)
       Warn(0, std::to_string(blankRows) + (blankRows == 1 ? " blank row (only separators and blanks) was"
@@ -736,6 +732,7 @@ class Parser {
                   std::string(TrimBlanks(textNotPicture)) + "\"), so it is left out; --fields 1," +
                   std::to_string(imageColumn + 1) + " takes it as String #2, --fields 1,2," +
                   std::to_string(imageColumn + 1) + " as the pictures");
+    if (pictureSides_ > 0) Warn(0, PictureSidesWarning(pictureSides_, "row", pictureSideExample_));
     if (emptyPairs > 0)
       Warn(0, std::to_string(emptyPairs) + (emptyPairs == 1 ? " row was" : " rows were") +
                   " left out: String #1 or String #2 would be empty as a card shows it (a card of sound only?)");
@@ -756,37 +753,28 @@ class Parser {
     }
   }
 
-  // The pairs of a row of HTML fields, as cards show them: a cloze deletion
-  // in String #1's field gives a pair per deletion number, its gap there
-  // and filled in String #2, ahead of String #2's own field (the extra text
-  // on the back). A pair that would show an empty string is left out and
-  // counted in empty.
+  // The pairs of a row of HTML fields, as cards show them (note_pairs.h);
+  // the picture from the image column (its <img>, or its text when it names
+  // a file), else the note's, else any other field's first <img>. A pair
+  // that would show an empty string is left out and counted in empty.
   bool HtmlRows(WordRowView& row, std::size_t kept, std::size_t first, std::size_t second, std::size_t imageColumn,
-                bool fieldsGiven, std::string (&rendered)[2], std::string& imageText, std::size_t& empty) {
-    const FieldText front = RenderField(fields_[first], options_.furigana);
-    const FieldText back = RenderField(fields_[second], options_.furigana);
+                bool fieldsGiven, std::string& imageText, std::size_t& empty) {
     imageText.clear();
     if (imageColumn < kept) {
-      // The image column's <img>, or its text when it names a file.
       FieldText image = RenderField(fields_[imageColumn], options_.furigana);
       imageText = !image.image.empty() ? image.image : fieldsGiven || LooksLikePictureName(image.answer) ? image.answer : "";
     }
-    if (imageText.empty()) imageText = !front.image.empty() ? front.image : back.image;
+    MakeNotePairs({fields_[first], fields_[second], imageText, true, true, options_.furigana}, notePairs_);
+    if (notePairs_.pictureSide != 0 && pictureSides_++ == 0) pictureSideExample_ = notePairs_.picture;
+    imageText = notePairs_.picture;
     for (std::size_t k = 0; imageText.empty() && k < kept && k < wanted_; ++k)
       if (k != first && k != second && fields_[k].find("<img") != std::string_view::npos)
         imageText = RenderField(fields_[k], options_.furigana).image;
     if (imageText.empty() && !otherImage_.empty()) imageText = RenderField(otherImage_, options_.furigana).image;
     row.imageName = imageText;
-    rendered[1] = front.hasCloze ? front.answer : back.answer;
-    if (front.hasCloze && !back.answer.empty() && second != first) {
-      if (!rendered[1].empty()) rendered[1] += kLineBreak;
-      rendered[1] += back.answer;
-    }
-    row.string2 = rendered[1];
-    const std::vector<int> numbers = front.hasCloze ? ClozeNumbers(fields_[first]) : std::vector<int>{0};
-    for (int number : numbers) {
-      rendered[0] = number == 0 ? front.question : RenderField(fields_[first], options_.furigana, number).question;
-      row.string1 = rendered[0];
+    for (const NotePair& pair : notePairs_.pairs) {
+      row.string1 = pair.string1;
+      row.string2 = pair.string2;
       if (IsBlankCell(row.string1) || IsBlankCell(row.string2)) {
         ++empty;
         continue;
@@ -797,10 +785,7 @@ class Parser {
   }
 
   static bool LooksLikePictureName(std::string_view name) {
-    std::string lower = AsciiLowered(name);
-    for (std::string_view ending : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".webp"})
-      if (lower.ends_with(ending) && lower.find_first_of(" \t\r\n") == std::string::npos) return true;
-    return false;
+    return name.find_first_of(" \t\r\n") == std::string_view::npos && NamesPictureFile(name);
   }
 
   // A line among the rows that reads like a header line is taken as a row,
@@ -840,6 +825,9 @@ class Parser {
   std::string scratch_;                   // a quoted field that is not held
   std::string_view otherImage_;           // the first other field with an <img>
   std::string otherImageBuffer_;
+  NotePairs notePairs_;             // the current row's pairs
+  std::size_t pictureSides_ = 0;    // rows with a side of only a picture
+  std::string pictureSideExample_;  // the first of their pictures
 };
 
 }  // namespace

@@ -53,7 +53,8 @@
 #include "material/html_text.h"
 #include "material/pack_settings.h"
 
-// A pack numbers its pairs with signed 16-bit keys.
+// A pack numbers its pairs with signed 16-bit keys, so it holds at most
+// this many.
 inline constexpr std::size_t kMaxPairs = 32767;
 
 struct WordRow {
@@ -125,8 +126,9 @@ using WordRowSink = std::function<void(const WordRowView& row)>;
 // Parses the whole file: the header lines into settings, each row to sink.
 // False, with the first problem met, when a header line has a value it does
 // not take, a quoted field is not closed or is followed by other text, a row
-// lacks a column that String #1 or String #2 is taken from, or there are
-// more than kMaxPairs rows. Rows before the problem have reached the sink.
+// lacks a column that String #1 or String #2 is taken from. Rows before the
+// problem have reached the sink. Every pair is handed over, however many:
+// the pack takes the first kMaxPairs (pack_build.h).
 bool ParseWordList(std::string_view bytes, const WordListOptions& options, PackSettings& settings,
                    const WordRowSink& sink, WordListNotes& notes, InputProblem& problem);
 bool ParseWordList(std::string_view bytes, PackSettings& settings, const WordRowSink& sink, InputProblem& problem);

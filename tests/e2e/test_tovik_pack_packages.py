@@ -133,6 +133,72 @@ class PackagesInBothBuilds(unittest.TestCase):
                 self.assertIn('  Vocabulary: 2 notes; fields: Word, Part of speech, Meaning, Picture\n', report)
                 self.assertIn('  Default: 3 cards\n', report)
 
+    def test_a_deck_of_picture_fronts_gives_a_pack_of_pictures_and_words(self):
+        # "What is this?" cards: the front only a picture, whichever side --fields takes first.
+        notes = [Note('basic', ['<img src="soleil.png">', 'the sun']),
+                 Note('basic', ['<div><img src="red_flag.png"></div>', 'a red flag'])]
+        apkg(self.path('flags.apkg'), notes, 'anki21b', {'soleil.png': png('yellow'), 'red_flag.png': png()})
+        warning = (b'warning: 2 cards have only a picture on a side: the picture is the pair\'s picture, and its '
+                   b'name the text of that side ("soleil" for soleil.png)')
+        cases = [([], [['soleil', 'the sun', 'soleil.bmp'], ['red flag', 'a red flag', 'red_flag.bmp']]),
+                 (['--fields', 'Back,Front'], [['the sun', 'soleil', 'soleil.bmp'], ['a red flag', 'red flag', 'red_flag.bmp']])]
+        for name, run in RUNNERS:
+            for number, (options, wanted) in enumerate(cases):
+                with self.subTest(build=name, options=options):
+                    pack = '%s-%d.pac' % (name, number)
+                    code, out, err = run('create', 'flags.apkg', '-o', pack, *options, cwd=self.dir)
+                    self.assertEqual(code, 0, err)
+                    self.assertTrue(out.startswith(b'Wrote %s: 2 pairs' % pack.encode()), out)
+                    self.assertIn(warning, err)
+                    self.assertEqual(self.pairs(run, pack), wanted)
+
+    def header(self, run, pack):
+        code, out, err = run('dump', pack, cwd=self.dir)
+        self.assertEqual(code, 0, err)
+        return [line for line in out.decode('utf-8').split('\n') if line.startswith(('#title:', '#label'))]
+
+    def test_a_decks_pack_is_named_after_the_deck_and_its_fields(self):
+        # Anki's editor writes the names of pictures percent-encoded; the media map has them plain.
+        notes = [Note('vocab', ['Hund', 'noun', 'dog', '<img src="space%20name.png">'], 'German::Animals', ['week_3']),
+                 Note('vocab', ['Katze', 'noun', 'cat', '<img src="%C3%BCber.png">'], 'German::Animals::Pets'),
+                 Note('basic', ['Haus', 'house'], 'German::Things', ['week_3'])]
+        apkg(self.path('German.apkg'), notes, 'anki21', {'space name.png': png('green'), 'über.png': png('blue')})
+        for name, run in RUNNERS:
+            with self.subTest(build=name, case='title, labels and pictures'):
+                if os.path.exists(self.path('German.pac')):
+                    os.remove(self.path('German.pac'))
+                code, out, err = run('create', 'German.apkg', '--fields', 'Word,Meaning', '--deck', 'german::animals',
+                                     cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, b'Wrote German.pac: 2 pairs and 2 pictures.\n')
+                self.assertEqual(self.pairs(run, 'German.pac'), [['Hund', 'dog', 'space name.bmp'],
+                                                                 ['Katze', 'cat', 'über.bmp']])
+                self.assertEqual(self.header(run, 'German.pac'),
+                                 ['#title:German::Animals', '#label1:Word', '#label2:Meaning'])
+            with self.subTest(build=name, case='given labels and mixed note types'):
+                code, out, err = run('create', 'German.apkg', '-o', 'all.pac', '--label1', 'Deutsch', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.header(run, 'all.pac'), ['#title:German', '#label1:Deutsch', '#label2:'])
+            with self.subTest(build=name, case='tags'):
+                code, out, err = run('create', 'German.apkg', '-o', 't.pac', '--tag', 'nosuch', cwd=self.dir)
+                self.assertEqual((code, out), (2, b''))
+                self.assertEqual(err, b'tovik-pack: German.apkg: has no card with the tag "nosuch"; its tags are: '
+                                      b'week_3; no pack was written\n')
+                code, out, err = run('create', 'German.apkg', '-o', 't.pac', '--tag', 'nosuch', '--tag', 'WEEK_3',
+                                     cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertIn(b'warning: no card has the tag "nosuch" (nor a tag below it)', err)
+                self.assertEqual([p[0] for p in self.pairs(run, 't.pac')], ['Hund', 'Haus'])
+                code, out, err = run('create', 'German.apkg', '--tag', 'week 3', cwd=self.dir)
+                self.assertEqual(code, 2)
+                self.assertIn(b'--tag "week 3": an Anki tag holds no blanks', err)
+            with self.subTest(build=name, case='info'):
+                code, out, err = run('info', 'German.apkg', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertIn('tags (--tag TAG takes the notes with one of them, or with a tag below it):\n'
+                              '  week_3: 2 notes\n', out.decode())
+                self.assertIn('  German::Animals::Pets: 1 card\n', out.decode())
+
     def test_a_picture_that_cannot_be_converted_leaves_the_pair_without_one(self):
         # A PNG cut short after its header: no decoder of either build makes a picture of it.
         apkg(self.path('w.apkg'), [Note('basic', ['le chat', 'the cat <img src="chat.png">'])], 'anki21b',

@@ -598,11 +598,11 @@ TEST(DrawString, TallGlyphsTakeTheirRoom) {
     int tops[2][4] = {}, blockY[2] = {};
     for (Window* w : {&plain, &tall}) {
       const int k = w == &tall ? 1 : 0;
-      int seed = kSeed;
-      LayoutPair(w->layout, pair, w->canvas, &seed);
+      RandomSource random(kSeed);
+      LayoutPair(w->layout, pair, w->canvas, random);
       blockY[k] = w->layout.m_nBlockY;
-      DrawString(1, w->layout, pair, {w->header, true, false, ""}, w->canvas, &seed);
-      DrawString(2, w->layout, pair, {w->header, true, false, ""}, w->canvas, &seed);
+      DrawString(1, w->layout, pair, {w->header, true, false, ""}, w->canvas, random);
+      DrawString(2, w->layout, pair, {w->header, true, false, ""}, w->canvas, random);
       ASSERT_EQ(w->canvas.texts.size(), 4u);
       for (int i = 0; i < 4; ++i) tops[k][i] = w->canvas.texts[i].rect.top - blockY[k];
     }

@@ -129,12 +129,6 @@ TEST_P(CreateRefuses, NamesFileAndLineAndWritesNothing) {
   }
 }
 
-std::string Rows(std::size_t n) {
-  std::string text;
-  for (std::size_t i = 0; i < n; ++i) text += "a\tb\n";
-  return text;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Create, CreateRefuses,
     testing::Values(
@@ -143,8 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "no pack was written"},
         BadInput{"number_out_of_range", "#title:x\n#min-time2:1000\na\tb\n",
                  ":2: min-time2 takes a number from 0 to 999, not \"1000\"; no pack was written"},
-        BadInput{"too_many_pairs", Rows(32768),
-                 ":32768: more than 32767 pairs; a pack holds at most that many; no pack was written"},
         BadInput{"quote_not_closed", "a;b\n\n\"c;d\n", ":3: a quoted field or value is never closed; no pack was written"},
         BadInput{"no_pairs", "#title:x\n\n", ": holds no pairs; a pack needs at least one, so none was written"},
         BadInput{"empty_file", "", ": holds no pairs; a pack needs at least one, so none was written"}),
@@ -161,8 +153,8 @@ CPackDoc ReadPack(const std::string& path) {
 
 std::vector<std::vector<std::string>> PairsOf(const CPackDoc& doc) {
   std::vector<std::vector<std::string>> pairs;
-  for (std::int16_t key = 1; key <= doc.FindHeader()->pairCount; ++key) {
-    const PackPair* pair = doc.FindPair(key);
+  for (int key = 1; key <= doc.FindHeader()->pairCount; ++key) {
+    const PackPair* pair = doc.FindPair(static_cast<std::int16_t>(key));
     pairs.push_back({Utf8FromPackText(pair->string1), Utf8FromPackText(pair->string2), Utf8FromPackText(pair->imageName)});
   }
   return pairs;
@@ -275,6 +267,45 @@ TEST(Create, KeepsThePreferencesOfThePackItReplaces) {
   EXPECT_EQ((std::vector<int>{h.minTime1, h.minTime2, h.iterationsA, h.iterationsB}), (std::vector<int>{9, 3, 2, 5}));
   EXPECT_EQ(h.imageDisplay, PackText("false"));
   EXPECT_EQ(h.imagePlacement, PackText("always"));
+}
+
+// A list of more pairs than a pack holds: its first 32767 with a warning
+// that says how to have the rest, the rest from --from, or all of them in
+// packs of 32767 with --split.
+TEST(Create, ABigListGivesItsFirstPairsAndTheRestOnRequest) {
+  TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 32769; ++i) text += "w" + std::to_string(i) + "\tv" + std::to_string(i) + "\n";
+  TempDir::Write(dir.File("big.txt"), text);
+  const std::string input = "tovik-pack: " + dir.File("big.txt");
+  Result r = RunTool({"create", dir.File("big.txt"), "-o", dir.File("big.pac")});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.err, input + ": warning: the file gives 32769 pairs and a pack holds at most 32767: this pack holds "
+                   "pairs 1 to 32767, and 2 are left out; --from 32768 makes a pack of the pairs after them, --split "
+                   "makes packs of them all (" + dir.File("big-1.pac") + ", " + dir.File("big-2.pac") + ", \u2026)\n");
+  auto pairs = PairsOf(ReadPack(dir.File("big.pac")));
+  ASSERT_EQ(pairs.size(), 32767u);
+  EXPECT_EQ(pairs.back()[0], "w32767");
+
+  r = RunTool({"create", dir.File("big.txt"), "-o", dir.File("rest.pac"), "--from", "32768"});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("rest.pac"))),
+            (std::vector<std::vector<std::string>>{{"w32768", "v32768", ""}, {"w32769", "v32769", ""}}));
+  EXPECT_NE(r.err.find("this pack holds pairs 32768 to 32769, and 32767 are left out; --split"), std::string::npos)
+      << r.err;
+
+  r = RunTool({"create", dir.File("big.txt"), "-o", dir.File("all.pac"), "--split"});
+  ASSERT_EQ(r.code, kExitDone) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Wrote " + dir.File("all-1.pac") + ": 32767 pairs.\nWrote " + dir.File("all-2.pac") + ": 2 pairs.\n");
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("all-1.pac"))).front()[0], "w1");
+  EXPECT_EQ(PairsOf(ReadPack(dir.File("all-2.pac"))).back()[0], "w32769");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("all.pac")));
+
+  r = RunTool({"create", dir.File("big.txt"), "-o", dir.File("none.pac"), "--from", "40000"});
+  EXPECT_EQ(r.code, kExitBadInput);
+  EXPECT_EQ(r.err, input + ": gives 32769 pairs, none from pair 40000 on; no pack was written\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("none.pac")));
 }
 
 TEST(Create, AFileDroppedOnTheProgramBecomesThePackOfItsName) {
@@ -695,7 +726,7 @@ TEST(Usage, GoesToStandardErrorWithExitCode2) {
     Result r = RunTool(args);
     EXPECT_EQ(r.code, kExitBadInput);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("\nusage: tovik-pack create INPUT -o PACK"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nusage: tovik-pack create INPUT [-o PACK]"), std::string::npos) << r.err;
   }
 }
 

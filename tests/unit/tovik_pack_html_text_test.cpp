@@ -6,6 +6,7 @@
 #include <string>
 
 #include "material/html_text.h"
+#include "material/note_pairs.h"
 
 namespace {
 
@@ -131,3 +132,13 @@ TEST(ClozeCards, HideOneDeletionEach) {
 }
 
 }  // namespace
+
+// A picture's name as a side's text, and the escapes of an <img>'s source.
+TEST(PictureWord, IsTheNameAsALearnerReadsIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sun.png", "sun"},           {"img/red_flag.JPG", "red flag"}, {"C:\\pics\\a.b.gif", "a.b"},
+      {"space%20name.png", "space name"}, {"%C3%BCber.png", "über"},      {"100%.png", "100%"},
+      {"%FF.png", "%FF"},           {".png", ".png"},                 {"noextension", "noextension"}};
+  for (const auto& [name, word] : cases) EXPECT_EQ(PictureWord(name), word) << name;
+  EXPECT_EQ(PercentDecoded("a%2Fb%zz"), "a/b%zz");
+}

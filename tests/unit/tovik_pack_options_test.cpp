@@ -95,7 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_option", {"create", "w", "-o", "p", "--colour", "red"}, "unknown option \"--colour\"", true},
         BadCase{"unknown_short_option", {"info", "-x", "p"}, "unknown option \"-x\"", true},
         BadCase{"option_with_equals_unknown", {"dump", "p", "--out=x"}, "unknown option \"--out\"", true},
-        BadCase{"no_output", {"create", "w"}, "create needs -o PACK", true},
         BadCase{"no_input", {"create", "-o", "p"}, "create needs INPUT", true},
         BadCase{"two_inputs", {"create", "a", "b", "-o", "p"}, "create takes one INPUT, not also \"b\"", true},
         BadCase{"no_pack", {"info"}, "info needs PACK", true},
@@ -109,6 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"number_too_big", {"set", "p", "--min-time1", "1000"}, "--min-time1 takes a number from 0 to 999, not \"1000\"", false},
         BadCase{"negative_number", {"create", "w", "-o", "p", "--iterations-b=-1"}, "--iterations-b takes a number from 0 to 999, not \"-1\"", false},
         BadCase{"empty_number", {"set", "p", "--min-time2="}, "--min-time2 takes a number from 0 to 999, not \"\"", false},
+        BadCase{"from_zero", {"create", "w", "-o", "p", "--from", "0"},
+                "--from takes the number of the file's first pair the pack takes, from 1, not \"0\"", false},
+        BadCase{"split_from", {"create", "w", "-o", "p", "--split", "--from", "2"},
+                "--split makes packs of all the pairs; give --from without it", false},
+        BadCase{"split_of_dump", {"dump", "p", "--split"}, "--split is not an option of dump", true},
+        BadCase{"tag_with_a_blank", {"create", "d.apkg", "--tag", "week 3"},
+                "--tag \"week 3\": an Anki tag holds no blanks (Anki makes each word typed into its tags a tag of "
+                "its own); give --tag once for each word, or the tag as info lists it (such as week_3)", false},
+        BadCase{"empty_tag", {"create", "d.apkg", "--tag="}, "--tag needs a tag", false},
         BadCase{"images_word", {"set", "p", "--images", "true"}, "--images takes on or off, not \"true\"", false},
         BadCase{"placement_word", {"set", "p", "--placement", "top"}, "--placement takes inRunA, inRunB or always, not \"top\"", false},
         BadCase{"separator_word", {"create", "w", "-o", "p", "--separator", "colon"},
@@ -127,6 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"fields_only_for_create", {"set", "p", "--fields", "1,2"}, "--fields is not an option of set", true},
         BadCase{"a_lone_word_is_no_file", {"frobnicate"}, "unknown command \"frobnicate\"", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, CreateWithoutAnOutputWritesThePackBesideTheInput) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"words.txt", "words.pac"}, {"C:\\decks\\French.apkg", "C:\\decks\\French.pac"}, {"/home/ana/list", "/home/ana/list.pac"}};
+  for (const auto& [input, pack] : cases) {
+    ToolCommand c;
+    CommandLineProblem p;
+    ASSERT_TRUE(ParseCommandLine({"create", input}, c, p)) << input << ": " << p.what;
+    EXPECT_EQ(c.output, pack);
+  }
+}
 
 TEST(CommandLine, CreateTakesTheReadingOptions) {
   ToolCommand c;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "material/word_list.h"
+#include "material/pack_build.h"
 
 namespace {
 
@@ -193,6 +194,14 @@ std::string ManyRows(std::size_t n) {
   return text;
 }
 
+// The pack, not the list, keeps to the most pairs a pack holds: the list
+// hands over every pair, so that a pack can take any kMaxPairs of them.
+TEST(WordListRows, AreAllHandedOverHoweverMany) {
+  WordList list = Parse(ManyRows(kMaxPairs + 2));
+  ASSERT_EQ(list.rows.size(), kMaxPairs + 2);
+  EXPECT_EQ(list.rows.back().line, static_cast<int>(kMaxPairs) + 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WordList, Problems,
     testing::Values(
@@ -202,7 +211,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"quote_never_closed", "#separator:comma\na,b\n\"c\nd,e\n", 3, "never closed"},
         ProblemCase{"text_after_closing_quote", "a;b\n\"c\"d;e\n", 2, "after the closing quote"},
         ProblemCase{"text_after_quote_on_a_later_line", "#separator:comma\n\"a\nb\"c,d\n", 3, "after the closing quote"},
-        ProblemCase{"too_many_pairs", ManyRows(kMaxPairs + 1), static_cast<int>(kMaxPairs) + 2, "more than 32767 pairs"},
         ProblemCase{"number_too_big", "#min-time1:1000\na\tb\n", 1, "min-time1 takes a number from 0 to 999, not \"1000\""},
         ProblemCase{"negative_number", "#title:t\n#iterations-b:-1\na\tb\n", 2, "iterations-b takes a number"},
         ProblemCase{"number_with_sign", "#min-time2:+5\n", 1, "min-time2 takes a number"},
@@ -592,6 +600,22 @@ TEST(WordListThirdColumn, IsAPictureOnlyWhenItNamesOne) {
   EXPECT_EQ(RowsOf(ParseWith("English,French,Picture\ncat,chat,cat\n", {})), (std::vector<Row>{{"cat", "chat", "cat"}}));
 }
 
+TEST(WordListThirdColumn, KnowsEveryPictureExtensionCreateConverts) {
+  // The names create converts (or takes, a bitmap) are pictures in any case,
+  // in a plain column and in an HTML field's text alike.
+  for (const char* name : {"a.jpg", "a.JPEG", "a.jpe", "a.png", "a.Gif", "a.bmp", "a.webp", "a.tif", "a.TIFF", "a.svg",
+                           "a.avif"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RowsOf(ParseWith(std::string("x\ty\t") + name + "\n", {})), (std::vector<Row>{{"x", "y", name}}));
+    EXPECT_EQ(RowsOf(ParseWith(std::string("#html:true\nx\ty\t") + name + "\n", {})),
+              (std::vector<Row>{{"x", "y", name}}));
+  }
+  for (const char* text : {".png", "a.pdf", "a png"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(RowsOf(ParseWith(std::string("x\ty\t") + text + "\n", {})), (std::vector<Row>{{"x", "y", ""}}));
+  }
+}
+
 TEST(WordListFields, TakeTheHeaderRowsNames) {
   WordListOptions options;
   options.fieldNames = {"Meaning", "Word"};
@@ -604,9 +628,32 @@ TEST(WordListFields, TakeTheHeaderRowsNames) {
                           "\"Meaning\"");
 }
 
+// A text past the bound is cut at a character's start, with a warning that
+// names its line and its size; the row is still a pair.
+TEST(WordListRows, CutATextPastItsBoundAndSaySo) {
+  const std::string long1(70000, 'a');
+  std::string long2 = std::string(kMostTextBytes - 1, 'b') + "\xC3\xA9" + "tail";  // é across the bound
+  WordList list = Parse("x\ty\n" + long1 + "\t" + long2 + "\n");
+  ASSERT_EQ(list.rows.size(), 2u);
+  EXPECT_EQ(list.rows[1].string1, std::string(kMostTextBytes, 'a'));
+  EXPECT_EQ(list.rows[1].string2, std::string(kMostTextBytes - 1, 'b'));
+  EXPECT_EQ(WarningsOf(list),
+            (std::vector<std::string>{"2: String #1 holds 68 KiB of text (70000 bytes); it is cut to its first 64 KiB",
+                                      "2: String #2 holds 64 KiB of text (65541 bytes); it is cut to its first 64 KiB"}));
+  std::string_view huge = std::string_view(long1).substr(0, 10);
+  EXPECT_EQ(CutToBound(huge, "String #1"), "");
+  EXPECT_EQ(huge.size(), 10u);
+}
+
 TEST(WordListClozes, AreShownAsCardsWhetherHtmlOrNot) {
-  EXPECT_EQ(RowsOf(ParseWith("#html:false\n{{c1::Paris}} is in {{c2::France}}\tgeo\n", {})),
-            (std::vector<Row>{{"[…] is in […]", "Paris is in France\r\ngeo", ""}}));
+  // A pair per deletion number, its gap in String #1 and filled in String #2
+  // above the second column, whether the list is HTML or plain text.
+  for (const char* html : {"#html:false\n", "#html:true\n", ""}) {
+    SCOPED_TRACE(html);
+    EXPECT_EQ(RowsOf(ParseWith(std::string(html) + "{{c1::Paris}} is in {{c2::France}}\tgeo\n", {})),
+              (std::vector<Row>{{"[…] is in France", "Paris is in France\r\ngeo", ""},
+                                {"Paris is in […]", "Paris is in France\r\ngeo", ""}}));
+  }
 }
 
 TEST(WordListWarnings, NameUnknownAndLateHeaderLinesAndEmptyStrings) {
@@ -640,6 +687,23 @@ TEST(WordListAnkiExport, RendersCardsWithTheirPictures) {
   WordListOptions options;
   options.furigana = Furigana::kanji;
   EXPECT_EQ(ParseWith(exported, options).rows[5].string1, "日本");
+}
+
+// A side of only a picture shows the picture, and the picture's name as its
+// text, whichever side it is; one warning tells what was done.
+TEST(WordListAnkiExport, APictureOnlySideGivesThePictureAndItsName) {
+  WordList list = Parse("#html:true\n<img src=\"sun.png\">\tthe sun\nthe moon\t<div><img src=\"img/full_moon.jpg\"></div>\n"
+                        "<img src=\"a.png\">\t<img src=\"b.png\">\n");
+  EXPECT_EQ(RowsOf(list), (std::vector<Row>{{"sun", "the sun", "sun.png"},
+                                            {"the moon", "full moon", "img/full_moon.jpg"},
+                                            {"a", "b", "a.png"}}));
+  ASSERT_EQ(list.notes.warnings.size(), 1u);
+  EXPECT_EQ(list.notes.warnings[0].what,
+            "3 rows have only a picture on a side: the picture is the pair's picture, and its name the text of that "
+            "side (\"sun\" for sun.png)");
+  // A picture the third column gives gives way to the side's own.
+  EXPECT_EQ(RowsOf(ParseWith("#html:true\n<img src=\"sun.png\">\tthe sun\tother.png\n", {})),
+            (std::vector<Row>{{"sun", "the sun", "sun.png"}}));
 }
 
 TEST(WordListAnkiExport, TakesThePictureFromAThirdColumnOrAnyField) {

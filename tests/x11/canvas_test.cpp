@@ -244,8 +244,8 @@ TEST_F(PangoCanvasTest, ABlockAtTheRightEdgeKeepsItsInkOnScreen) {
     PangoCanvas canvas(surface_, gc_, *fonts_, client, nullptr);
     PairLayout layout;
     SetUpLayout(layout, client, kDpi, none, none, canvas);
-    int seed = -1;
-    LayoutPair(layout, {string, partner, none, 0, 0}, canvas, &seed);
+    RandomSource random(-1);
+    LayoutPair(layout, {string, partner, none, 0, 0}, canvas, random);
     ASSERT_EQ(layout.m_nFontIndex, 0);
     ASSERT_EQ(layout.m_nBlockX + canvas.MeasureText(0, string, client), clientWidth);
     canvas.SelectFont(0);

@@ -5,9 +5,12 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <utility>
 
 #include "material/anki_pairs.h"
 #include "material/input_kind.h"
+#include "material/pack_build.h"
 #include "material/material_files.h"
 #include "material/pack_making.h"
 #include "material/text_encoding.h"
@@ -88,22 +91,54 @@ class Commands {
     return kExitDone;
   }
 
-  // The pack is made by the material's MakePack; the tool tells what came of it.
+  // The pack is made by the material's MakePack; the tool tells what came of
+  // it. With --split, a pack of each kMaxPairs pairs in turn, each warning
+  // told once.
   int Create() {
     PackRecipe recipe{command_.file, command_.output, {}, {}, command_.list, command_.anki,
-                      command_.media, command_.pictureBox, command_.settings};
-    if (!PathOf(command_.file, recipe.inputPath) || !PathOf(command_.output, recipe.outputPath)) return kExitBadInput;
-    const PackMade made = MakePack(c_.files, recipe, [this](int line, const std::string& what) { Warn(line, what); });
-    if (warned_ > kMostWarnings)
-      c_.err << kTool << command_.file << ": " << warned_ - kMostWarnings << " more warnings not shown\n";
-    if (made.outcome != MaterialResult::Outcome::made)
-      return Fail(made.failedFile + (made.failedLine ? ":" + std::to_string(made.failedLine) : std::string()),
-                  made.failure);
-    c_.out << "Wrote " << command_.output << ": " << made.pairs << (made.pairs == 1 ? " pair" : " pairs");
-    if (made.pictures > 0) c_.out << " and " << made.pictures << (made.pictures == 1 ? " picture" : " pictures");
-    c_.out << ".\n";
-    if (!made.kept.empty()) c_.out << "Kept the preferences the pack had: " << made.kept << ".\n";
+                      command_.media, command_.pictureBox, command_.settings, command_.fromPair, command_.split};
+    if (!PathOf(command_.file, recipe.inputPath)) return kExitBadInput;
+    std::set<std::pair<int, std::string>> told;
+    const auto warn = [&](int line, const std::string& what) {
+      if (told.emplace(line, what).second) Warn(line, what);
+    };
+    std::vector<std::string> written;
+    for (std::size_t part = 1;; ++part) {
+      if (command_.split) {
+        recipe.output = SplitPackName(command_.output, part);
+        recipe.fromPair = (part - 1) * kMaxPairs + 1;
+      }
+      if (!PathOf(recipe.output, recipe.outputPath)) return kExitBadInput;
+      const PackMade made = MakePack(c_.files, recipe, warn);
+      if (made.outcome != MaterialResult::Outcome::made) {
+        TellHiddenWarnings();
+        std::string failure = made.failure;
+        if (!written.empty()) failure += " (" + Joined(written) + (written.size() == 1 ? " was" : " were") + " written)";
+        return Fail(made.failedFile + (made.failedLine ? ":" + std::to_string(made.failedLine) : std::string()),
+                    failure);
+      }
+      TellHiddenWarnings();
+      written.push_back(recipe.output);
+      c_.out << "Wrote " << recipe.output << ": " << made.pairs << (made.pairs == 1 ? " pair" : " pairs");
+      if (made.pictures > 0) c_.out << " and " << made.pictures << (made.pictures == 1 ? " picture" : " pictures");
+      c_.out << ".\n";
+      if (!made.kept.empty()) c_.out << "Kept the preferences the pack had: " << made.kept << ".\n";
+      if (!command_.split || part * kMaxPairs >= made.pairsInFile) break;
+    }
     return kExitDone;
+  }
+
+  static std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+    return out;
+  }
+
+  // The warnings past the first kMostWarnings not told so far, counted.
+  void TellHiddenWarnings() {
+    const std::size_t hidden = warned_ > kMostWarnings ? warned_ - kMostWarnings : 0;
+    if (hidden > hiddenTold_) c_.err << kTool << command_.file << ": " << hidden - hiddenTold_ << " more warnings not shown\n";
+    hiddenTold_ = hidden;
   }
 
   // create's warnings on standard error as they come, the first
@@ -141,7 +176,7 @@ class Commands {
   int Info() {
     std::string pack;
     if (!PathOf(command_.file, pack)) return kExitBadInput;
-    if (!command_.file.ends_with(".pac") && !command_.file.ends_with(".PAC"))
+    if (!IsPackFileName(command_.file))
       if (std::optional<int> described = InfoOfLearnersFile(pack)) return *described;
     c_.out << "pack: " << command_.file << '\n';
     // What interrupted rewrites of this pack left beside it.
@@ -280,7 +315,8 @@ class Commands {
 
   const ToolCommand& command_;
   ToolContext& c_;
-  std::size_t warned_ = 0;  // create: warnings met so far
+  std::size_t warned_ = 0;      // create: warnings met so far
+  std::size_t hiddenTold_ = 0;  // of them, those counted as not shown
 };
 
 int RunCommandLine(const std::vector<std::string>& args, ToolContext& context) {

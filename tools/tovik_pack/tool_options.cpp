@@ -7,12 +7,12 @@
 #include "material/material_files.h"
 
 const char* const kToolUsage =
-    "usage: tovik-pack create INPUT -o PACK [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
+    "usage: tovik-pack create INPUT [-o PACK] [--title TEXT] [--label1 TEXT] [--label2 TEXT]\n"
     "                         [--min-time1 N] [--min-time2 N] [--iterations-a N] [--iterations-b N]\n"
     "                         [--images on|off] [--placement inRunA|inRunB|always]\n"
     "                         [--separator SEP] [--fields A,B[,C]] [--header-row] [--sheet NAME]\n"
     "                         [--furigana kanji|reading|both] [--media DIR] [--image-size WxH]\n"
-    "                         [--deck NAME] [--tag TAG]... [--all]\n"
+    "                         [--deck NAME] [--tag TAG]... [--all] [--from N | --split]\n"
     "       tovik-pack FILE       (a word list or package: makes FILE's name .pac beside it)\n"
     "       tovik-pack dump PACK [-o OUTPUT]\n"
     "       tovik-pack info PACK\n"
@@ -24,8 +24,8 @@ const char* const kToolHelp =
     "tovik-pack makes, inspects and edits Tovik packs (*.pac).\n"
     "\n"
     "Commands:\n"
-    "  create INPUT -o PACK [options]\n"
-    "      Makes PACK from INPUT: an Anki package (.apkg, .colpkg; see below), or a\n"
+    "  create INPUT [-o PACK] [options]\n"
+    "      Makes PACK (without -o, INPUT's name with .pac, beside it) from INPUT: an Anki package (.apkg, .colpkg; see below), or a\n"
     "      word list, one pair per line: a spreadsheet saved as CSV or text, Anki's\n"
     "      \"Notes in Plain Text\" export, or a list typed by hand. UTF-8 (with or\n"
     "      without a byte order mark), UTF-16 with one (\"Unicode Text\") or without,\n"
@@ -62,7 +62,9 @@ const char* const kToolHelp =
     "      gives a pair per note from its note type's first two fields (or those\n"
     "      --fields names), a pair per cloze number, with its pictures; suspended\n"
     "      and buried cards are left out (see --deck, --tag, --all; info lists\n"
-    "      the decks and the note types' fields).\n"
+    "      the decks, the tags and the note types' fields). The pack's title is\n"
+    "      the deck its pairs are in, its labels the fields' names. A side that\n"
+    "      is only a picture gives the pair that picture, and its name as text.\n"
     "      Pictures (JPEG, PNG, GIF, BMP) are looked up in --media and beside\n"
     "      INPUT and become 24-bit .bmp files beside PACK, scaled down to fit\n"
     "      --image-size. A picture that cannot be had is a warning, not a failure.\n"
@@ -110,6 +112,9 @@ const char* const kToolHelp =
     "  --deck NAME            a package's deck, with its subdecks [all]\n"
     "  --tag TAG              the notes with this tag (or one below it); repeatable\n"
     "  --all                  suspended and buried cards too\n"
+    "  --from N               the pack takes the pairs from the file's Nth on [1]\n"
+    "  --split                all the pairs, in packs of at most 32767 each:\n"
+    "                         PACK's name with -1, -2, ... (words-1.pac, words-2.pac)\n"
     "  -h, --help             this help\n"
     "\n"
     "Given just a word list or a package (a file dropped on tovik-pack.exe),\n"
@@ -117,7 +122,9 @@ const char* const kToolHelp =
     "a pack, info.\n"
     "\n"
     "Texts that Windows-1252 can hold are stored as 8-bit text, all others as\n"
-    "UTF-16. A pack holds at most 32767 pairs, numbered in the order of INPUT.\n"
+    "UTF-16. A pack holds at most 32767 pairs, numbered in the order of INPUT; of a\n"
+    "file that gives more, it takes the first 32767 with a warning (see --from,\n"
+    "--split).\n"
     "\n"
     "Exit codes: 0 done; 1 info found a problem that stops a session;\n"
     "2 bad input, a bad command line, or a file that could not be read or written\n"
@@ -132,16 +139,6 @@ std::optional<ToolCommandName> CommandNamed(const std::string& word) {
   if (word == "set") return ToolCommandName::set;
   if (word == "help") return ToolCommandName::help;
   return std::nullopt;
-}
-
-bool EndsWithNoCase(const std::string& s, std::string_view ending) {
-  if (s.size() < ending.size()) return false;
-  for (std::size_t k = 0; k < ending.size(); ++k) {
-    char c = s[s.size() - ending.size() + k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    if (c != ending[k]) return false;
-  }
-  return true;
 }
 
 bool Fail(CommandLineProblem& problem, std::string what, bool usage = true) {
@@ -227,8 +224,29 @@ bool SetDeck(ToolCommand& c, const std::string& value, std::string& problem) {
 
 bool SetTag(ToolCommand& c, const std::string& value, std::string& problem) {
   c.anki.tags.push_back(value);
+  // Anki splits what is typed as a tag at its blanks: no tag holds one.
+  if (value.find_first_of(" \t") != std::string::npos) {
+    std::string joined = value;
+    for (char& c : joined)
+      if (c == ' ' || c == '\t') c = '_';
+    problem = "\"" + value + "\": an Anki tag holds no blanks (Anki makes each word typed into its tags a tag of its "
+              "own); give --tag once for each word, or the tag as info lists it (such as " + joined + ")";
+    return false;
+  }
   problem = "needs a tag";
-  return !value.empty() && value.find_first_of(" \t") == std::string::npos;
+  return !value.empty();
+}
+
+bool SetFrom(ToolCommand& c, const std::string& value, std::string& problem) {
+  problem = "takes the number of the file's first pair the pack takes, from 1, not \"" + value + "\"";
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+  c.fromPair = std::stoul(value);
+  return c.fromPair > 0;
+}
+
+bool SetSplit(ToolCommand& c, const std::string&, std::string&) {
+  c.split = true;
+  return true;
 }
 
 bool SetAll(ToolCommand& c, const std::string&, std::string&) {
@@ -259,6 +277,8 @@ constexpr OptionRow kOptions[] = {
     {"--deck", "", kCreate, true, SetDeck},
     {"--tag", "", kCreate, true, SetTag},
     {"--all", "", kCreate, false, SetAll},
+    {"--from", "", kCreate, true, SetFrom},
+    {"--split", "", kCreate, false, SetSplit},
 };
 
 const OptionRow* OptionNamed(std::string_view name) {
@@ -288,7 +308,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
                                : "\"" + args[0] + "\" is not a command, nor a file that is there");
     command.dropped = true;
     command.file = args[0];
-    if (EndsWithNoCase(args[0], ".pac")) {
+    if (IsPackFileName(args[0])) {
       command.name = ToolCommandName::info;
     } else {
       command.name = ToolCommandName::create;
@@ -346,7 +366,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
   if (files.empty()) return Fail(problem, commandWord + " needs " + fileName);
   if (files.size() > 1) return Fail(problem, commandWord + " takes one " + fileName + ", not also \"" + files[1] + "\"");
   command.file = files[0];
-  if (command.name == ToolCommandName::create && command.output.empty()) return Fail(problem, "create needs -o PACK");
+  // Without -o, the pack of the file's name beside it, as a dropped file makes.
+  if (command.name == ToolCommandName::create && command.output.empty()) command.output = PackNameFor(command.file);
+  if (command.split && command.fromPair > 1)
+    return Fail(problem, "--split makes packs of all the pairs; give --from without it", false);
   for (const std::optional<std::string>* label : {&command.settings.label1, &command.settings.label2})
     if (*label) command.list.labels.push_back(**label);
   return true;

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of tovik-pack: a command, its file arguments and options.
-//   create INPUT -o PACK [header options] [reading options]
+//   create INPUT [-o PACK] [header options] [reading options]   (PACK: NAME.pac beside INPUT)
 //   dump PACK [-o OUTPUT]
 //   info PACK
 //   set PACK [preference options]
@@ -29,6 +29,8 @@ struct ToolCommand {
   std::string media;  // --media: the folder of the list's pictures
   AnkiChoice anki;    // --deck, --tag, --all: the cards of a package
   PictureBox pictureBox;
+  std::size_t fromPair = 1;  // --from N: the file's first pair the pack takes
+  bool split = false;        // --split: all the pairs, in packs NAME-1.pac, NAME-2.pac, ...
   // The command line was just a file (one dropped on the program): the
   // command was chosen from it, and the console waits for Enter at the end.
   bool dropped = false;
