@@ -18,7 +18,20 @@ export LC_ALL=C.UTF-8
 # suite fails late on a missing program instead of saying what to install.
 "$root/scripts/install-deps.sh" --check
 
-step() { printf '\n=== %s ===\n' "$*"; }
+# Each stage says how long the one before it took; the last line gives the
+# whole run's time (the README's table of stage times comes from these).
+started=$(date +%s)
+stage=""
+stage_started=$started
+stage_time() {
+  [ -z "$stage" ] || printf '=== %s: %d s ===\n' "$stage" $(($(date +%s) - stage_started))
+}
+step() {
+  stage_time
+  stage="$*"
+  stage_started=$(date +%s)
+  printf '\n=== %s ===\n' "$*"
+}
 
 step "include layering"
 python3 scripts/check-layers.py
@@ -53,3 +66,5 @@ step "release files (make dist) and their tests under Wine"
 "$root/scripts/with-wine-env" "$root/build/dist/wineprefix" python3 -m unittest -v tests/dist/test_dist.py
 # As an ordinary user, with a prefix and a display of its own.
 python3 -m unittest -v tests/dist/test_dist_user.py
+stage_time
+printf '=== every test passed in %d s ===\n' $(($(date +%s) - started))
