@@ -306,8 +306,8 @@ TEST_F(TextShapingTest, ABlockAtTheRightEdgeKeepsItsInkOnScreen) {
       PairLayout layout;
       SetUpLayout(layout, area, kDpi, none, none, canvas);
       layout.m_nClientHeight = 60;  // the block at the top of the bitmap
-      int seed = -1;
-      LayoutPair(layout, {string, partner, none, 0, 0}, canvas, &seed);
+      RandomSource random(-1);
+      LayoutPair(layout, {string, partner, none, 0, 0}, canvas, random);
       ASSERT_EQ(layout.m_nFontIndex, 0);
       ASSERT_EQ(layout.m_nBlockX + canvas.MeasureText(0, string, area), width) << "pushed left to the edge";
       canvas.SelectFont(0);
