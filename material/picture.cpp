@@ -130,7 +130,10 @@ bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, 
   } else if (StartsWith(b, "BM")) {
     format = PictureFormat::bmp;
     int w = 0, h = 0;
-    if (!BitmapFileSize(b, w, h, problem)) {
+    BitmapFacts facts;
+    // The size first, so that a huge one gets the words every format gets.
+    if (!BitmapFileSize(b, w, h, problem) ||
+        (static_cast<long long>(w) * h <= kMostPixels && !CheckBitmapFile(b, kMostPixels, facts, problem))) {
       if (problem.starts_with("it holds no pixels")) return false;
       problem = "it is a broken bitmap: " + problem;
       return false;
@@ -276,6 +279,18 @@ Bytes BitmapFile(int width, int height, const unsigned char* rgb) {
   return out;
 }
 
+std::string BitmapLeftOut(const std::string& path) {
+  Bytes file;
+  const FileCause cause = ReadPlainFile(path, file, static_cast<std::uint64_t>(kMostBitmapPixels) * 4 + (1 << 20));
+  if (cause == FileCause::tooLarge)
+    return "it is larger than any bitmap of " + std::to_string(kMostBitmapPixels / (1024 * 1024)) +
+           " million pixels a session shows";
+  if (cause != FileCause::none) return "";
+  BitmapFacts facts;
+  std::string problem;
+  return CheckBitmapFile(file, kMostBitmapPixels, facts, problem) ? "" : problem;
+}
+
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem) {
   problem.clear();
   PictureFormat format;
@@ -336,6 +351,10 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                                                        : base + ".bmp";
   if (!picture && base == named && Exists(packDir_ + bitmapName)) {
     targets_.emplace(AsciiLowered(bitmapName), packDir_ + bitmapName);  // no picture takes its name
+    std::optional<std::string> path = PlatformPathFromUtf8(packDir_ + bitmapName);
+    if (const std::string problem = path ? BitmapLeftOut(*path) : ""; !problem.empty())
+      Warn(line, "the bitmap \"" + bitmapName + "\" in the pack's folder is one a session leaves out (" + problem +
+                     "); the pair names it, but shows no picture");
     return result = named;
   }
   std::string source = flat ? Find(inFolder) : "";

@@ -38,6 +38,12 @@ void FitInBox(int width, int height, PictureBox box, int& fitWidth, int& fitHeig
 // bytes always give the same bitmap.
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem);
 
+// Why a session would leave out the bitmap file at path (the file
+// functions' form), read as the session reads it (pack/bitmap_file.h): in
+// words for a warning, or empty when a session shows it. A file that cannot
+// be opened at all gives empty too: a missing picture is reported apart.
+std::string BitmapLeftOut(const std::string& path);
+
 // A bitmap file of 24-bit pixels, rows from the top, 3 bytes (R, G, B) each.
 Bytes BitmapFile(int width, int height, const unsigned char* rgb);
 

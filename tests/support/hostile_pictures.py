@@ -64,6 +64,30 @@ def scan_bomb_jpeg(scans=20000, side=8192):
     return out + scan(1, 63) * (scans - 1) + b'\xff\xd9'
 
 
+def bmp(width, height, pixels, offset=None, bits=24, size=None):
+    """A bitmap file: a 40-byte info header and whatever pixel bytes are
+    given (fewer than the header promises make it a cut-off file)."""
+    at = 54 if offset is None else offset
+    header = b'BM' + struct.pack('<IHHI', size if size is not None else 54 + len(pixels), 0, 0, at)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
+def bmp_rows(width, height):
+    """The pixel rows of a whole width x height 24-bit bitmap, grey."""
+    stride = (width * 3 + 3) & ~3
+    return b'\x80' * (stride * height)
+
+
+# Bitmaps as a broken download or a crafted pack brings them: each is one a
+# session must leave out rather than read past its end.
+HOSTILE_BITMAPS = [
+    ('vast.bmp', bmp(32768, 32768, b'\x00' * 100), 'it has 32768 x 32768 pixels, more than 64 million'),
+    ('far.bmp', bmp(4, 4, b'\x00' * 48, offset=0x7FFFFFF0), 'it ends before its pixels do'),
+    ('half.bmp', bmp(640, 480, bmp_rows(640, 480)[:640 * 3 * 240]), 'it ends before its pixels do'),
+    ('cut.bmp', bmp(8000, 8000, b'\x40' * 65536), 'it ends before its pixels do'),
+]
+
 HDR = b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n\x02\x02\x00\x01\x80\x00'
 TGA = b'\x00\x00\x02' + b'\x00' * 9 + struct.pack('<HH', 1, 1) + b'\x18\x00' + b'\x00\x00\xff'
 

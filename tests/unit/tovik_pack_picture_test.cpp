@@ -228,7 +228,8 @@ TEST(PackPictures, ConvertsWhatTheRowsNameAndWarnsAboutTheRest) {
   write(media + "/Pomme.PNG", Png(20, 10, kRed, kBlue));
   write(media + "/soleil.png", Png(20, 10, kRed, kBlue));
   write(media + "/broken.gif", Bytes{'G', 'I', 'F', '8'});
-  write(packDir + "ready.bmp", Bytes{'B', 'M'});
+  const unsigned char grey[3] = {128, 128, 128};
+  write(packDir + "ready.bmp", BitmapFile(1, 1, grey));
   PackPictures pictures(packDir, media, dir.File("list") + "/", {320, 240});
   EXPECT_EQ(pictures.ForRow("soleil.jpg", 1), "soleil.bmp");
   EXPECT_EQ(pictures.ForRow("soleil.jpg", 2), "soleil.bmp");      // the same picture once

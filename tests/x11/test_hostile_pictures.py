@@ -72,6 +72,27 @@ class HostilePictures(unittest.TestCase):
                 os.unlink(os.path.join(self.media, name))
                 os.unlink(os.path.join(self.folder, 'words.pac'))
 
+    def test_create_and_info_name_each_bitmap_a_session_leaves_out(self):
+        bitmaps = hostile_pictures.HOSTILE_BITMAPS
+        for name, data, _ in bitmaps:
+            with open(os.path.join(self.folder, name), 'wb') as f:
+                f.write(data)
+        done, rows, _ = self.create([name for name, _, _ in bitmaps])
+        err = done.stderr.decode()
+        self.assertEqual(done.returncode, 0, err)
+        for line, (name, _, words) in enumerate(bitmaps, start=1):
+            with self.subTest(name):
+                self.assertIn(':%d: warning: the bitmap "%s" in the pack\'s folder is one a session leaves out (%s'
+                              % (line, name, words), err)
+        self.assertEqual(rows, ['%s\tx\t%s' % (name, name) for name, _, _ in bitmaps])
+        info = subprocess.run([TOOL, 'info', os.path.join(self.folder, 'words.pac')], capture_output=True)
+        out = info.stdout.decode()
+        self.assertEqual(info.returncode, 0, out)
+        for key, (name, _, words) in enumerate(bitmaps, start=1):
+            with self.subTest(name):
+                self.assertIn('warning: pair %d names the image "%s", which a session leaves out: %s'
+                              % (key, name, words), out)
+
     def test_a_jpeg_without_tables_after_a_png(self):
         self.write('red.png', hostile_pictures.red_png())
         self.write('tables.jpg', hostile_pictures.tableless_jpeg())
@@ -115,7 +136,7 @@ class HostilePicturesInTheModule(unittest.TestCase):
         return seconds
 
     def test_each_as_a_pair_picture_and_as_the_logo(self):
-        cases = [(name, data) for name, data, _ in hostile_pictures.HOSTILE]
+        cases = [(name, data) for name, data, _ in hostile_pictures.HOSTILE + hostile_pictures.HOSTILE_BITMAPS]
         cases.append(('fifo', None))
         pack = os.path.join(self.folder, 'words.pac')
         with open(pack, 'wb') as f:
