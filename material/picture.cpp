@@ -104,6 +104,25 @@ bool ReadJpegHeader(const Bytes& b, int& width, int& height, int& scans, std::st
   return true;
 }
 
+// False when a chunk of a PNG says it is longer than what is left of the
+// file: a crafted header (a text chunk "of 2 GB" in a 44-byte file) or a
+// cut-off download, refused before any decoder allocates what it claims.
+bool PngChunksFit(const Bytes& b, std::string& problem) {
+  for (std::size_t at = 8; at + 8 <= b.size();) {
+    const std::uint64_t length = Big32(b, at);
+    const std::string type(reinterpret_cast<const char*>(b.data()) + at + 4, 4);
+    if (length + 12 > b.size() - at) {
+      problem = "it is a broken PNG picture: its " + EscapedForMessage(type) + " chunk says it holds " +
+                std::to_string(length) + " bytes, more than the " + std::to_string(b.size() - at) +
+                " left in the file";
+      return false;
+    }
+    if (type == "IEND") break;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 // The format and size a picture's header gives; false with why it is not a
 // picture tovik-pack reads.
 bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, long long& height,
@@ -120,6 +139,7 @@ bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, 
       return false;
     }
     width = Big32(b, 16), height = Big32(b, 20);
+    if (!PngChunksFit(b, problem)) return false;
   } else if (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a")) {
     format = PictureFormat::gif;
     if (b.size() < 13) {

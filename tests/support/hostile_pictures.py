@@ -88,6 +88,13 @@ HOSTILE_BITMAPS = [
     ('cut.bmp', bmp(8000, 8000, b'\x40' * 65536), 'it ends before its pixels do'),
 ]
 
+def text_bomb_png(kind=b'tEXt'):
+    """A 44-byte PNG: a 1 x 1 header, then a text chunk whose header claims
+    nearly 2 GB of text and whose file ends three bytes later."""
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 0, 0, 0, 0))
+            + struct.pack('>I', 0x7FFFFF00) + kind + b'abc')
+
+
 HDR = b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n\x02\x02\x00\x01\x80\x00'
 TGA = b'\x00\x00\x02' + b'\x00' * 9 + struct.pack('<HH', 1, 1) + b'\x18\x00' + b'\x00\x00\xff'
 
@@ -101,4 +108,7 @@ HOSTILE = [
     ('past-palette.png', png(4, 4, 3, [b'\xc8' * 4] * 4, palette=[(255, 0, 0), (0, 255, 0)]), 'past the 2 of its palette'),
     ('no-palette.png', png(4, 4, 3, [b'\x00' * 4] * 4), 'cannot be decoded'),
     ('targa.png', TGA, 'not a picture tovik-pack reads'),
+    ('text.png', text_bomb_png(b'tEXt'), 'its tEXt chunk says it holds 2147483392 bytes'),
+    ('ztext.png', text_bomb_png(b'zTXt'), 'its zTXt chunk says it holds 2147483392 bytes'),
+    ('itext.png', text_bomb_png(b'iTXt'), 'its iTXt chunk says it holds 2147483392 bytes'),
 ]

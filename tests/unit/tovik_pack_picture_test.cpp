@@ -198,6 +198,12 @@ TEST(ConvertPicture, SaysWhyItCannot) {
   Bytes cut = Png(40, 40, kRed, kBlue);
   cut.resize(cut.size() / 2);
   EXPECT_FALSE(ConvertPicture(cut, {}, bitmap, problem));
+  EXPECT_NE(problem.find("it is a broken PNG picture: its IDAT chunk says it holds"), std::string::npos) << problem;
+  // Cut inside its pixels' data rather than a chunk's header: the decoder says so.
+  Bytes ended = Png(40, 40, kRed, kBlue);
+  ended.resize(ended.size() - 12);  // no IEND
+  ended[ended.size() - 5] ^= 0xFF;  // and its data broken
+  EXPECT_FALSE(ConvertPicture(ended, {}, bitmap, problem));
   EXPECT_NE(problem.find("cannot be decoded"), std::string::npos) << problem;
 }
 
