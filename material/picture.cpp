@@ -28,6 +28,9 @@ std::string_view TrimEnd(std::string_view s) {
 constexpr long long kMostPixels = 64ll * 1024 * 1024;
 constexpr int kMostSide = 32768;
 constexpr std::uint64_t kMostPictureBytes = 320ull * 1024 * 1024;
+// A progressive JPEG's scans times its pixels: 16 scans of the largest
+// picture (a photo's progression has about 10), or 1000 of a 1-megapixel one.
+constexpr long long kMostScanPixels = 16 * kMostPixels;
 
 // Names of the files beside a pack that the program or its samples bring
 // (lower case, without .bmp): a picture never takes them.
@@ -132,6 +135,16 @@ bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, 
     int w = 0, h = 0, scans = 0;
     if (!ReadJpegHeader(b, w, h, scans, problem)) return false;
     width = w, height = h;
+    // Each scan of a progressive JPEG is a pass over every pixel: the work
+    // its header announces is refused here, before any decoder starts, so
+    // that both builds take the same pictures.
+    if (static_cast<long long>(scans) * width * height > kMostScanPixels) {
+      problem = "it is a progressive JPEG picture whose " + std::to_string(scans) + " scans over its " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels are far more work than any photo "
+                "takes (at most " + std::to_string(kMostScanPixels / kMostPixels) + " scans of " +
+                std::to_string(kMostPixels / (1024 * 1024)) + " million pixels); save it again as an ordinary JPEG";
+      return false;
+    }
   } else if (StartsWith(b, "\x89PNG\r\n\x1A\n")) {
     format = PictureFormat::png;
     if (b.size() < 24 || !StartsWith(b, "IHDR", 12)) {

@@ -2,8 +2,9 @@
 // picture is decoded from memory by the decoder of its own format only (so a
 // TIFF named .jpg is not read), converted to premultiplied BGRA (which is
 // the picture laid on black) and scaled by WIC's Fant scaler. WIC's work
-// cannot be stopped midway: a JPEG's scans are counted from its markers
-// before it gets here (picture.cpp), and the pixel caps bound the rest.
+// cannot be stopped midway: a JPEG's scans times its pixels, the work its
+// header announces, is refused before it gets here (picture.cpp), as in the
+// native build, and the pixel caps bound the rest.
 #include <windows.h>
 #include <wincodec.h>
 

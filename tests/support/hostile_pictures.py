@@ -103,6 +103,7 @@ HOSTILE = [
     ('tables.jpg', tableless_jpeg(), 'cannot be decoded'),
     ('radiance.bmp', HDR, 'Radiance HDR picture'),
     ('bomb.jpg', scan_bomb_jpeg(), 'more than 1000 scans'),
+    ('slow.jpg', scan_bomb_jpeg(scans=999), 'whose 999 scans over its 8192 x 8192 pixels are far more work'),
     ('tall.png', png(1, 32769, 0, [b'\x80'] * 32769), 'taller than the 32768 pixels'),
     ('empty.png', png(0, 0, 0, []), 'holds no pixels (0 x 0 pixels)'),
     ('past-palette.png', png(4, 4, 3, [b'\xc8' * 4] * 4, palette=[(255, 0, 0), (0, 255, 0)]), 'past the 2 of its palette'),
