@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "material/ascii_case.h"
 #include "pack/image_name.h"
@@ -324,6 +326,29 @@ std::string BitmapLeftOut(const std::string& path) {
   return CheckBitmapFile(file, kMostBitmapPixels, facts, problem) ? "" : problem;
 }
 
+std::uint64_t PictureWorkBytes(const Bytes& picture, PictureBox box) {
+  PictureFormat format;
+  long long width = 0, height = 0;
+  std::string problem;
+  if (!ReadPictureHeader(picture, format, width, height, problem)) return 0;
+  int fitWidth, fitHeight;
+  FitInBox(static_cast<int>(width), static_cast<int>(height), box, fitWidth, fitHeight);
+  // Bytes a pixel of the picture takes while it is decoded: the canvas's 4,
+  // with a PNG's palette indices, a bitmap's RGB copy, a progressive JPEG's
+  // coefficients (2 bytes for each of up to 3 components).
+  int perPixel = 4;
+  if (format == PictureFormat::png) perPixel = 5;
+  if (format == PictureFormat::bmp) perPixel = 7;
+  if (format == PictureFormat::jpeg) {
+    int w = 0, h = 0, scans = 0;
+    ReadJpegHeader(picture, w, h, scans, problem);
+    if (scans > 1) perPixel = 10;
+  }
+  // The scaled pixels, their RGB and the bitmap file made of them.
+  const std::uint64_t scaled = static_cast<std::uint64_t>(fitWidth) * static_cast<std::uint64_t>(fitHeight) * 10 + 54;
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * perPixel + scaled;
+}
+
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem) {
   problem.clear();
   PictureFormat format;
@@ -488,7 +513,12 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
     Bytes bitmap;
     std::string warning;  // why there is no bitmap
   };
-  const auto convert = [this](const Job& job, Converted& out) {
+  // The memory a picture holds is taken from one budget before it is held:
+  // its file's size before it is read, then what its header says decoding
+  // takes. A picture that must wait for the latter lets its file go while it
+  // waits (and reads it again), so that no thread waits holding a part.
+  MemoryBudget budget(budget_ - budget_ / 5);  // the rest: the batch's bitmaps, below
+  const auto convert = [this, &budget](const Job& job, Converted& out) {
     std::optional<std::string> source = PlatformPathFromUtf8(job.source), target = PlatformPathFromUtf8(job.target);
     if (!source || !target) {
       out.warning = "the picture \"" + job.name + "\" has characters in its name that the system's code page lacks; "
@@ -496,8 +526,32 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
       return;
     }
     out.target = *target;
+    std::error_code unknown;
+    const std::uint64_t fileBytes = std::min(
+        std::filesystem::file_size(std::filesystem::path(std::u8string(job.source.begin(), job.source.end())), unknown),
+        kMostPictureBytes);
+    struct Held {
+      MemoryBudget& budget;
+      std::uint64_t bytes = 0;
+      ~Held() { budget.Give(bytes); }
+    } held{budget};
+    held.bytes = unknown ? 0 : fileBytes;
+    budget.Take(held.bytes);
     Bytes picture;
     FileCause cause = ReadPlainFile(*source, picture, kMostPictureBytes);
+    if (cause == FileCause::none) {
+      const std::uint64_t work = PictureWorkBytes(picture, box_);
+      if (budget.TryTake(work)) {
+        held.bytes += work;
+      } else {
+        Bytes().swap(picture);
+        budget.Give(held.bytes);
+        held.bytes = 0;
+        budget.Take(fileBytes + work);
+        held.bytes = fileBytes + work;
+        cause = ReadPlainFile(*source, picture, kMostPictureBytes);
+      }
+    }
     std::string problem;
     if (cause != FileCause::none) {
       out.warning = "the picture " + job.source + " cannot be read (" +
@@ -515,7 +569,10 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
   // (so that a batch's bitmaps are all that is held); placing the bitmaps
   // and the warnings in the jobs' order, on this thread, as before.
   const std::size_t threads = threads_ ? threads_ : ProcessorCount();
-  const std::size_t batch = 4 * threads;
+  // A batch's bitmaps wait to be placed: together at most a fifth of the budget.
+  const std::uint64_t bitmapBytes = static_cast<std::uint64_t>(box_.width) * static_cast<std::uint64_t>(box_.height) * 3 + 54;
+  const std::size_t batch = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(budget_ / 5 / bitmapBytes, 1, 4 * static_cast<std::uint64_t>(threads)));
   for (std::size_t first = 0; first < jobs_.size(); first += batch) {
     if (cancel && *cancel) break;
     const std::size_t count = std::min(batch, jobs_.size() - first);
@@ -534,6 +591,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
       if (!settled.empty()) ++converted_;
     }
   }
+  peakBytes_ = budget.peak();
   jobs_.clear();
   for (auto it = renamed_.begin(); it != renamed_.end();)
     it = it->first == it->second ? renamed_.erase(it) : std::next(it);
