@@ -33,6 +33,27 @@ std::string Bytes8(std::u16string_view units) {
   return out;
 }
 
+// The file a path names through its symbolic links, also when the last
+// link points at a file not made yet: that file is written, and the links
+// stay links, as for a link to a file that is there.
+std::string LinkTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) return resolved;
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    char link[PATH_MAX];
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    const ssize_t length = ::readlink(at.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) break;
+    std::string next(link, static_cast<std::size_t>(length));
+    const std::size_t slash = at.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    at = next;
+  }
+  return at;
+}
+
 struct Place {
   std::string folder;  // with its trailing slash, or empty for the current folder
   std::string name;
@@ -80,8 +101,7 @@ class Rewrite {
   WriteOutcome Run(const std::string& path, const Bytes& content) {
     WriteOutcome outcome;
     // Work on the file a symbolic link points to, so the link stays a link.
-    char resolved[PATH_MAX];
-    std::string target = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    const std::string target = LinkTarget(path);
     bool exists = true;
     if (!Open(target, exists)) {
       outcome.openCause = Cause();
@@ -260,6 +280,5 @@ WriteOutcome RewriteFileUtf8(const std::string& path, const Bytes& content, cons
 }
 
 std::vector<std::string> LeftoverTemporaries(const std::string& path) {
-  char resolved[PATH_MAX];
-  return Leftovers(PlaceOf(::realpath(path.c_str(), resolved) ? std::string(resolved) : path), false);
+  return Leftovers(PlaceOf(LinkTarget(path)), false);
 }
