@@ -8,7 +8,8 @@
 
 enum class InputKind { text, ankiPackage, workbook, otherZip, damagedZip, binary };
 
-InputKind KindOfInput(std::string_view bytes);
+// zipProblem: for damagedZip, what is wrong with the archive (a limit it passes).
+InputKind KindOfInput(std::string_view bytes, std::string* zipProblem = nullptr);
 
 // The message for a workbook.
 inline constexpr const char* kWorkbookMessage =

@@ -66,13 +66,14 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
                                     CauseText(cause) + "); no pack was written");
   std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
   // A package's pairs come from its collection, its pictures from its media.
-  const InputKind kind = KindOfInput(text);
+  std::string zipProblem;
+  const InputKind kind = KindOfInput(text, &zipProblem);
   if (kind == InputKind::workbook) return Failed(recipe.input, kWorkbookMessage);
   if (kind == InputKind::otherZip)
     return Failed(recipe.input, "is a zip archive, not a word list nor a package of flash cards (.apkg, .colpkg); "
                                 "no pack was written");
   if (kind == InputKind::damagedZip)
-    return Failed(recipe.input, "is a damaged zip archive (its directory cannot be read); no pack was written");
+    return Failed(recipe.input, zipProblem + "; no pack was written");
   if (kind == InputKind::binary)
     return Failed(recipe.input, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
                                 "program's own file?); no pack was written");

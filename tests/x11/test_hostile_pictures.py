@@ -10,6 +10,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
 from module_harness import BUILD_DIR, ENDED_BY_SIGTERM, SOURCE_DIR, Module, VirtualDisplay, packs, wait_for
 
@@ -92,6 +93,18 @@ class HostilePictures(unittest.TestCase):
             with self.subTest(name):
                 self.assertIn('warning: pair %d names the image "%s", which a session leaves out: %s'
                               % (key, name, words), out)
+
+    def test_a_package_of_more_files_than_one_holds_names_the_limit(self):
+        deck = os.path.join(self.folder, 'many.apkg')
+        with zipfile.ZipFile(deck, 'w') as z:
+            z.writestr('collection.anki2', b'')
+            for k in range(300000):
+                z.writestr(str(k), b'')
+        done = subprocess.run([TOOL, 'create', deck, '-o', os.path.join(self.folder, 'many.pac')],
+                              capture_output=True, timeout=TOOL_TIMEOUT)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr.decode(), 'tovik-pack: %s: is a zip archive of more than 200000 files, more '
+                         'than a package holds; no pack was written\n' % deck)
 
     def test_a_jpeg_without_tables_after_a_png(self):
         self.write('red.png', hostile_pictures.red_png())
