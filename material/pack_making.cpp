@@ -96,6 +96,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   InputProblem problem;
   PackPictures pictures(FolderOf(recipe.output), package ? package->mediaFolder() : recipe.media,
                         FolderOf(recipe.input), recipe.pictureBox);
+  if (package) pictures.SetMediaOfPackage();
   const auto addRow = [&](const WordRowView& row) {
     if (row.imageName.empty()) return builder.Add(row);
     const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);

@@ -366,6 +366,11 @@ bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::st
   return true;
 }
 
+std::string PackPictures::Shown(const std::string& source) const {
+  if (!mediaOfPackage_ || !source.starts_with(mediaDir_)) return source;
+  return "\"" + source.substr(mediaDir_.size()) + "\" of the package";
+}
+
 void PackPictures::Warn(int line, const std::string& what) { warnings_.push_back({line, EscapedForMessage(what)}); }
 
 PackPictures::PackPictures(std::string packDir, std::string mediaDir, std::string listDir,
@@ -423,7 +428,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
       if (dir->empty() && dir != &listDir_) continue;
       std::optional<std::string> path = PlatformPathFromUtf8(*dir + inFolder);
       if (path && KindOfName(*path) == NameKind::other && !Exists(*dir + inFolder)) {
-        Warn(line, "the picture " + *dir + inFolder + " is not a plain file (it is a FIFO, a device "
+        Warn(line, "the picture " + Shown(*dir + inFolder) + " is not a plain file (it is a FIFO, a device "
                    "or a folder) and is not read; the pair is made without it");
         return result = "";
       }
@@ -493,7 +498,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
     std::string next;
     do next = base + "-" + std::to_string(n) + ".bmp";
     while ((IsKeptName(next) || targets_.count(AsciiLowered(next))) && ++n < 1000);
-    Warn(job.line, "the picture " + job.source + " becomes " + next + ": " +
+    Warn(job.line, "the picture " + Shown(job.source) + " becomes " + next + ": " +
                        name + " beside the pack " + taken);
     targets_[AsciiLowered(next)] = job.source;
     name = next;
@@ -501,7 +506,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
     if (!nextPath) break;
     path = *nextPath;
   }
-  Warn(job.line, "the picture " + job.source + " finds no free name beside the pack; its pair shows none");
+  Warn(job.line, "the picture " + Shown(job.source) + " finds no free name beside the pack; its pair shows none");
   return "";
 }
 
@@ -554,13 +559,13 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
     }
     std::string problem;
     if (cause != FileCause::none) {
-      out.warning = "the picture " + job.source + " cannot be read (" +
+      out.warning = "the picture " + Shown(job.source) + " cannot be read (" +
                     (cause == FileCause::tooLarge ? std::string("it is larger than 320 MiB") : CauseText(cause)) +
                     "); the pair is made without it";
       return;
     }
     if (!ConvertPicture(picture, box_, out.bitmap, problem)) {
-      out.warning = "the picture " + job.source + " is left out: " + problem + "; the pair is made without it";
+      out.warning = "the picture " + Shown(job.source) + " is left out: " + problem + "; the pair is made without it";
       return;
     }
     out.ready = true;

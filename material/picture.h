@@ -92,6 +92,9 @@ class PackPictures {
   // The bytes the pictures in flight may hold at once (their files, their
   // decoding, the batch's bitmaps), whatever the number of threads.
   void SetMemoryBudget(std::uint64_t bytes) { budget_ = bytes; }
+  // The media folder is where a package's pictures were unpacked, a folder
+  // of the run's own: warnings name its pictures as the package does.
+  void SetMediaOfPackage() { mediaOfPackage_ = true; }
   // The most the pictures in flight held at once in the last Convert.
   std::uint64_t peakBytes() const { return peakBytes_; }
   // Gives the pairs of doc the names Convert settled on (after a picture
@@ -116,6 +119,8 @@ class PackPictures {
   // Where job's bitmap goes: a new file, or one that holds exactly bitmap;
   // the name beside the pack, or empty when there is none.
   std::string Place(const Job& job, const std::string& targetPath, const Bytes& bitmap);
+  // A picture's path as a warning names it.
+  std::string Shown(const std::string& source) const;
   // Names and decoders' words in a warning come from files: escaped.
   void Warn(int line, const std::string& what);
 
@@ -131,4 +136,5 @@ class PackPictures {
   std::size_t threads_ = 0;
   std::uint64_t budget_ = kPictureMemoryBudget;
   std::uint64_t peakBytes_ = 0;
+  bool mediaOfPackage_ = false;
 };

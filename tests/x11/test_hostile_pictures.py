@@ -13,6 +13,7 @@ import unittest
 import zipfile
 
 from module_harness import BUILD_DIR, ENDED_BY_SIGTERM, SOURCE_DIR, Module, VirtualDisplay, packs, wait_for
+from anki_packages import Note, apkg  # noqa: E402
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, 'tests', 'support'))
 import hostile_pictures  # noqa: E402
@@ -105,6 +106,17 @@ class HostilePictures(unittest.TestCase):
         self.assertEqual(done.returncode, 2, done.stderr)
         self.assertEqual(done.stderr.decode(), 'tovik-pack: %s: is a zip archive of more than 200000 files, more '
                          'than a package holds; no pack was written\n' % deck)
+
+    def test_a_packages_warnings_name_its_pictures_as_it_does(self):
+        deck = os.path.join(self.folder, 'deck.apkg')
+        apkg(deck, [Note('basic', ['cat', 'chat <img src="p0.png">'])], 'anki21',
+             media={'p0.png': hostile_pictures.text_bomb_png()})
+        done = subprocess.run([TOOL, 'create', deck, '-o', os.path.join(self.folder, 'deck.pac')],
+                              capture_output=True, timeout=TOOL_TIMEOUT)
+        err = done.stderr.decode()
+        self.assertEqual(done.returncode, 0, err)
+        self.assertIn('warning: the picture "p0.png" of the package is left out: it is a broken PNG picture', err)
+        self.assertNotIn('tovik-pack-', err)
 
     def test_a_jpeg_without_tables_after_a_png(self):
         self.write('red.png', hostile_pictures.red_png())
