@@ -96,6 +96,14 @@ class PicturesUnderWine(unittest.TestCase):
         code, out, _ = run_tool('dump', 'words.pac', cwd=self.dir)
         self.assertTrue(out.decode().replace('\r\n', '\n').endswith('cat\tchat\tcat-2.bmp\n'), out)
 
+    def test_a_fifo_given_as_the_list_is_refused_as_natively(self):
+        os.mkfifo(os.path.join(self.dir, 'words.txt'))
+        code, _, err = run_tool('create', 'words.txt', '-o', 'words.pac', cwd=self.dir, timeout=TIMEOUT)
+        self.assertEqual(code, 2, err)
+        self.assertIn(b'tovik-pack: words.txt: cannot be opened for reading (it is a device or another thing that '
+                      b'is not a plain file); no pack was written', err)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, 'words.pac')))
+
     def test_a_refused_output_leaves_no_picture(self):
         self.write('cat.png', hostile_pictures.red_png())
         self.write('words.txt', b'cat\tchat\tcat.png\n')
