@@ -28,4 +28,7 @@ python3 "$root/bench/module_bench.py" || status=1
 
 printf '\n=== whole program under Wine ===\n'
 "$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/session_bench.py" || status=1
+
+printf '\n=== tovik-pack.exe on hostile pictures under Wine ===\n'
+"$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/tovik_pack_hostile_wine.py" || status=1
 exit $status
