@@ -118,6 +118,21 @@ class HostilePictures(unittest.TestCase):
         self.assertIn('warning: the picture "p0.png" of the package is left out: it is a broken PNG picture', err)
         self.assertNotIn('tovik-pack-', err)
 
+    def test_a_packages_pictures_take_no_more_of_the_temporary_folder_than_the_budget(self):
+        # 330 pictures of 1 MiB that pack small: the first 320 MiB are
+        # unpacked (and refused as pictures), the rest are not unpacked.
+        deck = os.path.join(self.folder, 'many.apkg')
+        notes = [Note('basic', ['w%d' % k, 'x <img src="p%d.png">' % k]) for k in range(330)]
+        apkg(deck, notes, 'anki21', media={'p%d.png' % k: b'\0' * (1 << 20) for k in range(330)})
+        done = subprocess.run([TOOL, 'create', deck, '-o', os.path.join(self.folder, 'many.pac')],
+                              capture_output=True, timeout=TOOL_TIMEOUT * 3)
+        err = done.stderr.decode()
+        self.assertEqual(done.returncode, 0, err[-2000:])
+        self.assertIn('warning: the picture "p320.png" is not unpacked: the package\'s pictures unpacked before it '
+                      'take 320 MiB of the temporary folder, and with it they would pass the 320 MiB they may take; '
+                      'its pair is made without it', err)
+        self.assertNotIn('"p319.png" is not unpacked', err)
+
     def test_a_jpeg_without_tables_after_a_png(self):
         self.write('red.png', hostile_pictures.red_png())
         self.write('tables.jpg', hostile_pictures.tableless_jpeg())
