@@ -336,17 +336,25 @@ std::uint64_t PictureWorkBytes(const Bytes& picture, PictureBox box) {
   // Bytes a pixel of the picture takes while it is decoded: the canvas's 4,
   // with a PNG's palette indices, a bitmap's RGB copy, a progressive JPEG's
   // coefficients (2 bytes for each of up to 3 components).
+  // A baseline JPEG decoded at n/8 of its size holds only that.
+  std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   int perPixel = 4;
   if (format == PictureFormat::png) perPixel = 5;
   if (format == PictureFormat::bmp) perPixel = 7;
   if (format == PictureFormat::jpeg) {
     int w = 0, h = 0, scans = 0;
     ReadJpegHeader(picture, w, h, scans, problem);
-    if (scans > 1) perPixel = 10;
+    if (scans > 1) {
+      perPixel = 10;
+    } else if (DecodesJpegScaled()) {
+      int eighths = 1;
+      while (eighths < 8 && (width * eighths < fitWidth * 8LL || height * eighths < fitHeight * 8LL)) ++eighths;
+      pixels = static_cast<std::uint64_t>((width * eighths + 7) / 8) * static_cast<std::uint64_t>((height * eighths + 7) / 8);
+    }
   }
   // The scaled pixels, their RGB and the bitmap file made of them.
   const std::uint64_t scaled = static_cast<std::uint64_t>(fitWidth) * static_cast<std::uint64_t>(fitHeight) * 10 + 54;
-  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * perPixel + scaled;
+  return pixels * perPixel + scaled;
 }
 
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem) {

@@ -24,6 +24,11 @@ inline constexpr double kMostSeconds = 2.0;
 inline constexpr std::size_t kMostDecodeBytes = 384u * 1024 * 1024;
 inline constexpr std::size_t kMostChunkBytes = 8u * 1024 * 1024;
 
+// True when a baseline JPEG is decoded at a fraction of its size (n/8, the
+// smallest no smaller than the fitted size), so that it never holds its
+// whole pixels: libjpeg does so, WIC decodes it whole.
+bool DecodesJpegScaled();
+
 // The picture of bytes (format, width x height as its header says), laid on
 // black where it is transparent, scaled down to fitWidth x fitHeight (no
 // more than its own size); false with why not, in words for a warning.

@@ -416,6 +416,8 @@ bool Scale(Canvas& from, int width, int height, RgbPixels& out) {
 
 }  // namespace
 
+bool DecodesJpegScaled() { return true; }
+
 bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int height, int fitWidth, int fitHeight,
                    RgbPixels& out, std::string& problem) {
   Canvas canvas;

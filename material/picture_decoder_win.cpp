@@ -92,6 +92,8 @@ bool IndicesInPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
 
 }  // namespace
 
+bool DecodesJpegScaled() { return false; }
+
 bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int height, int fitWidth, int fitHeight,
                    RgbPixels& out, std::string& problem) {
   ComScope com;
