@@ -557,11 +557,12 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
       if (budget.TryTake(work)) {
         held.bytes += work;
       } else {
+        const std::uint64_t read = picture.size();
         Bytes().swap(picture);
         budget.Give(held.bytes);
         held.bytes = 0;
-        budget.Take(fileBytes + work);
-        held.bytes = fileBytes + work;
+        budget.Take(read + work);
+        held.bytes = read + work;
         cause = ReadPlainFile(*source, picture, kMostPictureBytes);
       }
     }
