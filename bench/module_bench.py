@@ -114,8 +114,6 @@ def peak_megabytes(display, folder, chosen, cores):
 def hostile_inputs(folder):
     """The deck of text-chunk PNGs and the folder of 15 large PNGs, made by the tests' own makers."""
     sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'tests', 'e2e')]
-    import struct
-    import zlib
     import hostile_pictures as h
     from anki_packages import Note, apkg
     deck = os.path.join(folder, 'texts.apkg')
@@ -123,9 +121,7 @@ def hostile_inputs(folder):
          {'p%d.png' % k: h.text_bomb_png(kind) for k, kind in enumerate((b'tEXt', b'zTXt', b'iTXt', b'tEXt'))})
     large = os.path.join(folder, 'large')
     os.mkdir(large)
-    w = 8000
-    big = (b'\x89PNG\r\n\x1a\n' + h.png_chunk(b'IHDR', struct.pack('>IIBBBBB', w, w, 8, 6, 0, 0, 0))
-           + h.png_chunk(b'IDAT', zlib.compress((b'\x00' + b'\x80\x40\x20\xff' * w) * w, 9)) + h.png_chunk(b'IEND', b''))
+    big = h.large_png(8000)
     for k in range(15):
         with open(os.path.join(large, 'p%d.png' % k), 'wb') as f:
             f.write(big)

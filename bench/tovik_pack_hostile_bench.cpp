@@ -88,7 +88,7 @@ int main() {
 
   // The inputs, each in a folder of its own with its word list (or deck).
   const std::string script =
-      "import os, shutil, struct, sys, zlib\n"
+      "import os, sys\n"
       "sys.path[:0] = [sys.argv[1] + '/tests/support', sys.argv[1] + '/tests/e2e']\n"
       "import hostile_pictures as h\n"
       "from anki_packages import Note, apkg\n"
@@ -101,9 +101,7 @@ int main() {
       "for name, data, _ in h.HOSTILE:\n"
       "    folder('one-' + name, {name: data}, [name])\n"
       "folder('bitmaps', {n: d for n, d, _ in h.HOSTILE_BITMAPS}, [n for n, _, _ in h.HOSTILE_BITMAPS])\n"
-      "w = 8000\n"
-      "big = (b'\\x89PNG\\r\\n\\x1a\\n' + h.png_chunk(b'IHDR', struct.pack('>IIBBBBB', w, w, 8, 6, 0, 0, 0))\n"
-      "       + h.png_chunk(b'IDAT', zlib.compress((b'\\x00' + b'\\x80\\x40\\x20\\xff' * w) * w, 9)) + h.png_chunk(b'IEND', b''))\n"
+      "big = h.large_png(8000)\n"
       "folder('large', {'p%d.png' % k: big for k in range(15)}, ['p%d.png' % k for k in range(15)])\n"
       "for name, picture in (('texts', h.text_bomb_png), ('harmless', lambda kind: h.red_png())):\n"
       "    os.makedirs(out + '/' + name)\n"

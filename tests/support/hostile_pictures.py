@@ -64,6 +64,14 @@ def scan_bomb_jpeg(scans=20000, side=8192):
     return out + scan(1, 63) * (scans - 1) + b'\xff\xd9'
 
 
+def large_png(side):
+    """A legal side x side RGBA PNG of one colour: a few hundred kB that
+    decode to side * side * 4 bytes."""
+    rows = (b'\x00' + b'\x80\x40\x20\xff' * side) * side
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', side, side, 8, 6, 0, 0, 0))
+            + png_chunk(b'IDAT', zlib.compress(rows, 9)) + png_chunk(b'IEND', b''))
+
+
 def bmp(width, height, pixels, offset=None, bits=24, size=None):
     """A bitmap file: a 40-byte info header and whatever pixel bytes are
     given (fewer than the header promises make it a cut-off file)."""
