@@ -7,6 +7,9 @@ of its own, each printed with its bound:
   running   CPU time of the module over 60 s of timed pairs after the title,
             as a share of one core, with a pack whose strings are Chinese,
             Japanese and Korean (drawn in fallback faces)
+  hostile   the module's peak memory while it makes a pack of a deck of four
+            PNGs whose text chunks claim 2 GB and of a list of 15 legal
+            8000 x 8000 PNGs, above its peak on a pack, with 2 cores and all
 Run by scripts/bench.sh."""
 import os
 import shutil
@@ -91,6 +94,42 @@ def running_cost(display, folder, pack):
     return used / CPU_SECONDS * 100
 
 
+def peak_megabytes(display, folder, chosen, cores):
+    """The module's peak resident size (MB) once it shows the first title
+    line of what it was given, its pack made in a cache of its own."""
+    env = dict(display.env(), XDG_CACHE_HOME=tempfile.mkdtemp(prefix='cache-', dir=folder), TOVIK_TRACE_TICKS='1')
+    process = subprocess.Popen(['taskset', '-c', cores, MODULE, '-root', '-pack', chosen], cwd=folder, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    for line in process.stderr:  # the first tick comes once the pack is made and the session runs
+        if line.startswith('tovik: tick'):
+            break
+    else:
+        raise RuntimeError('the module ended before its first tick on %s' % chosen)
+    with open('/proc/%d/status' % process.pid) as f:
+        peak = next(int(line.split()[1]) for line in f if line.startswith('VmHWM:'))
+    end(process)
+    return peak / 1024
+
+
+def hostile_inputs(folder):
+    """The deck of text-chunk PNGs and the folder of 15 large PNGs, made by the tests' own makers."""
+    sys.path[:0] = [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'tests', 'e2e')]
+    import hostile_pictures as h
+    from anki_packages import Note, apkg
+    deck = os.path.join(folder, 'texts.apkg')
+    apkg(deck, [Note('basic', ['w%d' % k, 'x <img src="p%d.png">' % k]) for k in range(4)], 'anki21',
+         {'p%d.png' % k: h.text_bomb_png(kind) for k, kind in enumerate((b'tEXt', b'zTXt', b'iTXt', b'tEXt'))})
+    large = os.path.join(folder, 'large')
+    os.mkdir(large)
+    big = h.large_png(8000)
+    for k in range(15):
+        with open(os.path.join(large, 'p%d.png' % k), 'wb') as f:
+            f.write(big)
+    with open(os.path.join(large, 'words.txt'), 'w') as f:
+        f.write(''.join('w%d\tx\tp%d.png\n' % (k, k) for k in range(15)))
+    return deck, os.path.join(large, 'words.txt')
+
+
 def main():
     display = VirtualDisplay()
     folder = sample_folder()
@@ -108,6 +147,13 @@ def main():
         cjk = make_pack(folder, 200, cjk=True)
         report('module running: CPU over %d s of CJK pairs, %% of one core' % CPU_SECONDS,
                running_cost(display, folder, cjk), 0.5, '%')
+        deck, large = hostile_inputs(folder)
+        all_cores = '0-%d' % (os.cpu_count() - 1)
+        for cores in ('0,1', all_cores):
+            own = peak_megabytes(display, folder, pack, cores)
+            for name, chosen in (('a deck of text-chunk PNGs', deck), ('15 legal 8000 x 8000 PNGs', large)):
+                report('module making a pack of %s (cores %s): peak above its own, MB' % (name, cores),
+                       peak_megabytes(display, folder, chosen, cores) - own, 512, ' MB')
     finally:
         display.close()
         shutil.rmtree(folder, ignore_errors=True)

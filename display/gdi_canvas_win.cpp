@@ -1,12 +1,15 @@
 #include "display/gdi_canvas_win.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "framework/text_shaping_win.h"
+#include "pack/bitmap_file.h"
 
+#include "platform/ansi_text_win.h"
 #include "platform/wide_path_win.h"
 #include "res/resource.h"
 
@@ -44,30 +47,107 @@ bool Shaped(HDC dc, const PackText& text) { return text.wide && NeedsShaping(dc,
 
 }  // namespace
 
-HBITMAP LoadBitmapFile(const PlatformPath& path) {
-  constexpr UINT kFlags = LR_LOADFROMFILE | LR_CREATEDIBSECTION;
-  if (path.wide) {
-    std::wstring name(path.units.begin(), path.units.end());
-    return static_cast<HBITMAP>(LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, kFlags));
+namespace {
+
+// A bitmap file's bytes, from a plain file on a disk only (a pipe or a device
+// is never read), and only when it is no larger than a bitmap the session
+// shows can be.
+bool ReadBitmapBytes(const std::wstring& path, std::vector<unsigned char>& bytes) {
+  constexpr std::uint64_t kMostBytes = static_cast<std::uint64_t>(kMostBitmapPixels) * 4 + (1 << 20);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool read = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+              static_cast<std::uint64_t>(size.QuadPart) <= kMostBytes;
+  if (read) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (read && done < bytes.size()) {
+      DWORD got = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+      read = ReadFile(file, bytes.data() + done, chunk, &got, nullptr) && got != 0;
+      done += got;
+    }
   }
-  return static_cast<HBITMAP>(LoadImageA(nullptr, path.bytes.c_str(), IMAGE_BITMAP, 0, 0, kFlags));
+  CloseHandle(file);
+  return read;
 }
 
-HBITMAP LoadLogoBitmap(const std::string& path) {
-  constexpr UINT kFlags = LR_CREATEDIBSECTION;
+std::wstring WidePath(const PlatformPath& path) {
+  if (path.wide) return std::wstring(path.units.begin(), path.units.end());
+  return AnsiToWide(path.bytes);
+}
+
+// A 24-bit section, rows from the top, of pixels the bitmap reader checked.
+HBITMAP SectionOf(const RgbPixels& pixels) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = pixels.width;
+  info.bmiHeader.biHeight = -pixels.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!section || !bits) {
+    if (section) DeleteObject(section);
+    return nullptr;
+  }
+  const std::size_t stride = (static_cast<std::size_t>(pixels.width) * 3 + 3) & ~std::size_t{3};
+  for (int y = 0; y < pixels.height; ++y) {
+    const unsigned char* from = pixels.rgb.data() + static_cast<std::size_t>(y) * pixels.width * 3;
+    unsigned char* to = static_cast<unsigned char*>(bits) + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < pixels.width; ++x, from += 3, to += 3) to[0] = from[2], to[1] = from[1], to[2] = from[0];
+  }
+  GdiFlush();
+  return section;
+}
+
+// The bitmap file at path when the bitmap reader finds it sound (headers,
+// size, where its pixels are, the file's length), or none.
+HBITMAP CheckedBitmap(const std::wstring& path, std::uint32_t* paletteColours = nullptr) {
+  std::vector<unsigned char> bytes;
+  if (!ReadBitmapBytes(path, bytes)) return nullptr;
+  BitmapFacts facts;
+  RgbPixels pixels;
+  std::string problem;
+  if (!CheckBitmapFile(bytes, kMostBitmapPixels, facts, problem) ||
+      !DecodeBitmapFile(bytes, kMostBitmapPixels, pixels, problem))
+    return nullptr;
+  std::vector<unsigned char>().swap(bytes);  // the file's bytes go before the section comes
+  if (paletteColours) *paletteColours = facts.paletteColours;
+  return SectionOf(pixels);
+}
+
+}  // namespace
+
+HBITMAP LoadBitmapFile(const PlatformPath& path) { return CheckedBitmap(WidePath(path)); }
+
+HBITMAP LoadLogoBitmap(const std::string& path, std::uint64_t& colours) {
+  std::uint32_t paletteColours = 0;
   if (PlainFileAtUtf8(path))
-    return static_cast<HBITMAP>(
-        LoadImageW(nullptr, Utf8ToWide(path).c_str(), IMAGE_BITMAP, 0, 0, kFlags | LR_LOADFROMFILE));
-  return static_cast<HBITMAP>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_LOGO), IMAGE_BITMAP, 0, 0, kFlags));
+    if (HBITMAP logo = CheckedBitmap(Utf8ToWide(path), &paletteColours)) {
+      colours = paletteColours ? paletteColours : std::uint64_t{1} << 24;
+      return logo;
+    }
+  HBITMAP logo = static_cast<HBITMAP>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_LOGO), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  DIBSECTION section{};
+  colours = 0;
+  if (logo && GetObjectA(logo, sizeof section, &section) == sizeof section)
+    colours = section.dsBmih.biClrUsed ? section.dsBmih.biClrUsed : std::uint64_t{1} << section.dsBmih.biBitCount;
+  return logo;
 }
 
 bool BitmapFileMeasurer::Measure(const PlatformPath& path, int& width, int& height) {
-  CBitmap bitmap(LoadBitmapFile(path));
-  BITMAP info{};
-  if (!bitmap || !GetObjectA(bitmap.GetSafeHandle(), sizeof info, &info)) return false;
-  width = info.bmWidth;
-  height = info.bmHeight;
+  std::vector<unsigned char> bytes;
+  BitmapFacts facts;
+  std::string problem;
+  if (!ReadBitmapBytes(WidePath(path), bytes) || !CheckBitmapFile(bytes, kMostBitmapPixels, facts, problem))
+    return false;
+  width = facts.width;
+  height = facts.height;
   return true;
 }
 

@@ -1,23 +1,27 @@
 #pragma once
 // The canvas on a window's client area through GDI, and the platform's
-// bitmap loader for pair images, the logo and the image measurer. A canvas
+// bitmaps of pair images, the logo and the image measurer. A canvas
 // draws on a device context that its caller took for one drawing operation;
 // it selects and realises the window's palette when there is one and puts
 // everything back when it goes.
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include "display/canvas.h"
 #include "framework/dc_win.h"
 #include "pack/image_name.h"
 
-// A bitmap file loaded as a device-independent section at its own size, or
-// none when it does not load. The caller owns it.
+// A bitmap file read through the checked bitmap reader (pack/bitmap_file.h)
+// and made a device-independent section at its own size, or none when it
+// does not load or the reader refuses it. The caller owns it.
 HBITMAP LoadBitmapFile(const PlatformPath& path);
-// The session's logo: the file at a UTF-8 path when one is there, the
-// program's built-in logo otherwise.
-HBITMAP LoadLogoBitmap(const std::string& path);
+// The session's logo: the file at a UTF-8 path when one is there and the
+// reader takes it, the program's built-in logo otherwise; colours: those its
+// palette has, or 2 to the power of its bits per pixel.
+HBITMAP LoadLogoBitmap(const std::string& path, std::uint64_t& colours);
 
 // Measures pair images by loading them; each is released at once.
 class BitmapFileMeasurer final : public ImageMeasurer {

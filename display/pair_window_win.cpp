@@ -22,15 +22,6 @@ HFONT MakeFont(int points, int pixelsPerInch, int weight, const char* face) {
                      OUT_TT_PRECIS, CLIP_TT_ALWAYS, DEFAULT_QUALITY, kPitchAndFamily, face);
 }
 
-// Colours the logo's header declares: its used-colour count, or 2 to the
-// power of its bits per pixel.
-std::uint64_t LogoColourCount(HBITMAP logo) {
-  DIBSECTION section{};
-  if (GetObjectA(logo, sizeof section, &section) != sizeof section) return 0;
-  if (section.dsBmih.biClrUsed) return section.dsBmih.biClrUsed;
-  return std::uint64_t{1} << section.dsBmih.biBitCount;
-}
-
 }  // namespace
 
 CPairWnd::CPairWnd(BOOL bAutoDelete)
@@ -94,11 +85,12 @@ void CPairWnd::MakeTitleFonts(int pixelsPerInch) {
 
 // The logo, and with it the palette on palette displays.
 std::optional<CanvasPoint> CPairWnd::LoadLogo(const std::string& path) {
-  m_bmpLogo.Attach(LoadLogoBitmap(path));
+  std::uint64_t colours = 0;
+  m_bmpLogo.Attach(LoadLogoBitmap(path, colours));
   BITMAP logo{};
   if (!m_bmpLogo || !GetObjectA(m_bmpLogo.GetSafeHandle(), sizeof logo, &logo)) return std::nullopt;
   CClientDC dc(m_hWnd);
-  if (dc.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) CreateWindowPalette(dc);
+  if (dc.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) CreateWindowPalette(dc, colours);
   return CanvasPoint{logo.bmWidth, logo.bmHeight};
 }
 
@@ -106,8 +98,8 @@ std::string CPairWnd::LogoFailedText(const std::string&) const { return kLogoFai
 
 // The colour table for logos of up to 256 colours, the halftone palette for
 // logos of more.
-void CPairWnd::CreateWindowPalette(CDC& dc) {
-  if (LogoColourCount(m_bmpLogo.GetSafeHandle()) <= kPaletteSize) {
+void CPairWnd::CreateWindowPalette(CDC& dc, std::uint64_t logoColours) {
+  if (logoColours <= kPaletteSize) {
     std::vector<unsigned char> buffer(sizeof(LOGPALETTE) + (kPaletteSize - 1) * sizeof(PALETTEENTRY));
     auto* palette = reinterpret_cast<LOGPALETTE*>(buffer.data());
     palette->palVersion = 0x300;

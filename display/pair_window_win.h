@@ -77,7 +77,7 @@ class CPairWnd : public CWnd, private FrontEnd {
   void WakeAfter(int milliseconds) override;
 
   const CanvasRect* PresentationArea() const { return m_presentation ? &*m_presentation : nullptr; }
-  void CreateWindowPalette(CDC& dc);
+  void CreateWindowPalette(CDC& dc, std::uint64_t logoColours);
   void StopTimers();
 
   std::optional<CanvasRect> m_presentation;

@@ -53,6 +53,8 @@ def write_pictures():
     hostile = dict((name, data) for name, data, _ in hostile_pictures.HOSTILE)
     hostile["bomb.jpg"] = hostile_pictures.scan_bomb_jpeg(scans=1001, side=2048)  # the cap, small
     hostile["tables-after-png.bin"] = hostile_pictures.red_png() + hostile_pictures.tableless_jpeg()
+    # The small malformed bitmaps (the cut-off ones are large and say nothing more).
+    hostile.update((name, data) for name, data, _ in hostile_pictures.HOSTILE_BITMAPS if len(data) < 1024)
     for name, data in hostile.items():
         with open(os.path.join(PICTURES, "hostile-" + name), "wb") as f:
             f.write(data)

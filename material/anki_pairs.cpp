@@ -10,6 +10,7 @@
 #include "material/html_text.h"
 #include "material/note_pairs.h"
 #include "material/pack_build.h"
+#include "material/picture.h"
 
 namespace {
 
@@ -125,6 +126,16 @@ std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
     notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: " + problem + "; its pair is made without it"});
     return unpacked = "";
   }
+  // The temporary folder may be memory (tmpfs): what the pictures take there
+  // comes from the same budget as their decoding.
+  if (unpackedBytes_ + bytes.size() > kPictureMemoryBudget) {
+    notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: the package's pictures unpacked "
+                                 "before it take " + std::to_string(unpackedBytes_ >> 20) + " MiB of the temporary "
+                                 "folder, and with it they would pass the " + std::to_string(kPictureMemoryBudget >> 20) +
+                                 " MiB they may take; its pair is made without it"});
+    return unpacked = "";
+  }
+  unpackedBytes_ += bytes.size();
   std::ofstream file(folder_.PathOf(name), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();

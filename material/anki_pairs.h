@@ -7,6 +7,7 @@
 // note one pair, whatever cards it has. The picture is the first <img> of
 // its fields, unpacked from the package into the run's own folder, where
 // the pictures of the pack are converted from.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -60,4 +61,5 @@ class AnkiPairs {
   PrivateFolder folder_;
   AnkiCollection collection_;
   std::map<std::string, std::string> unpacked_;  // the media asked for so far: their names in the folder, or empty
+  std::uint64_t unpackedBytes_ = 0;        // what they hold in the temporary folder
 };

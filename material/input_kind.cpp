@@ -38,11 +38,14 @@ bool HasWorkbookStream(std::string_view bytes) {
 
 }  // namespace
 
-InputKind KindOfInput(std::string_view bytes) {
+InputKind KindOfInput(std::string_view bytes, std::string* zipProblem) {
   if (LooksLikeZip(bytes)) {
     ZipArchive zip;
     std::string problem;
-    if (!zip.Open(bytes, PackageLimits{}.entries, problem)) return InputKind::damagedZip;
+    if (!zip.Open(bytes, PackageLimits{}.entries, problem)) {
+      if (zipProblem) *zipProblem = problem;
+      return InputKind::damagedZip;
+    }
     if (IsAnkiPackage(zip)) return InputKind::ankiPackage;
     return IsWorkbookZip(zip) ? InputKind::workbook : InputKind::otherZip;
   }

@@ -8,4 +8,5 @@
 
 enum class InputKind { text, ankiPackage, workbook, otherZip, damagedZip, binary };
 
-InputKind KindOfInput(std::string_view bytes);
+// zipProblem: for damagedZip, what is wrong with the archive (a limit it passes).
+InputKind KindOfInput(std::string_view bytes, std::string* zipProblem = nullptr);

@@ -13,7 +13,7 @@ std::string CauseText(FileCause cause) {
     case FileCause::removeCurrentDir: return "it is the current folder";
     case FileCause::directoryFull: return "the folder is full";
     case FileCause::badSeek: return "a seek failed";
-    case FileCause::hardIO: return "a hardware error";
+    case FileCause::hardIO: return "an input or output error: a failing disk, or a file of the system that gives no bytes";
     case FileCause::sharingViolation: return "another program has it open";
     case FileCause::lockViolation: return "another program has it locked";
     case FileCause::diskFull: return "the disk is full";

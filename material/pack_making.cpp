@@ -66,14 +66,15 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
                                     CauseText(cause) + "); no pack was written");
   std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
   // A package's pairs come from its collection, its pictures from its media.
-  const InputKind kind = KindOfInput(text);
+  std::string zipProblem;
+  const InputKind kind = KindOfInput(text, &zipProblem);
   const bool workbook = kind == InputKind::workbook;
   if (workbook && !IsReadableWorkbook(text)) return Failed(recipe.input, kUnreadWorkbookMessage);
   if (kind == InputKind::otherZip)
     return Failed(recipe.input, "is a zip archive, not a word list nor a package of flash cards (.apkg, .colpkg); "
                                 "no pack was written");
   if (kind == InputKind::damagedZip)
-    return Failed(recipe.input, "is a damaged zip archive (its directory cannot be read); no pack was written");
+    return Failed(recipe.input, zipProblem + "; no pack was written");
   if (kind == InputKind::binary)
     return Failed(recipe.input, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
                                 "program's own file?); no pack was written");
@@ -96,6 +97,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   InputProblem problem;
   PackPictures pictures(FolderOf(recipe.output), package ? package->mediaFolder() : recipe.media,
                         FolderOf(recipe.input), recipe.pictureBox, files);
+  if (package) pictures.SetMediaOfPackage();
   const auto addRow = [&](const WordRowView& row) {
     if (!builder.Takes()) return;
     if (row.imageName.empty()) return builder.Add(row);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "material/ascii_case.h"
 #include "material/picture_names.h"
@@ -29,6 +31,9 @@ std::string_view TrimEnd(std::string_view s) {
 constexpr long long kMostPixels = 64ll * 1024 * 1024;
 constexpr int kMostSide = 32768;
 constexpr std::uint64_t kMostPictureBytes = 320ull * 1024 * 1024;
+// A progressive JPEG's scans times its pixels: 16 scans of the largest
+// picture (a photo's progression has about 10), or 1000 of a 1-megapixel one.
+constexpr long long kMostScanPixels = 16 * kMostPixels;
 
 // Names of the files beside a pack that the program or its samples bring
 // (lower case, without .bmp): a picture never takes them.
@@ -105,6 +110,25 @@ bool ReadJpegHeader(const Bytes& b, int& width, int& height, int& scans, std::st
   return true;
 }
 
+// False when a chunk of a PNG says it is longer than what is left of the
+// file: a crafted header (a text chunk "of 2 GB" in a 44-byte file) or a
+// cut-off download, refused before any decoder allocates what it claims.
+bool PngChunksFit(const Bytes& b, std::string& problem) {
+  for (std::size_t at = 8; at + 8 <= b.size();) {
+    const std::uint64_t length = Big32(b, at);
+    const std::string type(reinterpret_cast<const char*>(b.data()) + at + 4, 4);
+    if (length + 12 > b.size() - at) {
+      problem = "it is a broken PNG picture: its " + EscapedForMessage(type) + " chunk says it holds " +
+                std::to_string(length) + " bytes, more than the " + std::to_string(b.size() - at) +
+                " left in the file";
+      return false;
+    }
+    if (type == "IEND") break;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 // The format and size a picture's header gives; false with why it is not a
 // picture tovik-pack reads.
 bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, long long& height,
@@ -114,6 +138,16 @@ bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, 
     int w = 0, h = 0, scans = 0;
     if (!ReadJpegHeader(b, w, h, scans, problem)) return false;
     width = w, height = h;
+    // Each scan of a progressive JPEG is a pass over every pixel: the work
+    // its header announces is refused here, before any decoder starts, so
+    // that both builds take the same pictures.
+    if (static_cast<long long>(scans) * width * height > kMostScanPixels) {
+      problem = "it is a progressive JPEG picture whose " + std::to_string(scans) + " scans over its " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels are far more work than any photo "
+                "takes (at most " + std::to_string(kMostScanPixels / kMostPixels) + " scans of " +
+                std::to_string(kMostPixels / (1024 * 1024)) + " million pixels); save it again as an ordinary JPEG";
+      return false;
+    }
   } else if (StartsWith(b, "\x89PNG\r\n\x1A\n")) {
     format = PictureFormat::png;
     if (b.size() < 24 || !StartsWith(b, "IHDR", 12)) {
@@ -121,6 +155,7 @@ bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, 
       return false;
     }
     width = Big32(b, 16), height = Big32(b, 20);
+    if (!PngChunksFit(b, problem)) return false;
   } else if (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a")) {
     format = PictureFormat::gif;
     if (b.size() < 13) {
@@ -131,7 +166,10 @@ bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, 
   } else if (StartsWith(b, "BM")) {
     format = PictureFormat::bmp;
     int w = 0, h = 0;
-    if (!BitmapFileSize(b, w, h, problem)) {
+    BitmapFacts facts;
+    // The size first, so that a huge one gets the words every format gets.
+    if (!BitmapFileSize(b, w, h, problem) ||
+        (static_cast<long long>(w) * h <= kMostPixels && !CheckBitmapFile(b, kMostPixels, facts, problem))) {
       if (problem.starts_with("it holds no pixels")) return false;
       problem = "it is a broken bitmap: " + problem;
       return false;
@@ -276,6 +314,49 @@ Bytes BitmapFile(int width, int height, const unsigned char* rgb) {
   return out;
 }
 
+std::string BitmapLeftOut(const std::string& path) {
+  Bytes file;
+  const FileCause cause = ReadPlainFile(path, file, static_cast<std::uint64_t>(kMostBitmapPixels) * 4 + (1 << 20));
+  if (cause == FileCause::tooLarge)
+    return "it is larger than any bitmap of " + std::to_string(kMostBitmapPixels / (1024 * 1024)) +
+           " million pixels a session shows";
+  if (cause != FileCause::none) return "";
+  BitmapFacts facts;
+  std::string problem;
+  return CheckBitmapFile(file, kMostBitmapPixels, facts, problem) ? "" : problem;
+}
+
+std::uint64_t PictureWorkBytes(const Bytes& picture, PictureBox box) {
+  PictureFormat format;
+  long long width = 0, height = 0;
+  std::string problem;
+  if (!ReadPictureHeader(picture, format, width, height, problem)) return 0;
+  int fitWidth, fitHeight;
+  FitInBox(static_cast<int>(width), static_cast<int>(height), box, fitWidth, fitHeight);
+  // Bytes a pixel of the picture takes while it is decoded: the canvas's 4,
+  // with a PNG's palette indices, a bitmap's RGB copy, a progressive JPEG's
+  // coefficients (2 bytes for each of up to 3 components).
+  // A baseline JPEG decoded at n/8 of its size holds only that.
+  std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  int perPixel = 4;
+  if (format == PictureFormat::png) perPixel = 5;
+  if (format == PictureFormat::bmp) perPixel = 7;
+  if (format == PictureFormat::jpeg) {
+    int w = 0, h = 0, scans = 0;
+    ReadJpegHeader(picture, w, h, scans, problem);
+    if (scans > 1) {
+      perPixel = 10;
+    } else if (DecodesJpegScaled()) {
+      int eighths = 1;
+      while (eighths < 8 && (width * eighths < fitWidth * 8LL || height * eighths < fitHeight * 8LL)) ++eighths;
+      pixels = static_cast<std::uint64_t>((width * eighths + 7) / 8) * static_cast<std::uint64_t>((height * eighths + 7) / 8);
+    }
+  }
+  // The scaled pixels, their RGB and the bitmap file made of them.
+  const std::uint64_t scaled = static_cast<std::uint64_t>(fitWidth) * static_cast<std::uint64_t>(fitHeight) * 10 + 54;
+  return pixels * perPixel + scaled;
+}
+
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem) {
   problem.clear();
   PictureFormat format;
@@ -291,6 +372,11 @@ bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::st
   }
   bitmap = BitmapFile(pixels.width, pixels.height, pixels.rgb.data());
   return true;
+}
+
+std::string PackPictures::Shown(const std::string& source) const {
+  if (!mediaOfPackage_ || !source.starts_with(mediaDir_)) return source;
+  return "\"" + source.substr(mediaDir_.size()) + "\" of the package";
 }
 
 void PackPictures::Warn(int line, const std::string& what) { warnings_.push_back({line, EscapedForMessage(what)}); }
@@ -336,6 +422,10 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                                                        : base + ".bmp";
   if (!picture && base == named && Exists(packDir_ + bitmapName)) {
     targets_.emplace(AsciiLowered(bitmapName), packDir_ + bitmapName);  // no picture takes its name
+    std::optional<std::string> path = PlatformPathFromUtf8(packDir_ + bitmapName);
+    if (const std::string problem = path ? BitmapLeftOut(*path) : ""; !problem.empty())
+      Warn(line, "the bitmap \"" + bitmapName + "\" in the pack's folder is one a session leaves out (" + problem +
+                     "); the pair names it, but shows no picture");
     return result = named;
   }
   std::string source = staysInside ? Find(inFolder) : "";
@@ -346,7 +436,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
       if (dir->empty() && dir != &listDir_) continue;
       std::optional<std::string> path = PlatformPathFromUtf8(*dir + inFolder);
       if (path && files_.KindOfName(*path) == NameKind::other && !Exists(*dir + inFolder)) {
-        Warn(line, "the picture " + *dir + inFolder + " is not a plain file (it is a FIFO, a device "
+        Warn(line, "the picture " + Shown(*dir + inFolder) + " is not a plain file (it is a FIFO, a device "
                    "or a folder) and is not read; the pair is made without it");
         return result = "";
       }
@@ -416,7 +506,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
     std::string next;
     do next = base + "-" + std::to_string(n) + ".bmp";
     while ((IsKeptName(next) || targets_.count(AsciiLowered(next))) && ++n < 1000);
-    Warn(job.line, "the picture " + job.source + " becomes " + next + ": " +
+    Warn(job.line, "the picture " + Shown(job.source) + " becomes " + next + ": " +
                        name + " beside the pack " + taken);
     targets_[AsciiLowered(next)] = job.source;
     name = next;
@@ -424,7 +514,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
     if (!nextPath) break;
     path = *nextPath;
   }
-  Warn(job.line, "the picture " + job.source + " finds no free name beside the pack; its pair shows none");
+  Warn(job.line, "the picture " + Shown(job.source) + " finds no free name beside the pack; its pair shows none");
   return "";
 }
 
@@ -436,7 +526,12 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
     Bytes bitmap;
     std::string warning;  // why there is no bitmap
   };
-  const auto convert = [this](const Job& job, Converted& out) {
+  // The memory a picture holds is taken from one budget before it is held:
+  // its file's size before it is read, then what its header says decoding
+  // takes. A picture that must wait for the latter lets its file go while it
+  // waits (and reads it again), so that no thread waits holding a part.
+  MemoryBudget budget(budget_ - budget_ / 5);  // the rest: the batch's bitmaps, below
+  const auto convert = [this, &budget](const Job& job, Converted& out) {
     std::optional<std::string> source = PlatformPathFromUtf8(job.source), target = PlatformPathFromUtf8(job.target);
     if (!source || !target) {
       out.warning = "the picture \"" + job.name + "\" has characters in its name that the system's code page lacks; "
@@ -444,17 +539,42 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
       return;
     }
     out.target = *target;
+    std::error_code unknown;
+    const std::uint64_t fileBytes = std::min(
+        std::filesystem::file_size(std::filesystem::path(std::u8string(job.source.begin(), job.source.end())), unknown),
+        kMostPictureBytes);
+    struct Held {
+      MemoryBudget& budget;
+      std::uint64_t bytes = 0;
+      ~Held() { budget.Give(bytes); }
+    } held{budget};
+    held.bytes = unknown ? 0 : fileBytes;
+    budget.Take(held.bytes);
     Bytes picture;
     FileCause cause = files_.ReadPlainFile(*source, picture, kMostPictureBytes);
+    if (cause == FileCause::none) {
+      const std::uint64_t work = PictureWorkBytes(picture, box_);
+      if (budget.TryTake(work)) {
+        held.bytes += work;
+      } else {
+        const std::uint64_t read = picture.size();
+        Bytes().swap(picture);
+        budget.Give(held.bytes);
+        held.bytes = 0;
+        budget.Take(read + work);
+        held.bytes = read + work;
+        cause = files_.ReadPlainFile(*source, picture, kMostPictureBytes);
+      }
+    }
     std::string problem;
     if (cause != FileCause::none) {
-      out.warning = "the picture " + job.source + " cannot be read (" +
+      out.warning = "the picture " + Shown(job.source) + " cannot be read (" +
                     (cause == FileCause::tooLarge ? std::string("it is larger than 320 MiB") : CauseText(cause)) +
                     "); the pair is made without it";
       return;
     }
     if (!ConvertPicture(picture, box_, out.bitmap, problem)) {
-      out.warning = "the picture " + job.source + " is left out: " + problem + "; the pair is made without it";
+      out.warning = "the picture " + Shown(job.source) + " is left out: " + problem + "; the pair is made without it";
       return;
     }
     out.ready = true;
@@ -463,7 +583,10 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
   // (so that a batch's bitmaps are all that is held); placing the bitmaps
   // and the warnings in the jobs' order, on this thread, as before.
   const std::size_t threads = threads_ ? threads_ : ProcessorCount();
-  const std::size_t batch = 4 * threads;
+  // A batch's bitmaps wait to be placed: together at most a fifth of the budget.
+  const std::uint64_t bitmapBytes = static_cast<std::uint64_t>(box_.width) * static_cast<std::uint64_t>(box_.height) * 3 + 54;
+  const std::size_t batch = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(budget_ / 5 / bitmapBytes, 1, 4 * static_cast<std::uint64_t>(threads)));
   for (std::size_t first = 0; first < jobs_.size(); first += batch) {
     if (cancel && *cancel) break;
     const std::size_t count = std::min(batch, jobs_.size() - first);
@@ -482,6 +605,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
       if (!settled.empty()) ++converted_;
     }
   }
+  peakBytes_ = budget.peak();
   jobs_.clear();
   for (auto it = renamed_.begin(); it != renamed_.end();)
     it = it->first == it->second ? renamed_.erase(it) : std::next(it);

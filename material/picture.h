@@ -14,6 +14,7 @@
 // plain file under the name is left alone.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@
 
 #include "pack/pack_doc.h"
 #include "platform/files.h"
+
+// What a create's pictures may hold at once, whatever the core count: a
+// 64-megapixel picture decodes alone within it.
+inline constexpr std::uint64_t kPictureMemoryBudget = 320ull * 1024 * 1024;
 
 struct PictureBox {
   int width = 320;
@@ -37,6 +42,18 @@ void FitInBox(int width, int height, PictureBox box, int& fitWidth, int& fitHeig
 // with why not (a format the decoder does not read, a broken file). The same
 // bytes always give the same bitmap.
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem);
+
+// Why a session would leave out the bitmap file at path (the file
+// functions' form), read as the session reads it (pack/bitmap_file.h): in
+// words for a warning, or empty when a session shows it. A file that cannot
+// be opened at all gives empty too: a missing picture is reported apart.
+std::string BitmapLeftOut(const std::string& path);
+
+// The most bytes converting picture (a file's bytes) into box holds at once
+// beside the file itself, from its header: its pixels as decoded, the
+// decoder's own (a progressive JPEG's coefficients) and the scaled copies.
+// 0 when its header refuses it.
+std::uint64_t PictureWorkBytes(const Bytes& picture, PictureBox box);
 
 // A bitmap file of 24-bit pixels, rows from the top, 3 bytes (R, G, B) each.
 Bytes BitmapFile(int width, int height, const unsigned char* rgb);
@@ -75,6 +92,14 @@ class PackPictures {
   void Convert(const std::atomic<bool>* cancel = nullptr);
   // The threads Convert decodes on; 0 (the default): the processor count.
   void SetThreads(std::size_t threads) { threads_ = threads; }
+  // The bytes the pictures in flight may hold at once (their files, their
+  // decoding, the batch's bitmaps), whatever the number of threads.
+  void SetMemoryBudget(std::uint64_t bytes) { budget_ = bytes; }
+  // The media folder is where a package's pictures were unpacked, a folder
+  // of the run's own: warnings name its pictures as the package does.
+  void SetMediaOfPackage() { mediaOfPackage_ = true; }
+  // The most the pictures in flight held at once in the last Convert.
+  std::uint64_t peakBytes() const { return peakBytes_; }
   // Gives the pairs of doc the names Convert settled on (after a picture
   // failed or moved to a free name).
   void RenameIn(CPackDoc& doc) const;
@@ -97,6 +122,8 @@ class PackPictures {
   // Where job's bitmap goes: a new file, or one that holds exactly bitmap;
   // the name beside the pack, or empty when there is none.
   std::string Place(const Job& job, const std::string& targetPath, const Bytes& bitmap);
+  // A picture's path as a warning names it.
+  std::string Shown(const std::string& source) const;
   // Names and decoders' words in a warning come from files: escaped.
   void Warn(int line, const std::string& what);
 
@@ -111,4 +138,7 @@ class PackPictures {
   std::vector<Warning> warnings_;
   int converted_ = 0;
   std::size_t threads_ = 0;
+  std::uint64_t budget_ = kPictureMemoryBudget;
+  std::uint64_t peakBytes_ = 0;
+  bool mediaOfPackage_ = false;
 };

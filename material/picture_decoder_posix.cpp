@@ -93,7 +93,7 @@ bool DecodeJpeg(const Bytes& bytes, int width, int height, int fitWidth, int fit
   }
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &read->progress;
-  cinfo.mem->max_memory_to_use = 1024L * 1024 * 1024;
+  cinfo.mem->max_memory_to_use = static_cast<long>(kMostDecodeBytes);  // a progressive JPEG's coefficients
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (static_cast<int>(cinfo.image_width) != width || static_cast<int>(cinfo.image_height) != height) {
@@ -178,7 +178,7 @@ bool DecodePng(const Bytes& bytes, int width, int height, Canvas& out, std::stri
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  std::vector<unsigned char> rgba;
+  std::vector<unsigned char> indices;
   std::vector<png_bytep> rows;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -188,6 +188,15 @@ bool DecodePng(const Bytes& bytes, int width, int height, Canvas& out, std::stri
   png_set_read_fn(png, &read, PngBytes);
   png_set_read_status_fn(png, PngRow);
   png_set_user_limits(png, 32768, 32768);
+  // Nothing but the pixels is kept: text and unknown chunks are skipped
+  // unread (a chunk header claiming 2 GB of text allocates nothing), and no
+  // other chunk (a colour profile, a palette of suggestions) may take more
+  // than kMostChunkBytes however its header is crafted.
+  png_set_chunk_malloc_max(png, kMostChunkBytes);
+  png_set_chunk_cache_max(png, 64);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 5);
   png_read_info(png, info);
   if (static_cast<int>(png_get_image_width(png, info)) != width ||
       static_cast<int>(png_get_image_height(png, info)) != height)
@@ -213,31 +222,32 @@ bool DecodePng(const Bytes& bytes, int width, int height, Canvas& out, std::stri
   png_read_update_info(png, info);
   const std::size_t channels = indexed ? 1 : 4;
   if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * channels) png_error(png, "an unexpected row size");
-  rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels);
+  // RGBA rows go straight into the canvas and are laid on black in place,
+  // so a picture is held once, at 4 bytes a pixel.
+  out.Make(width, height);
+  unsigned char* pixels = reinterpret_cast<unsigned char*>(out.pixels.data());
+  if (indexed) indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   rows.resize(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
-    rows[static_cast<std::size_t>(y)] = rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * channels;
+    rows[static_cast<std::size_t>(y)] = (indexed ? indices.data() : pixels) +
+                                        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * channels;
   png_read_image(png, rows.data());
-  if (indexed) {
-    std::vector<unsigned char> mapped(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (std::size_t i = 0; i < rgba.size(); ++i) {
-      const int index = rgba[i];
-      if (index >= colours) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        problem = "it is broken: its pixels name colours past the " + std::to_string(colours) + " of its palette";
-        return false;
-      }
-      mapped[4 * i] = palette[index].red;
-      mapped[4 * i + 1] = palette[index].green;
-      mapped[4 * i + 2] = palette[index].blue;
-      mapped[4 * i + 3] = opacity && index < opaqueCount ? opacity[index] : 255;
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    if (!indexed) {
+      const unsigned char* p = pixels + 4 * i;
+      out.pixels[i] = OnBlack(p[0], p[1], p[2], p[3]);
+      continue;
     }
-    rgba.swap(mapped);
+    const int index = indices[i];
+    if (index >= colours) {
+      png_destroy_read_struct(&png, &info, nullptr);  // the palette is the info's
+      problem = "it is broken: its pixels name colours past the " + std::to_string(colours) + " of its palette";
+      return false;
+    }
+    out.pixels[i] = OnBlack(palette[index].red, palette[index].green, palette[index].blue,
+                            opacity && index < opaqueCount ? opacity[index] : 255);
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  out.Make(width, height);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i)
-    out.pixels[i] = OnBlack(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
   return true;
 }
 
@@ -339,14 +349,17 @@ bool DecodeWebp(const Bytes& bytes, int width, int height, Canvas& out, std::str
     problem = "its size is not the one its header gives";
     return false;
   }
-  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), rgba.data(), rgba.size(), width * 4)) {
+  // Decoded into the canvas and laid on black in place: held once.
+  out.Make(width, height);
+  unsigned char* rgba = reinterpret_cast<unsigned char*>(out.pixels.data());
+  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), rgba, out.pixels.size() * 4, width * 4)) {
     problem = "it cannot be decoded (broken WebP data)";
     return false;
   }
-  out.Make(width, height);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i)
-    out.pixels[i] = OnBlack(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    const unsigned char* p = rgba + 4 * i;
+    out.pixels[i] = OnBlack(p[0], p[1], p[2], p[3]);
+  }
   return true;
 }
 
@@ -402,6 +415,8 @@ bool Scale(Canvas& from, int width, int height, RgbPixels& out) {
 }
 
 }  // namespace
+
+bool DecodesJpegScaled() { return true; }
 
 bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int height, int fitWidth, int fitHeight,
                    RgbPixels& out, std::string& problem) {

@@ -2,11 +2,13 @@
 // picture is decoded from memory by the decoder of its own format only (so a
 // TIFF named .jpg is not read), converted to premultiplied BGRA (which is
 // the picture laid on black) and scaled by WIC's Fant scaler. WIC's work
-// cannot be stopped midway: a JPEG's scans are counted from its markers
-// before it gets here (picture.cpp), and the pixel caps bound the rest.
+// cannot be stopped midway: a JPEG's scans times its pixels, the work its
+// header announces, is refused before it gets here (picture.cpp), as in the
+// native build, and the pixel caps bound the rest.
 #include <windows.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "material/picture_decoder.h"
@@ -91,6 +93,8 @@ bool IndicesInPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
 
 }  // namespace
 
+bool DecodesJpegScaled() { return false; }
+
 bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int height, int fitWidth, int fitHeight,
                    RgbPixels& out, std::string& problem) {
   ComScope com;
@@ -153,11 +157,18 @@ bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int heig
     }
     source = scaler.get();
   }
+  // Copied a band of rows at a time, so that the conversion before the
+  // scaler holds only the rows a band needs, never the whole picture again.
   std::vector<unsigned char> bgra(static_cast<std::size_t>(fitWidth) * static_cast<std::size_t>(fitHeight) * 4);
   const UINT stride = static_cast<UINT>(fitWidth) * 4;
-  if (FAILED(hr = source->CopyPixels(nullptr, stride, static_cast<UINT>(bgra.size()), bgra.data()))) {
-    problem = Failed("decoding its pixels", hr);
-    return false;
+  constexpr int kBandRows = 64;
+  for (int top = 0; top < fitHeight; top += kBandRows) {
+    const WICRect band{0, top, fitWidth, std::min(kBandRows, fitHeight - top)};
+    unsigned char* to = bgra.data() + static_cast<std::size_t>(top) * stride;
+    if (FAILED(hr = source->CopyPixels(&band, stride, stride * static_cast<UINT>(band.Height), to))) {
+      problem = Failed("decoding its pixels", hr);
+      return false;
+    }
   }
   out.width = fitWidth;
   out.height = fitHeight;

@@ -41,3 +41,31 @@ void ForEachInParallel(std::size_t count, std::size_t threads, const std::functi
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
 }
+
+void MemoryBudget::Take(std::uint64_t bytes) {
+  std::unique_lock<std::mutex> hold(lock_);
+  freed_.wait(hold, [&] { return Fits(bytes); });
+  taken_ += bytes;
+  peak_ = std::max(peak_, taken_);
+}
+
+bool MemoryBudget::TryTake(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (taken_ + bytes > limit_) return false;
+  taken_ += bytes;
+  peak_ = std::max(peak_, taken_);
+  return true;
+}
+
+void MemoryBudget::Give(std::uint64_t bytes) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    taken_ -= std::min(bytes, taken_);
+  }
+  freed_.notify_all();
+}
+
+std::uint64_t MemoryBudget::peak() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return peak_;
+}

@@ -122,20 +122,43 @@ bool BitmapFileSize(std::span<const unsigned char> file, int& width, int& height
   return true;
 }
 
-bool DecodeBitmapFile(std::span<const unsigned char> f, std::int64_t mostPixels, RgbPixels& out,
-                      std::string& problem) {
-  Layout l;
+namespace {
+
+// The layout of a bitmap that can be shown, with its row length in bytes.
+bool ReadShowable(std::span<const unsigned char> f, std::int64_t mostPixels, Layout& l, std::uint64_t& stride,
+                  std::string& problem) {
   if (!ReadLayout(f, l, problem)) return false;
   if (static_cast<std::int64_t>(l.width) * l.height > mostPixels) {
     problem = "it has " + std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels, more than " +
               std::to_string(mostPixels / (1024 * 1024)) + " million";
     return false;
   }
-  const std::uint64_t stride = ((static_cast<std::uint64_t>(l.width) * static_cast<unsigned>(l.bits) + 31) / 32) * 4;
+  stride = ((static_cast<std::uint64_t>(l.width) * static_cast<unsigned>(l.bits) + 31) / 32) * 4;
   if (l.pixelsAt > f.size() || stride * static_cast<std::uint64_t>(l.height) > f.size() - l.pixelsAt) {
     problem = "it ends before its pixels do";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CheckBitmapFile(std::span<const unsigned char> file, std::int64_t mostPixels, BitmapFacts& facts,
+                     std::string& problem) {
+  Layout l;
+  std::uint64_t stride = 0;
+  if (!ReadShowable(file, mostPixels, l, stride, problem)) return false;
+  facts.width = l.width;
+  facts.height = l.height;
+  facts.paletteColours = l.bits <= 8 ? static_cast<std::uint32_t>(l.paletteColours) : 0;
+  return true;
+}
+
+bool DecodeBitmapFile(std::span<const unsigned char> f, std::int64_t mostPixels, RgbPixels& out,
+                      std::string& problem) {
+  Layout l;
+  std::uint64_t stride = 0;
+  if (!ReadShowable(f, mostPixels, l, stride, problem)) return false;
   out.width = l.width;
   out.height = l.height;
   out.rgb.assign(static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.height) * 3, 0);

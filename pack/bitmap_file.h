@@ -11,8 +11,25 @@
 #include <string>
 #include <vector>
 
+// The most pixels a bitmap a session shows may have (a 12-megapixel photo
+// has a fifth of it): the session, the module and the tool's checks agree.
+inline constexpr std::int64_t kMostBitmapPixels = 64ll * 1024 * 1024;
+
 // Width and height from a bitmap file's headers; false with why not.
 bool BitmapFileSize(std::span<const unsigned char> file, int& width, int& height, std::string& problem);
+
+// What a bitmap file that can be shown is, from its headers.
+struct BitmapFacts {
+  int width = 0;
+  int height = 0;
+  std::uint32_t paletteColours = 0;  // the colours of its palette; 0 for a bitmap without one
+};
+
+// Everything DecodeBitmapFile checks, without decoding: the headers, the
+// size (at most mostPixels pixels), where the pixels start and that the file
+// holds them all. False with why not, in the words DecodeBitmapFile gives.
+bool CheckBitmapFile(std::span<const unsigned char> file, std::int64_t mostPixels, BitmapFacts& facts,
+                     std::string& problem);
 
 // 8-bit RGB, rows from the top.
 struct RgbPixels {

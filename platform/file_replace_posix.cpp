@@ -30,12 +30,32 @@ std::string Bytes8(std::u16string_view units) {
   return out;
 }
 
+// The file a path names through its symbolic links, also when the last
+// link points at a file not made yet: that file is written, and the links
+// stay links, as for a link to a file that is there.
+std::string LinkTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) return resolved;
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    char link[PATH_MAX];
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    const ssize_t length = ::readlink(at.c_str(), link, sizeof link);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) break;
+    std::string next(link, static_cast<std::size_t>(length));
+    const std::size_t slash = at.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    at = next;
+  }
+  return at;
+}
+
 class PosixRewrite final : public RewriteSystem {
  public:
   explicit PosixRewrite(const std::string& path) {
     // Work on the file a symbolic link points to, so the link stays a link.
-    char resolved[PATH_MAX];
-    target_ = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    target_ = LinkTarget(path);
     std::size_t slash = target_.rfind('/');
     folder_ = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     name_ = target_.substr(folder_.size());

@@ -119,6 +119,14 @@ class WinFileSystem final : public FileSystem {
       }
       out.insert(out.end(), buffer, buffer + got);
     }
+    // A pipe named by a path in a folder is a FIFO that Wine shows (Windows
+    // names pipes only as devices, refused above); one that gives no bytes
+    // has no program writing to it: refused as the native build refuses a
+    // FIFO, not read as an empty list.
+    if (cause == FileCause::none && out.empty() && GetFileType(file) == FILE_TYPE_PIPE) {
+      cause = FileCause::notAFile;
+      if (openFailed) *openFailed = true;
+    }
     CloseHandle(file);
     return cause;
   }

@@ -30,9 +30,12 @@ python3 "$root/bench/module_bench.py" || over="$over module_bench.py"
 
 printf '\n=== whole program under Wine ===\n'
 "$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/session_bench.py" || over="$over session_bench.py"
+
+printf '\n=== tovik-pack.exe on hostile pictures under Wine ===\n'
+"$root/scripts/with-wine-env" "$root/build/bench-prefix" python3 "$root/bench/tovik_pack_hostile_wine.py" ||
+  over="$over tovik_pack_hostile_wine.py"
 if [ -n "$over" ]; then
   printf '\nmake bench: a figure over its bound in:%s (marked OVER in its output above)\n' "$over"
   exit 1
 fi
 printf '\nmake bench: every figure within its bound\n'
-

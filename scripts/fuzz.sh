@@ -22,11 +22,11 @@ for fuzzer in build/fuzz/fuzz/fuzz_*; do
   found="build/fuzz/found/$name"
   rm -rf "$found"
   mkdir -p "$corpus" "$found"
-  set -- -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$corpus/"
+  set -- -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=512 -artifact_prefix="$corpus/"
   [ -f "fuzz/$name.dict" ] && set -- "$@" -dict="fuzz/$name.dict"
   [ -n "${FUZZ_SECONDS:-}" ] && set -- "$@" -max_total_time="$FUZZ_SECONDS"
   printf '\n=== fuzz_%s (failing inputs go to %s) ===\n' "$name" "$corpus"
-  "$fuzzer" "$@" "$found" "$corpus" || status=1
+  ASAN_OPTIONS=quarantine_size_mb=32 "$fuzzer" "$@" "$found" "$corpus" || status=1
   "$fuzzer" -merge=1 "$corpus" "$found" 2>&1 | grep 'MERGE-OUTER: .* new files' || true
 done
 exit $status

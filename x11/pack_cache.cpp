@@ -108,10 +108,15 @@ void RemoveDeadMakings(const std::string& cacheFolder) {
   for (const std::string& name : dead) RemoveFolder(cacheFolder + name);
 }
 
+// The conversion's words, without the tool's note that no pack was written
+// (the module makes its packs in its cache; the file given is never written).
 std::string Failed(const std::string& chosen, const MaterialResult& result) {
   std::string text = chosen + "\ncannot be shown: ";
   if (result.failedLine > 0) text += "line " + std::to_string(result.failedLine) + ": ";
-  return text + result.failure;
+  std::string_view failure = result.failure;
+  for (std::string_view tail : {"; no pack was written", "; nothing was written"})
+    if (failure.ends_with(tail)) failure.remove_suffix(tail.size());
+  return text + std::string(failure);
 }
 
 }  // namespace

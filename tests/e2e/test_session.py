@@ -283,8 +283,6 @@ class SessionMessages(SessionCase):
     def test_set_up_failures(self):
         hold = os.path.join(TEST_TOOLS, 'hold_file.exe')
         cases = [
-            ('a logo that does not load', dict(pack=sample_pack(), logo=b'BM not a bitmap'),
-             'Tovik.scr could not load Tovik.bmp.'),
             ('no pack file', dict(), 'You need to select a valid pack!' + ENTER_HINT),
             ('a folder for a pack', dict(ini_path=win_path(self.folder.path)),
              'You need to select a valid pack!' + ENTER_HINT),

@@ -59,6 +59,24 @@ class PicturesUnderWine(unittest.TestCase):
         pairs = out.decode().replace('\r\n', '\n').splitlines()[-len(rows):]
         self.assertEqual(pairs, ['red\tx\tred.bmp'] + ['%s\tx' % name for name, _, _ in hostile_pictures.HOSTILE])
 
+    def test_create_and_info_name_each_bitmap_a_session_leaves_out(self):
+        bitmaps = hostile_pictures.HOSTILE_BITMAPS
+        for name, data, _ in bitmaps:
+            self.write(name, data)
+        self.write('words.txt', ''.join('%s\tx\t%s\n' % (name, name) for name, _, _ in bitmaps).encode())
+        code, _, err = run_tool('create', 'words.txt', '-o', 'words.pac', cwd=self.dir, timeout=TIMEOUT)
+        err = err.decode()
+        self.assertEqual(code, 0, err)
+        code, out, _ = run_tool('info', 'words.pac', cwd=self.dir, timeout=TIMEOUT)
+        out = out.decode()
+        self.assertEqual(code, 0, out)
+        for line, (name, _, words) in enumerate(bitmaps, start=1):
+            with self.subTest(name):
+                self.assertIn('words.txt:%d: warning: the bitmap "%s" in the pack\'s folder is one a session leaves '
+                              'out (%s' % (line, name, words), err)
+                self.assertIn('warning: pair %d names the image "%s", which a session leaves out: %s'
+                              % (line, name, words), out)
+
     def test_no_file_beside_the_pack_is_replaced_and_a_rerun_reuses_its_pictures(self):
         self.write('cat.png', hostile_pictures.red_png())
         self.write('cat.bmp', b'my own cat')
@@ -77,6 +95,14 @@ class PicturesUnderWine(unittest.TestCase):
                                                         'words.txt'])
         code, out, _ = run_tool('dump', 'words.pac', cwd=self.dir)
         self.assertTrue(out.decode().replace('\r\n', '\n').endswith('cat\tchat\tcat-2.bmp\n'), out)
+
+    def test_a_fifo_given_as_the_list_is_refused_as_natively(self):
+        os.mkfifo(os.path.join(self.dir, 'words.txt'))
+        code, _, err = run_tool('create', 'words.txt', '-o', 'words.pac', cwd=self.dir, timeout=TIMEOUT)
+        self.assertEqual(code, 2, err)
+        self.assertIn(b'tovik-pack: words.txt: cannot be opened for reading (it is a device or another thing that '
+                      b'is not a plain file); no pack was written', err)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, 'words.pac')))
 
     def test_a_refused_output_leaves_no_picture(self):
         self.write('cat.png', hostile_pictures.red_png())

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pack/bitmap_file.h"
@@ -118,6 +119,8 @@ TEST(DecodeBitmapFile, RefusesWhatIsNotABitmapItCanRead) {
   Bytes rle = Bitmap({40, 8, 1, false, {kRed}, {}}, zeros);
   Bytes huge = good;
   huge[21] = 0x7F;  // 2 130 706 434 wide
+  Bytes far = good;
+  far[10] = 0xF0, far[11] = 0xFF, far[12] = 0xFF, far[13] = 0x7F;  // pixels at 0x7FFFFFF0
   const std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n";
   struct Case {
     Bytes file;
@@ -126,6 +129,7 @@ TEST(DecodeBitmapFile, RefusesWhatIsNotABitmapItCanRead) {
       {Bytes(hdr.begin(), hdr.end()), "it is not a Windows bitmap (a .bmp file starts with BM)"},
       {Bytes{'B', 'M', 1, 2}, "it ends inside its headers"},
       {cut, "it ends before its pixels do"},
+      {far, "it ends before its pixels do"},
       {empty, "it holds no pixels (0 x 2)"},
       {rle, "it is a compressed (RLE) bitmap; save it as an uncompressed one"},
       {huge, "it says it is 2130706434 x 2 pixels, more than any picture"},
@@ -134,8 +138,32 @@ TEST(DecodeBitmapFile, RefusesWhatIsNotABitmapItCanRead) {
   for (const Case& c : cases) {
     RgbPixels pixels;
     std::string problem;
-    EXPECT_FALSE(DecodeBitmapFile(c.file, &c == &cases[6] ? 3 : 1 << 20, pixels, problem));
+    const std::int64_t most = &c == &cases[7] ? 3 : 1 << 20;
+    EXPECT_FALSE(DecodeBitmapFile(c.file, most, pixels, problem));
     EXPECT_EQ(problem, c.problem);
+    // The check a session and the tool make without decoding refuses alike.
+    BitmapFacts facts;
+    std::string checked;
+    EXPECT_FALSE(CheckBitmapFile(c.file, most, facts, checked));
+    EXPECT_EQ(checked, c.problem);
+  }
+}
+
+TEST(CheckBitmapFile, GivesTheSizeAndThePaletteOfABitmapASessionShows) {
+  const std::uint32_t indices[4] = {0, 1, 1, 0}, colours[4] = {kRed, kGreen, kBlue, kWhite};
+  struct Case {
+    Bytes file;
+    std::uint32_t paletteColours;
+  } cases[] = {
+      {Bitmap({}, colours), 0},
+      {Bitmap({40, 8, 0, false, {kRed, kGreen, kBlue}, {}}, indices), 3},
+      {Bitmap({40, 1, 0, false, {}, {}}, indices), 0},  // a palette the pixels cut short to none
+  };
+  for (const Case& c : cases) {
+    BitmapFacts facts;
+    std::string problem;
+    ASSERT_TRUE(CheckBitmapFile(c.file, kMostBitmapPixels, facts, problem)) << problem;
+    EXPECT_EQ((std::tuple{facts.width, facts.height, facts.paletteColours}), (std::tuple{2, 2, c.paletteColours}));
   }
 }
 

@@ -67,6 +67,29 @@ TEST_F(Rewrite, KeepsTheFilesModeAndWritesThroughALink) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST_F(Rewrite, AWholeFileGoesThroughALinkToAFileNotMadeYet) {
+  std::filesystem::create_directories(dir.path() / "packs");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> where it points
+    std::string written;
+  } cases[] = {
+      {"relative", {{"out.pac", "packs/new.pac"}}, "packs/new.pac"},
+      {"absolute", {{"out.pac", dir.File("packs/abs.pac")}}, "packs/abs.pac"},
+      {"a chain", {{"out.pac", "step.pac"}, {"step.pac", "packs/chain.pac"}}, "packs/chain.pac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [link, to] : c.links) std::filesystem::create_symlink(to, dir.File(link));
+    ASSERT_TRUE(WriteWholeFile(dir.File("out.pac"), BytesOf("new")).ok());
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.File(link)));
+      std::filesystem::remove(dir.File(link));
+    }
+    EXPECT_EQ(TempDir::Read(dir.File(c.written)), "new");
+  }
+}
+
 TEST_F(Rewrite, FailsToOpenWhatCannotBeRewritten) {
   std::filesystem::create_directories(dir.path() / "folder.pac");
   struct Case {

@@ -219,15 +219,18 @@ TEST(PackPictures, AnyNumberOfThreadsGivesWhatOneGives) {
   struct Outcome {
     std::vector<std::string> names, warnings, files;
     int converted = 0;
+    std::uint64_t peak = 0;
   };
-  const auto convert = [&](std::size_t threads) {
-    const std::string packDir = dir.File("pack" + std::to_string(threads)) + "/";
+  const auto convert = [&](std::size_t threads, std::uint64_t budget = kPictureMemoryBudget) {
+    const std::string packDir = dir.File("pack" + std::to_string(threads) + "-" + std::to_string(budget)) + "/";
     std::filesystem::create_directories(packDir);
     PackPictures pictures(packDir, "", dir.path().string() + "/", {});
     Outcome out;
     for (int k = 0; k < kPictures; ++k) out.names.push_back(pictures.ForRow("p" + std::to_string(k) + ".jpg", k + 1));
     pictures.SetThreads(threads);
+    pictures.SetMemoryBudget(budget);
     pictures.Convert();
+    out.peak = pictures.peakBytes();
     for (const auto& w : pictures.warnings()) {
       // The warning names the picture's folder, which is the same for both.
       out.warnings.push_back(std::to_string(w.line) + ": " + w.what);
@@ -245,6 +248,17 @@ TEST(PackPictures, AnyNumberOfThreadsGivesWhatOneGives) {
   EXPECT_EQ(one.warnings.front().substr(0, 3), "4: ") << "in the rows' order";
   EXPECT_EQ(one.warnings.back().substr(0, 4), "19: ");
   EXPECT_EQ(many.files, one.files);
+  // A budget that holds about one picture at a time: the same outcome, and
+  // never more in flight than the budget (each picture's file, decoding and
+  // scaling being about 1.5 MB here), however many threads.
+  constexpr std::uint64_t kTight = 2u << 20;
+  const Outcome tight = convert(8, kTight);
+  EXPECT_EQ(tight.names, one.names);
+  EXPECT_EQ(tight.warnings, one.warnings);
+  EXPECT_EQ(tight.files, one.files);
+  EXPECT_GT(tight.peak, 0u);
+  EXPECT_LE(tight.peak, kTight - kTight / 5);
+  EXPECT_GT(many.peak, tight.peak) << "with room, pictures decode side by side";
 
   // Cancelled before it begins, nothing is converted nor written.
   const std::string packDir = dir.File("cancelled") + "/";

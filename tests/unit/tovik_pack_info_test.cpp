@@ -7,6 +7,7 @@
 
 #include "support/temp_dir.h"
 #include "material/pack_build.h"
+#include "material/picture.h"
 #include "tools/tovik_pack/pack_info.h"
 #include "tools/tovik_pack/tool_commands.h"
 
@@ -125,19 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Info, FindsImagesInThePacksFolderWhateverTheirCase) {
   TempDir dir;
-  TempDir::Write(dir.File("Cat.BMP"), "BM");
+  const unsigned char grey[3] = {128, 128, 128};
+  const Bytes bitmap = BitmapFile(1, 1, grey);
+  TempDir::Write(dir.File("Cat.BMP"), std::string(bitmap.begin(), bitmap.end()));
   std::filesystem::create_directories(dir.path() / "Sub");
-  TempDir::Write(dir.File("Sub/dog.bmp"), "BM");
+  TempDir::Write(dir.File("Sub/dog.bmp"), std::string(bitmap.begin(), bitmap.end()));
   std::filesystem::create_directories(dir.path() / "folder.bmp");
   CPackDoc doc = Pack(4);
   doc.m_pairMap.Set(1, PackPair{"cat", "a", "b"});
   doc.m_pairMap.Set(2, PackPair{"sub\\DOG.bmp", "a", "b"});
   doc.m_pairMap.Set(3, PackPair{"folder", "a", "b"});  // a folder, not a file
+  TempDir::Write(dir.File("cut.bmp"), std::string(bitmap.begin(), bitmap.end() - 1));
+  doc.m_pairMap.Set(4, PackPair{"cut", "a", "b"});  // a bitmap a session leaves out
   InfoRun run = InfoOf(dir, doc);
   EXPECT_EQ(run.code, kExitDone);
   EXPECT_FALSE(Has(run.out, "pair 1 ")) << run.out;
   EXPECT_FALSE(Has(run.out, "pair 2 ")) << run.out;
   EXPECT_TRUE(Has(run.out, "warning: pair 3 names the image \"folder\" (\"folder.bmp\"), which is not in")) << run.out;
+  EXPECT_TRUE(Has(run.out, "warning: pair 4 names the image \"cut\" (\"cut.bmp\"), which a session leaves out: it "
+                           "ends before its pixels do\n")) << run.out;
+  EXPECT_TRUE(Has(run.out, "A session runs through this pack.")) << run.out;
 }
 
 TEST(Info, CountsMissingImagesPastTheFirstTen) {

@@ -178,6 +178,45 @@ TEST(FitInBox, KeepsTheAspectAndNeverEnlarges) {
   }
 }
 
+// The markers of a progressive grey JPEG of side x side pixels and `scans`
+// empty scans: all the header walk reads.
+Bytes ScansJpeg(int side, int scans) {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xC2, 0, 11, 8};
+  for (int v : {side, side}) b.push_back(static_cast<unsigned char>(v >> 8)), b.push_back(static_cast<unsigned char>(v));
+  b.insert(b.end(), {1, 1, 0x11, 0});
+  for (int k = 0; k < scans; ++k) b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 1, 63, 0});
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+TEST(ConvertPicture, RefusesTheWorkAProgressiveJpegsHeaderAnnounces) {
+  struct Case {
+    int side, scans;
+    const char* problem;  // empty: the header walk lets it through to the decoder
+  } cases[] = {
+      {8192, 16, ""},
+      {8192, 17, "it is a progressive JPEG picture whose 17 scans over its 8192 x 8192 pixels are far more work than "
+                 "any photo takes (at most 16 scans of 64 million pixels); save it again as an ordinary JPEG"},
+      {1024, 999, ""},
+      {8192, 999, "whose 999 scans over its 8192 x 8192 pixels"},
+      {64, 1001, "it is a JPEG picture of more than 1000 scans"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.side) + " pixels, " + std::to_string(c.scans) + " scans");
+    Bytes bitmap;
+    std::string problem;
+    EXPECT_FALSE(ConvertPicture(ScansJpeg(c.side, c.scans), {}, bitmap, problem));  // its scans hold no tables
+    if (*c.problem)
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    else
+      EXPECT_NE(problem.find("cannot be decoded"), std::string::npos) << problem;
+  }
+  const std::vector<unsigned char> grey(64 * 64 * 3, 128);
+  Bytes bitmap;
+  std::string problem;
+  EXPECT_TRUE(ConvertPicture(picture_files::Jpeg(64, 64, grey, 90, true), {}, bitmap, problem)) << problem;
+}
+
 TEST(ConvertPicture, SaysWhyItCannot) {
   Bytes bitmap;
   std::string problem;
@@ -198,6 +237,12 @@ TEST(ConvertPicture, SaysWhyItCannot) {
   Bytes cut = Png(40, 40, kRed, kBlue);
   cut.resize(cut.size() / 2);
   EXPECT_FALSE(ConvertPicture(cut, {}, bitmap, problem));
+  EXPECT_NE(problem.find("it is a broken PNG picture: its IDAT chunk says it holds"), std::string::npos) << problem;
+  // Cut inside its pixels' data rather than a chunk's header: the decoder says so.
+  Bytes ended = Png(40, 40, kRed, kBlue);
+  ended.resize(ended.size() - 12);  // no IEND
+  ended[ended.size() - 5] ^= 0xFF;  // and its data broken
+  EXPECT_FALSE(ConvertPicture(ended, {}, bitmap, problem));
   EXPECT_NE(problem.find("cannot be decoded"), std::string::npos) << problem;
 }
 
@@ -228,7 +273,8 @@ TEST(PackPictures, ConvertsWhatTheRowsNameAndWarnsAboutTheRest) {
   write(media + "/Pomme.PNG", Png(20, 10, kRed, kBlue));
   write(media + "/soleil.png", Png(20, 10, kRed, kBlue));
   write(media + "/broken.gif", Bytes{'G', 'I', 'F', '8'});
-  write(packDir + "ready.bmp", Bytes{'B', 'M'});
+  const unsigned char grey[3] = {128, 128, 128};
+  write(packDir + "ready.bmp", BitmapFile(1, 1, grey));
   PackPictures pictures(packDir, media, dir.File("list") + "/", {320, 240});
   EXPECT_EQ(pictures.ForRow("soleil.jpg", 1), "soleil.bmp");
   EXPECT_EQ(pictures.ForRow("soleil.jpg", 2), "soleil.bmp");      // the same picture once

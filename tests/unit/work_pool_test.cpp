@@ -1,5 +1,9 @@
 #include "material/work_pool.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +53,47 @@ TEST(WorkPool, FirstFailureIsThrownAfterAllStop) {
     --running;
   }), std::runtime_error);
   EXPECT_EQ(running.load(), 1) << "the failing item only; every other one ran to its end";
+}
+
+TEST(MemoryBudget, WorkInFlightNeverHoldsMoreThanTheBudgetWhateverTheThreads) {
+  struct Case {
+    std::uint64_t limit;
+    std::vector<std::uint64_t> items;
+    std::uint64_t peak;  // the most held at once
+  } cases[] = {
+      {100, std::vector<std::uint64_t>(64, 30), 90},           // three at a time
+      {100, {30, 250, 30, 30, 250, 30}, 250},                  // one larger than the budget, alone
+      {100, std::vector<std::uint64_t>(64, 100), 100},         // one at a time
+  };
+  for (const Case& c : cases) {
+    for (std::size_t threads : {2u, 8u, 32u}) {
+      MemoryBudget budget(c.limit);
+      std::atomic<std::uint64_t> held{0}, most{0};
+      std::atomic<bool> overLimit{false};
+      ForEachInParallel(c.items.size(), threads, [&](std::size_t i) {
+        budget.Take(c.items[i]);
+        const std::uint64_t now = held += c.items[i];
+        if (now > c.limit && now != c.items[i]) overLimit = true;  // only an item alone may pass the limit
+        for (std::uint64_t seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {}
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        held -= c.items[i];
+        budget.Give(c.items[i]);
+      });
+      EXPECT_FALSE(overLimit) << threads;
+      EXPECT_LE(most.load(), c.peak) << threads;
+      EXPECT_LE(budget.peak(), c.peak) << threads;
+    }
+  }
+}
+
+TEST(MemoryBudget, TryTakeTakesOnlyWhatFits) {
+  MemoryBudget budget(100);
+  EXPECT_FALSE(budget.TryTake(101));  // not even alone: Take is the way for that
+  EXPECT_TRUE(budget.TryTake(60));
+  EXPECT_FALSE(budget.TryTake(41));
+  EXPECT_TRUE(budget.TryTake(40));
+  budget.Give(100);
+  EXPECT_EQ(budget.peak(), 100u);
 }
 
 }  // namespace

@@ -114,6 +114,10 @@ TEST(PackCache, FailuresSayWhyAndLeaveNothing) {
   EXPECT_EQ(failed.path, "");
   EXPECT_EQ(failed.problem, list + "\ncannot be shown: line 3: a quoted field is not closed");
   EXPECT_EQ(Entries(cache), 0u) << "nothing half made is kept";
+  // The tool's note that no pack was written is not the module's to make.
+  converter.failure = "cannot be read (an input or output error); no pack was written";
+  EXPECT_EQ(PackForModule(list, cache, converter, never).problem,
+            list + "\ncannot be shown: line 3: cannot be read (an input or output error)");
 
   // Running out of memory is a failure like the others.
   converter.failure.clear();

@@ -7,6 +7,7 @@
 #include "pack/image_name.h"
 #include "pack/pack_format.h"
 #include "material/pack_build.h"
+#include "material/picture.h"
 #include "material/pack_settings.h"
 #include "material/material_files.h"
 #include "settings/number_field.h"
@@ -40,7 +41,7 @@ void ImageNameAt(const CPackDoc& doc, std::size_t index, PackText& name) {
 
 void ImageProblems(const CPackDoc& doc, const std::vector<std::int32_t>& byKey, const std::string& packDir,
                    PackReport& report) {
-  std::size_t missing = 0, refused = 0;
+  std::size_t missing = 0, refused = 0, leftOut = 0;
   PackText imageName;
   for (std::size_t key = 1; key < byKey.size(); ++key) {
     if (byKey[key] < 0) continue;
@@ -59,10 +60,16 @@ void ImageProblems(const CPackDoc& doc, const std::vector<std::int32_t>& byKey, 
     if (!path || !IsRegularFile(*path)) {
       if (missing++ < kImagesListed)
         report.warnings.push_back(what + ", which is not in the pack's folder; a session shows no image for it");
+    } else if (const std::string problem = path->wide ? "" : BitmapLeftOut(path->bytes); !problem.empty()) {
+      if (leftOut++ < kImagesListed)
+        report.warnings.push_back(what + ", which a session leaves out: " + problem);
     }
   }
   if (missing > kImagesListed)
     report.warnings.push_back("and " + std::to_string(missing - kImagesListed) + " more pairs name missing images");
+  if (leftOut > kImagesListed)
+    report.warnings.push_back("and " + std::to_string(leftOut - kImagesListed) +
+                              " more pairs name bitmaps a session leaves out");
   if (refused > kImagesListed)
     report.warnings.push_back("and " + std::to_string(refused - kImagesListed) +
                               " more pairs name images outside the pack's folder");
