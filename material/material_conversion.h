@@ -23,8 +23,8 @@ struct MaterialResult {
   std::string failure;
 };
 
-// Makes the pack at `pack` from the learner's file `source` (both in the
-// form the file functions take), with its pictures beside it, keeping the
+// Makes the pack at `pack` from the learner's file `source` (both UTF-8
+// paths, in any script), with its pictures beside it, keeping the
 // preferences of a pack already there. `cancel` may be set from another
 // thread; a conversion that sees it stops and leaves no pack and no
 // pictures of its own behind (and reports cancelled).

@@ -46,7 +46,7 @@ bool IsSet(const std::atomic<bool>* cancel) { return cancel && *cancel; }
 std::optional<PackSettings> PreferencesThere(FileSystem& files, const std::string& output) {
   Bytes old;
   CPackDoc existing;
-  if (files.ReadAll(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
+  if (files.ReadAllUtf8(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
       !existing.FindHeader())
     return std::nullopt;
   return PreferencesOf(*existing.FindHeader());
@@ -56,11 +56,11 @@ std::optional<PackSettings> PreferencesThere(FileSystem& files, const std::strin
 
 PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarningSink& warn,
                   const std::atomic<bool>* cancel) {
-  const std::string& input = recipe.inputPath;
-  const std::string& output = recipe.outputPath;
+  const std::string& input = recipe.input;
+  const std::string& output = recipe.output;
   Bytes content;
   bool openFailed = false;
-  FileCause cause = files.ReadAll(input, content, &openFailed);
+  FileCause cause = files.ReadAllUtf8(input, content, &openFailed);
   if (cause != FileCause::none)
     return Failed(recipe.input, std::string(openFailed ? "cannot be opened for reading (" : "cannot be read (") +
                                     CauseText(cause) + "); no pack was written");
@@ -94,7 +94,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   WordListNotes notes;
   InputProblem problem;
   PackPictures pictures(FolderOf(recipe.output), package ? package->mediaFolder() : recipe.media,
-                        FolderOf(recipe.input), recipe.pictureBox);
+                        FolderOf(recipe.input), recipe.pictureBox, package.has_value());
   const auto addRow = [&](const WordRowView& row) {
     if (row.imageName.empty()) return builder.Add(row);
     const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
@@ -114,10 +114,10 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   PackMade made;
   made.pairs = builder.pairs();
   if (made.pairs == 0) return Failed(recipe.input, "holds no pairs; a pack needs at least one, so none was written");
-  if (SameFile(input, output)) return Failed(recipe.output, "is the word list itself; give another file to -o");
+  if (SameFileUtf8(input, output)) return Failed(recipe.output, "is the word list itself; give another file to -o");
   // The output is looked at before anything is written, so a pack that
   // cannot be written leaves no picture beside it.
-  if (FileCause refused = MayWrite(output, true); refused != FileCause::none)
+  if (FileCause refused = MayWriteUtf8(output, true); refused != FileCause::none)
     return Failed(recipe.output, "cannot be written (" + CauseText(refused) + "); nothing was written");
   PackSettings settings;
   if (std::optional<PackSettings> kept = PreferencesThere(files, output)) {
@@ -136,7 +136,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   builder.Finish(settings, recipe.settings);
   // Written whole: an existing pack is replaced only by a complete new file,
   // and only when it is a plain file that may be written.
-  WriteOutcome outcome = WriteWholeFile(output, doc.Write());
+  WriteOutcome outcome = RewriteFileUtf8(output, doc.Write(), {}, RewriteMode::wholeFile);
   if (!outcome.ok()) {
     pictures.RemoveWritten();
     FileCause failed = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
@@ -149,10 +149,8 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
 MaterialResult PackMaker::Convert(const std::string& source, const std::string& pack,
                                   const std::atomic<bool>& cancel) {
   PackRecipe recipe;
-  recipe.input = Utf8FromPlatformPath(source);
-  recipe.output = Utf8FromPlatformPath(pack);
-  recipe.inputPath = source;
-  recipe.outputPath = pack;
+  recipe.input = source;
+  recipe.output = pack;
   MaterialResult result;
   const PackMade made =
       MakePack(files_, recipe, [&](int line, const std::string& what) { result.warnings.push_back({line, what}); },

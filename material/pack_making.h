@@ -18,11 +18,10 @@
 #include "material/word_list.h"
 #include "platform/files.h"
 
-// What to make: the files in the file functions' form, and the ways to read
-// the file, as create's options give them.
+// What to make: the files, and the ways to read the file, as create's
+// options give them.
 struct PackRecipe {
-  std::string input, output;          // UTF-8, as messages name them
-  std::string inputPath, outputPath;  // the file functions' form
+  std::string input, output;  // UTF-8 paths, opened as such and named so in messages
   WordListOptions list;
   AnkiChoice anki;
   std::string media;  // the folder of a list's pictures, or empty
@@ -51,8 +50,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
                   const std::atomic<bool>* cancel = nullptr);
 
 // The conversion the settings dialog and the Linux module ask for: MakePack
-// with create's defaults, from a file to a pack, both in the file functions'
-// form.
+// with create's defaults, from a file to a pack, both UTF-8 paths.
 class PackMaker final : public MaterialConverter {
  public:
   explicit PackMaker(FileSystem& files) : files_(files) {}

@@ -296,15 +296,14 @@ bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::st
 void PackPictures::Warn(int line, const std::string& what) { warnings_.push_back({line, EscapedForMessage(what)}); }
 
 PackPictures::PackPictures(std::string packDir, std::string mediaDir, std::string listDir,
-                           PictureBox box)
+                           PictureBox box, bool fromPackage)
     : packDir_(std::move(packDir)), mediaDir_(std::move(mediaDir)), listDir_(std::move(listDir)),
-      box_(box) {
+      fromPackage_(fromPackage), box_(box) {
   if (!mediaDir_.empty() && mediaDir_.find_last_of("/\\") != mediaDir_.size() - 1) mediaDir_ += '/';
 }
 
 bool PackPictures::Exists(const std::string& utf8Path) const {
-  std::optional<std::string> path = PlatformPathFromUtf8(utf8Path);
-  return path && IsRegularFile(PlatformPath(*path));
+  return IsRegularFileUtf8(utf8Path);
 }
 
 std::string PackPictures::Find(const std::string& name) const {
@@ -344,8 +343,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
     // A FIFO, a device or a folder under the name is never opened.
     for (const std::string* dir : {&mediaDir_, &listDir_}) {
       if (dir->empty() && dir != &listDir_) continue;
-      std::optional<std::string> path = PlatformPathFromUtf8(*dir + inFolder);
-      if (path && KindOfName(*path) == NameKind::other && !Exists(*dir + inFolder)) {
+      if (KindOfNameUtf8(*dir + inFolder) == NameKind::other && !Exists(*dir + inFolder)) {
         Warn(line, "the picture " + *dir + inFolder + " is not a plain file (it is a FIFO, a device "
                    "or a folder) and is not read; the pair is made without it");
         return result = "";
@@ -357,11 +355,13 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
     if (picture && mediaDir_.empty())
       Warn(line, "the picture \"" + named + "\" is not a .bmp and was not found beside the list; give --media "
                  "with the folder it is in (Anki's collection.media) to convert it; " + outcome);
+    else if (picture && fromPackage_)
+      Warn(line, "the picture \"" + named + "\" is not in the package, nor beside it; " + outcome);
     else if (picture)
       Warn(line, "the picture \"" + named + "\" is not in " + mediaDir_ + " or beside the list; " + outcome);
     else
       Warn(line, "the picture \"" + bitmapName + "\" is not in the pack's folder" +
-                     (mediaDir_.empty() ? std::string() : " or in " + mediaDir_) +
+                     (mediaDir_.empty() ? std::string() : fromPackage_ ? " or in the package" : " or in " + mediaDir_) +
                      "; the pair names it, but shows no picture until it is there");
     return result = picture && !keepMissing ? "" : named;
   }
@@ -391,15 +391,15 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
   std::string path = targetPath;
   const std::string folder = targetPath.substr(0, targetPath.size() - job.name.size());
   for (int n = 2; n < 1000; ++n) {
-    const NameKind kind = KindOfName(path);
+    const NameKind kind = KindOfNameUtf8(path);
     std::string taken;
     if (kind == NameKind::missing) {
-      const FileCause made = WriteNewFile(path, bitmap);
+      const FileCause made = WriteNewFileUtf8(path, bitmap);
       if (made == FileCause::none) {
         written_.push_back(path);
         return name;
       }
-      if (KindOfName(path) == NameKind::missing) {
+      if (KindOfNameUtf8(path) == NameKind::missing) {
         Warn(job.line, "the picture " + job.target + " cannot be written (" + CauseText(made) +
                            "); its pair shows none");
         return "";
@@ -407,7 +407,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
       taken = "was made by another program meanwhile";
     } else if (kind == NameKind::plainFile) {
       Bytes there;
-      if (ReadPlainFile(path, there, bitmap.size(), false) == FileCause::none && there == bitmap) return name;
+      if (ReadPlainFileUtf8(path, there, bitmap.size(), false) == FileCause::none && there == bitmap) return name;
       taken = "is another file, which is kept";
     } else {
       taken = "is a link, a folder or another thing that is not a plain file, which is left alone";
@@ -420,9 +420,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
                        name + " beside the pack " + taken);
     targets_[AsciiLowered(next)] = job.source;
     name = next;
-    std::optional<std::string> nextPath = PlatformPathFromUtf8(folder + next);
-    if (!nextPath) break;
-    path = *nextPath;
+    path = folder + next;
   }
   Warn(job.line, "the picture " + job.source + " finds no free name beside the pack; its pair shows none");
   return "";
@@ -432,20 +430,14 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
   // What one job's picture came to, made on any thread.
   struct Converted {
     bool ready = false;
-    std::string target;   // the bitmap's path, the file functions' form
+    std::string target;   // the bitmap's path, UTF-8
     Bytes bitmap;
     std::string warning;  // why there is no bitmap
   };
   const auto convert = [this](const Job& job, Converted& out) {
-    std::optional<std::string> source = PlatformPathFromUtf8(job.source), target = PlatformPathFromUtf8(job.target);
-    if (!source || !target) {
-      out.warning = "the picture \"" + job.name + "\" has characters in its name that the system's code page lacks; "
-                    "rename it";
-      return;
-    }
-    out.target = *target;
+    out.target = job.target;
     Bytes picture;
-    FileCause cause = ReadPlainFile(*source, picture, kMostPictureBytes);
+    FileCause cause = ReadPlainFileUtf8(job.source, picture, kMostPictureBytes);
     std::string problem;
     if (cause != FileCause::none) {
       out.warning = "the picture " + job.source + " cannot be read (" +
@@ -498,7 +490,7 @@ void PackPictures::RenameIn(CPackDoc& doc) const {
 }
 
 void PackPictures::RemoveWritten() {
-  for (const std::string& path : written_) RemoveMadeFile(path);
+  for (const std::string& path : written_) RemoveMadeFileUtf8(path);
   written_.clear();
   converted_ = 0;
 }

@@ -54,7 +54,10 @@ class PackPictures {
   // packDir: the new pack's folder. mediaDir: --media, or empty. listDir: the
   // word list's own folder, also searched. Pictures are read as plain files
   // only (platform/plain_file.h), whatever the tool reads its list from.
-  PackPictures(std::string packDir, std::string mediaDir, std::string listDir, PictureBox box);
+  // fromPackage: mediaDir is where a package's media were unpacked, which
+  // the warnings call "the package".
+  PackPictures(std::string packDir, std::string mediaDir, std::string listDir, PictureBox box,
+               bool fromPackage = false);
 
   // The pair's image name for what a row names (a picture file or a bitmap's
   // name in the pack's folder), with a warning when the picture is not to be
@@ -98,6 +101,7 @@ class PackPictures {
   void Warn(int line, const std::string& what);
 
   std::string packDir_, mediaDir_, listDir_;
+  bool fromPackage_ = false;
   PictureBox box_;
   std::map<std::string, std::string> named_;  // what rows named -> the pair's name
   std::map<std::string, std::string> targets_;  // a bitmap's name (lower case) -> its source

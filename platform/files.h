@@ -67,10 +67,16 @@ WriteFacts WriteFactsOf(const std::string& path);
 // DecideWrite over the facts of path, with the device-name rule first.
 FileCause MayWrite(const std::string& path, bool mayCreate);
 
+// MayWrite for a path in UTF-8 whatever the ANSI code page (natively the same
+// call; on Windows through the wide path).
+FileCause MayWriteUtf8(const std::string& path, bool mayCreate);
+
 // True when both paths name the same existing file, however they are
 // spelled (short names, \\?\ prefixes, links): the file's identity is compared
 // (volume serial and file index on Windows, device and inode natively).
 bool SameFile(const std::string& a, const std::string& b);
+// SameFile for paths in UTF-8 whatever the ANSI code page.
+bool SameFileUtf8(const std::string& a, const std::string& b);
 
 // Result of a create-and-write: which step failed, if any.
 struct WriteOutcome {

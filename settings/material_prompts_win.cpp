@@ -7,7 +7,6 @@
 #include <string>
 
 #include "framework/app_win.h"
-#include "pack/ansi_path.h"
 #include "pack/code_page.h"
 #include "platform/ansi_text_win.h"
 
@@ -17,6 +16,8 @@ std::wstring Wide(const std::string& utf8) {
   std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
   return wide ? std::wstring(wide->begin(), wide->end()) : AnsiToWide(utf8);
 }
+
+std::string Utf8(const std::wstring& wide) { return Utf16ToUtf8(std::u16string(wide.begin(), wide.end())); }
 
 // The conversion as the worker thread runs it; nothing thrown leaves it.
 struct Job {
@@ -164,7 +165,7 @@ MaterialResult WindowsMaterialPrompts::RunWithProgress(
 bool WindowsMaterialPlaces::FolderTakesNewFile(const std::string& folder) {
   // A probe file, made and gone at once: the folder's attributes do not tell
   // whether this user may make files in it (permissions, a read-only disc).
-  const std::wstring wideFolder = AnsiToWide(folder.empty() ? std::string(".\\") : folder);
+  const std::wstring wideFolder = Wide(folder.empty() ? std::string(".\\") : folder);
   for (unsigned attempt = 0; attempt < 8; ++attempt) {
     const std::wstring probe = wideFolder + L"~tovik-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                std::to_wstring(GetTickCount() + attempt) + L".tmp";
@@ -180,7 +181,7 @@ bool WindowsMaterialPlaces::FolderTakesNewFile(const std::string& folder) {
 }
 
 bool WindowsMaterialPlaces::FileExists(const std::string& path) {
-  return GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string WindowsMaterialPlaces::FallbackFolder() {
@@ -190,10 +191,5 @@ std::string WindowsMaterialPlaces::FallbackFolder() {
     return {};
   const std::wstring folder = std::wstring(documents) + L"\\Tovik";
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
-  // The pack is recorded by an ANSI path, the short one where the code page
-  // cannot spell the user's folder.
-  AnsiPath usable = AnsiPathFor(std::u16string(folder.begin(), folder.end()), SystemShortPath);
-  return usable.problem == AnsiPathProblem::none ? usable.path + "\\" : std::string();
+  return Utf8(folder) + "\\";
 }
-
-std::string WindowsMaterialPlaces::Utf8Path(const std::string& path) { return Utf16ToUtf8(AnsiToUtf16(path)); }

@@ -22,11 +22,10 @@ class WindowsMaterialPrompts final : public MaterialPrompts {
   HWND m_hWndOwner;
 };
 
-// The program's file paths are the ANSI code page's (the dialog's pack path).
+// UTF-8 paths through the wide calls, so the user's folders work in any script.
 class WindowsMaterialPlaces final : public MaterialPlaces {
  public:
   bool FolderTakesNewFile(const std::string& folder) override;
   bool FileExists(const std::string& path) override;
   std::string FallbackFolder() override;
-  std::string Utf8Path(const std::string& path) override;
 };

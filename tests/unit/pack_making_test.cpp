@@ -86,8 +86,8 @@ TEST(PackMaker, CancelLeavesNoPackAndNoPictures) {
   // Cancelled while it reads the list (a warning is the moment): the same.
   std::atomic<bool> later{false};
   PackRecipe recipe;
-  recipe.input = recipe.inputPath = dir.File("words.txt");
-  recipe.output = recipe.outputPath = dir.File("words.pac");
+  recipe.input = dir.File("words.txt");
+  recipe.output = dir.File("words.pac");
   TempDir::Write(dir.File("words.txt"), "the photo\tla photo\tphoto.jpg\nthe moon\tla lune\tmoon.jpg\n");
   PackMade made = MakePack(RealFileSystem(), recipe, [&](int, const std::string&) { later = true; }, &later);
   EXPECT_EQ(made.outcome, MaterialResult::Outcome::cancelled);

@@ -57,19 +57,28 @@ class Commands {
     return kExitBadInput;
   }
 
-  // The platform's form of a path from the command line. A device's name is
-  // refused on both builds: reading one may never end, and writing one
-  // writes no file.
-  bool PathOf(const std::string& utf8, std::string& path) {
-    std::optional<std::string> platform = PlatformPathFromUtf8(utf8);
-    if (!platform) {
-      Fail(utf8, "the name has characters that Windows' code page for file names (the ANSI code page) cannot "
-                 "hold; give the file, and the folders it is in, a name of Latin letters and digits (or letters "
-                 "of the language Windows is set to for programs that do not use Unicode)");
+  // A path from the command line, in UTF-8: a learner's file and every
+  // output are opened as such (wide calls on Windows, any script). A pack
+  // that dump, info and set read is opened as a session opens it, so those
+  // take the form the settings file holds (packAsSessionOpens). A device's
+  // name is refused on both builds: reading one may never end, and writing
+  // one writes no file.
+  bool PathOf(const std::string& utf8, std::string& path, bool packAsSessionOpens = false) {
+    if (PathNamesDevice(utf8)) {
+      Fail(utf8, "names a device (such as NUL, CON or COM1), not a file; give a file's name");
       return false;
     }
-    if (PathNamesDevice(*platform)) {
-      Fail(utf8, "names a device (such as NUL, CON or COM1), not a file; give a file's name");
+    if (!packAsSessionOpens) {
+      path = utf8;
+      return true;
+    }
+    std::optional<std::string> platform = PackPathFromUtf8(utf8);
+    if (!platform) {
+      Fail(utf8, IsRegularFileUtf8(utf8)
+                     ? "the name has characters that Windows' code page for file names (the ANSI code page) cannot "
+                       "hold, and the disk keeps no short name for it; give the file, and the folders it is in, a "
+                       "name of Latin letters and digits"
+                     : "cannot be opened for reading (" + CauseText(FileCause::fileNotFound) + ")");
       return false;
     }
     path = *platform;
@@ -79,7 +88,7 @@ class Commands {
   // Writes the output file whole; an existing one is replaced only by a
   // complete new file, and only when it is a plain file that may be written.
   int WriteOutput(const std::string& output, const std::string& outputPath, const Bytes& bytes) {
-    WriteOutcome outcome = WriteWholeFile(outputPath, bytes);
+    WriteOutcome outcome = RewriteFileUtf8(outputPath, bytes, {}, RewriteMode::wholeFile);
     if (!outcome.ok()) {
       FileCause cause = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
       return Fail(output, "cannot be written (" + CauseText(cause) + "); nothing was written");
@@ -89,9 +98,8 @@ class Commands {
 
   // The pack is made by the material's MakePack; the tool tells what came of it.
   int Create() {
-    PackRecipe recipe{command_.file, command_.output, {}, {}, command_.list, command_.anki,
-                      command_.media, command_.pictureBox, command_.settings};
-    if (!PathOf(command_.file, recipe.inputPath) || !PathOf(command_.output, recipe.outputPath)) return kExitBadInput;
+    PackRecipe recipe{{}, {}, command_.list, command_.anki, command_.media, command_.pictureBox, command_.settings};
+    if (!PathOf(command_.file, recipe.input) || !PathOf(command_.output, recipe.output)) return kExitBadInput;
     const PackMade made = MakePack(c_.files, recipe, [this](int line, const std::string& what) { Warn(line, what); });
     if (warned_ > kMostWarnings)
       c_.err << kTool << command_.file << ": " << warned_ - kMostWarnings << " more warnings not shown\n";
@@ -117,7 +125,7 @@ class Commands {
 
   int Dump() {
     std::string pack;
-    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    if (!PathOf(command_.file, pack, true)) return kExitBadInput;
     CPackDoc doc;
     PackFileRead read = ReadPackForTool(c_.files, pack, doc);
     if (read.state != PackFileState::read) return Fail(command_.file, read.problem);
@@ -129,7 +137,7 @@ class Commands {
     } else {
       std::string output;
       if (!PathOf(command_.output, output)) return kExitBadInput;
-      if (SameFile(pack, output)) return Fail(command_.output, "is the pack itself; give another file to -o");
+      if (SameFileUtf8(command_.file, output)) return Fail(command_.output, "is the pack itself; give another file to -o");
       if (int failed = WriteOutput(command_.output, output, Bytes(text.begin(), text.end()))) return failed;
     }
     for (const std::string& note : notes)
@@ -139,7 +147,7 @@ class Commands {
 
   int Info() {
     std::string pack;
-    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    if (!PathOf(command_.file, pack, true)) return kExitBadInput;
     if (!command_.file.ends_with(".pac") && !command_.file.ends_with(".PAC"))
       if (std::optional<int> described = InfoOfLearnersFile(pack)) return *described;
     c_.out << "pack: " << command_.file << '\n';
@@ -208,7 +216,7 @@ class Commands {
   // change the ones given, check the numbers as OK does, and save.
   int Set() {
     std::string pack;
-    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    if (!PathOf(command_.file, pack, true)) return kExitBadInput;
     const PackSettings& given = command_.settings;
     if (!given.minTime1 && !given.minTime2 && !given.iterationsA && !given.iterationsB && !given.images &&
         !given.placement)
