@@ -68,9 +68,10 @@ BOOL CTovikApp::InitInstance() {
       // A word list, spreadsheet or deck is made into its pack as the
       // settings dialog makes it, with the same question and messages.
       const auto makePack = [&messages](const std::string& utf8) {
-        PackMaker converter(RealFileSystem());
+        ConversionProgress progress;
+        PackMaker converter(RealFileSystem(), &progress);
         WindowsMaterialPlaces places;
-        WindowsMaterialPrompts prompts(nullptr);
+        WindowsMaterialPrompts prompts(nullptr, &progress);
         return PackForChosenFile(utf8, converter, places, prompts, messages);
       };
       const PackLookup lookup{FindFirstFileName, SystemFullPath, SystemShortPath,

@@ -55,7 +55,7 @@ std::optional<PackSettings> PreferencesThere(FileSystem& files, const std::strin
 }  // namespace
 
 PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarningSink& warn,
-                  const std::atomic<bool>* cancel) {
+                  const std::atomic<bool>* cancel, ConversionProgress* progress) {
   const std::string& input = recipe.input;
   const std::string& output = recipe.output;
   Bytes content;
@@ -126,7 +126,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   }
   settings.OverrideWith(fromList);
   if (IsSet(cancel)) return Cancelled();
-  pictures.Convert(cancel);
+  pictures.Convert(cancel, progress);
   if (IsSet(cancel)) {
     pictures.RemoveWritten();
     return Cancelled();
@@ -154,7 +154,7 @@ MaterialResult PackMaker::Convert(const std::string& source, const std::string& 
   MaterialResult result;
   const PackMade made =
       MakePack(files_, recipe, [&](int line, const std::string& what) { result.warnings.push_back({line, what}); },
-               &cancel);
+               &cancel, progress_);
   result.outcome = made.outcome;
   result.pairs = made.pairs;
   result.pictures = static_cast<std::size_t>(made.pictures > 0 ? made.pictures : 0);

@@ -426,7 +426,7 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
   return "";
 }
 
-void PackPictures::Convert(const std::atomic<bool>* cancel) {
+void PackPictures::Convert(const std::atomic<bool>* cancel, ConversionProgress* progress) {
   // What one job's picture came to, made on any thread.
   struct Converted {
     bool ready = false;
@@ -456,6 +456,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
   // and the warnings in the jobs' order, on this thread, as before.
   const std::size_t threads = threads_ ? threads_ : ProcessorCount();
   const std::size_t batch = 4 * threads;
+  if (progress) progress->pictures = jobs_.size();
   for (std::size_t first = 0; first < jobs_.size(); first += batch) {
     if (cancel && *cancel) break;
     const std::size_t count = std::min(batch, jobs_.size() - first);
@@ -473,6 +474,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
       settled = Place(job, done[k].target, done[k].bitmap);
       if (!settled.empty()) ++converted_;
     }
+    if (progress) progress->picturesDone = first + count;
   }
   jobs_.clear();
   for (auto it = renamed_.begin(); it != renamed_.end();)

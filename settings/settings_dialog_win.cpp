@@ -179,9 +179,10 @@ void CSettingsDlg::OnSelectedPack() {
   const std::u16string chosen(reinterpret_cast<const char16_t*>(chooser.m_ofn.lpstrFile));
   std::optional<std::string> pack = Utf16ToUtf8(chosen);  // the file dialog gives well-formed UTF-16
   if (!IsPackFileName(*pack)) {
-    PackMaker converter(RealFileSystem());
+    ConversionProgress progress;
+    PackMaker converter(RealFileSystem(), &progress);
     WindowsMaterialPlaces places;
-    WindowsMaterialPrompts prompts(m_hWnd);
+    WindowsMaterialPrompts prompts(m_hWnd, &progress);
     MessageBoxSink messages;
     CWaitCursor wait;
     pack = PackForChosenFile(*pack, converter, places, prompts, messages);

@@ -33,12 +33,14 @@ SAMPLE_FIRST_STRINGS = {row[0] for row in dist.read_sample_list('english-french'
 class User:
     """A plain user with a home, a Wine prefix and a virtual display of its own."""
 
-    def __init__(self):
+    def __init__(self, name=None):
+        """name: the account's name (any script: --badname lets useradd take
+        it); a plain one of this run's own by default."""
         self.made = os.geteuid() == 0
         self.home = tempfile.mkdtemp(prefix='tovik-user-home-')
         if self.made:
-            self.name = 'tovik-win-%d' % os.getpid()
-            subprocess.run(['useradd', '-M', '-d', self.home, '-s', '/bin/sh', self.name], check=True)
+            self.name = name or 'tovik-win-%d' % os.getpid()
+            subprocess.run(['useradd', '--badname', '-M', '-d', self.home, '-s', '/bin/sh', self.name], check=True)
             entry = pwd.getpwnam(self.name)
             self.uid, self.gid = entry.pw_uid, entry.pw_gid
             os.chown(self.home, self.uid, self.gid)
