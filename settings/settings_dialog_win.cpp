@@ -143,7 +143,12 @@ BOOL CSettingsDlg::OnInitDialog() {
     SendDlgItemMessageW(m_hWnd, id, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
   ShowImageSettings();
   CentreDialog(m_hWnd);
-  return TRUE;
+  // The dialog starts on its first field, String #1's minimum display time,
+  // with its text selected for typing over (OK stays the default button).
+  HWND first = ::GetDlgItem(m_hWnd, kMinTime1);
+  ::SetFocus(first);
+  SendMessageW(first, EM_SETSEL, 0, -1);
+  return FALSE;  // the focus is set
 }
 
 void CSettingsDlg::ShowImageSettings() {
