@@ -292,14 +292,22 @@ class OrdinaryUser(unittest.TestCase):
             recorded = f.read()
         # Started from elsewhere, as Windows starts it.
         self.session_draws(program, {GREEK_TITLE}).stop()
+        with open(os.path.join(folder, 'notes.dat'), 'wb') as f:
+            f.write(b'\0\1\2 not words')
+        self.user.own(folder)
         for argument, message in (
                 ('d=missing.pac', 'Tovik.scr could not find\n\n     missing.pac     \n\n'
                                   'The default Tovik pack is unchanged.'),
-                ('d=words.csv', z_path(os.path.join(folder, 'words.csv')) + '\nis defective!')):
+                ('d=notes.dat', z_path(os.path.join(folder, 'notes.dat')) + '\nis not a word list: it holds NUL '
+                                'bytes and is not UTF-16 text (is it a program\'s own file?); no pack was written')):
             with self.subTest(argument=argument):
                 self.assertEqual(self.default_pack(program, argument, cwd=folder), message)
                 with open(ini, 'rb') as f:
                     self.assertEqual(f.read(), recorded)
+        # A word list is made into its pack, as the settings dialog makes it, and set.
+        self.assertEqual(self.default_pack(program, 'd=words.csv', cwd=folder),
+                         'You have just set\n\n     words.pac     \n\nas the default Tovik pack.')
+        self.assert_ini_names(ini, os.path.join(folder, 'words.pac'))
 
     def test_program_alone_in_an_empty_folder(self):
         """Tovik.scr copied alone: its built-in logo, and the placeholder until a pack is chosen."""
