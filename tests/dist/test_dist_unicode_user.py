@@ -107,6 +107,7 @@ class UserNamedInCyrillic(unittest.TestCase):
 
     def start(self, *args, debug='+msgbox'):
         run = UserRun(self.user, self.program('Tovik.scr'), *args, debug=debug, cwd=self.user.home)
+        run.caption = 'Tovik'
         self.runs.append(run)
         return run
 
@@ -162,8 +163,8 @@ class UserNamedInCyrillic(unittest.TestCase):
                  'drop.csv': word_list(PICTURES)}
         notes = [Note('basic', ['cat %d' % k, '\u043a\u043e\u0442 <img src="%s">' % name])
                  for k, name in enumerate(PICTURES)]
-        decks = {'Deck \u0441 \u043a\u0430\u0440\u0442\u0438\u043d\u043a\u043e\u0439.apkg': 'verb',  # Deck с картинкой
-                 'drop.apkg': 'drop'}
+        decks = ('Deck \u0441 \u043a\u0430\u0440\u0442\u0438\u043d\u043a\u043e\u0439.apkg',  # Deck с картинкой
+                 'dropped deck.apkg')
         deck_folder = self.user.folder('decks-source')
         for name in decks:
             apkg(os.path.join(deck_folder, name), notes, 'anki21b', deck_pictures)
@@ -199,6 +200,26 @@ class UserNamedInCyrillic(unittest.TestCase):
     def field_texts(self, run):
         return [harness.decode_debugstr_w(t) for t in _EDIT_TEXT.findall(run.log())]
 
+    def choose_in_file_dialog(self, dialog, path):
+        """Selected Pack, the path typed into the file dialog's name box, and
+        Open (pressed again should the first press not reach the dialog)."""
+        dialog.keys('alt+s')
+        chooser = harness.wait_until(lambda: harness.find_windows('^Select a Tovik'), 20, what='the file dialog')[-1]
+        time.sleep(1)
+        harness.xdotool('windowfocus', '--sync', chooser, timeout=5)
+        for part in re.findall(r'[\x00-\x7f]+|[^\x00-\x7f]+', harness.win_path(os.path.realpath(path))):
+            harness.xdotool('type', '--delay', '20' if part.isascii() else '150', '--', part)
+        for attempt in range(5):
+            harness.xdotool('windowfocus', '--sync', chooser, timeout=5)
+            harness.xdotool('key', 'Return')
+            try:
+                harness.wait_until(lambda: chooser not in harness.find_windows('^Select a Tovik'), 4,
+                                   what='the file dialog to close')
+                return
+            except AssertionError:
+                harness.screenshot('user-file-dialog-%d' % attempt)
+        raise AssertionError('the file dialog stays open')
+
     def test_the_dialog_makes_packs_named_after_the_files_and_shows_long_names(self):
         for name in ('\u0421\u043b\u043e\u0432\u0430\u0440\u044c mix.csv', '\u65e5\u672c\u8a9e.csv'):  # Словарь mix, 日本語
             with self.subTest(file=name):
@@ -206,9 +227,10 @@ class UserNamedInCyrillic(unittest.TestCase):
                 pack = os.path.splitext(path)[0] + '.pac'
                 dialog = SettingsRun(self, '/c')
                 dialog.dialog(timeout=60)
-                dialog.select_pack(path)
-                # Typed as the Z: drive names it (harness.win_path).
-                harness.wait_until(lambda: dialog.fields().get('path') == harness.win_path(pack), 30,
+                self.choose_in_file_dialog(dialog, path)
+                # Typed as the Z: drive names the folder (Wine's file dialog
+                # does not follow the Documents link in a typed path).
+                harness.wait_until(lambda: dialog.fields().get('path') == harness.win_path(os.path.realpath(pack)), 30,
                                    what='the new pack in the dialog; fields %r' % dialog.fields())
                 self.assertIn(os.path.basename(pack), os.listdir(self.words))
                 dialog.keys('Return')
@@ -220,7 +242,7 @@ class UserNamedInCyrillic(unittest.TestCase):
                 # The next start shows the long name in the field.
                 again = SettingsRun(self, '/c')
                 again.dialog(timeout=60)
-                harness.wait_until(lambda: again.fields().get('path') == harness.win_path(pack), 30,
+                harness.wait_until(lambda: again.fields().get('path') == harness.win_path(os.path.realpath(pack)), 30,
                                    what='the pack in the dialog; fields %r' % again.fields())
                 again.keys('Escape')
                 again.wait_exit()
@@ -246,7 +268,7 @@ class UserNamedInCyrillic(unittest.TestCase):
     def test_a_reinstall_says_so_on_its_finish_page(self):
         log = tempfile.mktemp(prefix='tovik-user-setup-', suffix='.log')
         with open(log, 'w') as err:
-            setup = subprocess.Popen(self.user.command('wine', self.setup, debug='+text'), stdin=subprocess.DEVNULL,
+            setup = subprocess.Popen(self.user.command('wine', self.setup, debug='+text,+win'), stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=err, cwd=self.user.home,
                                      start_new_session=True)
         self.addCleanup(os.remove, log)
@@ -265,8 +287,11 @@ class UserNamedInCyrillic(unittest.TestCase):
             harness.xdotool('windowfocus', '--sync', window, timeout=5)
             harness.xdotool('key', 'Return')
         harness.screenshot('user-setup-reinstall-finish')
-        self.assertTrue(any(t.startswith('Tovik %s has been reinstalled.' % dist.VERSION) for t in texts()),
-                        texts()[-12:])
+        # The page's text as the installer set it (drawn without a +text trace).
+        with open(log, errors='replace') as f:
+            set_texts = [harness.decode_debugstr_w(t) for t in re.findall(r'set_window_text L"(.*)"', f.read())]
+        self.assertTrue(any(t.startswith('Tovik %s has been reinstalled.' % dist.VERSION) for t in set_texts),
+                        set_texts[-12:])
         window = harness.find_windows('^%s' % re.escape(dist.SETUP_TITLE))[-1]
         harness.xdotool('windowfocus', '--sync', window, timeout=5)
         harness.xdotool('key', 'Return')
