@@ -182,7 +182,7 @@ class SettingsRun:
                     texts.append((found.group(1), pending))
                     pending = None
                 continue
-            found = re.search(r'EDIT_WM_SetText L"(.*)"\s*$', line)
+            found = re.search(r'EDIT_WM_SetText L"(.*)"(?:\.\.\.)?\s*$', line)  # long texts cut short
             if found:
                 text = decode_debugstr_w(found.group(1))
                 if window is not None:
