@@ -385,6 +385,13 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
   return result = target;
 }
 
+std::string PackPictures::Named(const Job& job) const {
+  // A package's pictures lie in the run's own temporary folder, which
+  // means nothing to a learner: they are named as the package names them.
+  if (!fromPackage_ || !job.source.starts_with(mediaDir_)) return job.source;
+  return "\"" + job.source.substr(mediaDir_.size()) + "\" of the package";
+}
+
 std::string PackPictures::Place(const Job& job, const std::string& targetPath, const Bytes& bitmap) {
   const std::string base = job.name.substr(0, job.name.size() - 4);
   std::string name = job.name;
@@ -416,13 +423,13 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
     std::string next;
     do next = base + "-" + std::to_string(n) + ".bmp";
     while ((IsKeptName(next) || targets_.count(AsciiLowered(next))) && ++n < 1000);
-    Warn(job.line, "the picture " + job.source + " becomes " + next + ": " +
+    Warn(job.line, "the picture " + Named(job) + " becomes " + next + ": " +
                        name + " beside the pack " + taken);
     targets_[AsciiLowered(next)] = job.source;
     name = next;
     path = folder + next;
   }
-  Warn(job.line, "the picture " + job.source + " finds no free name beside the pack; its pair shows none");
+  Warn(job.line, "the picture " + Named(job) + " finds no free name beside the pack; its pair shows none");
   return "";
 }
 
@@ -435,18 +442,19 @@ void PackPictures::Convert(const std::atomic<bool>* cancel, ConversionProgress* 
     std::string warning;  // why there is no bitmap
   };
   const auto convert = [this](const Job& job, Converted& out) {
+    const std::string named = Named(job);
     out.target = job.target;
     Bytes picture;
     FileCause cause = ReadPlainFileUtf8(job.source, picture, kMostPictureBytes);
     std::string problem;
     if (cause != FileCause::none) {
-      out.warning = "the picture " + job.source + " cannot be read (" +
+      out.warning = "the picture " + named + " cannot be read (" +
                     (cause == FileCause::tooLarge ? std::string("it is larger than 320 MiB") : CauseText(cause)) +
                     "); the pair is made without it";
       return;
     }
     if (!ConvertPicture(picture, box_, out.bitmap, problem)) {
-      out.warning = "the picture " + job.source + " is left out: " + problem + "; the pair is made without it";
+      out.warning = "the picture " + named + " is left out: " + problem + "; the pair is made without it";
       return;
     }
     out.ready = true;

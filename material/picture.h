@@ -99,6 +99,8 @@ class PackPictures {
   // Where job's bitmap goes: a new file, or one that holds exactly bitmap;
   // the name beside the pack, or empty when there is none.
   std::string Place(const Job& job, const std::string& targetPath, const Bytes& bitmap);
+  // The picture as a warning names it: its path, or its name in a package.
+  std::string Named(const Job& job) const;
   // Names and decoders' words in a warning come from files: escaped.
   void Warn(int line, const std::string& what);
 

@@ -270,19 +270,22 @@ TEST(PackPictures, APackagesPicturesAreNamedAsThePackagesAndKeepTheirNames) {
   const std::string cat = "\xD0\xBA\xD0\xBE\xD1\x82";  // кот
   const Bytes png = Png(20, 10, kRed, kBlue);
   TempDir::Write(media + "/" + cat + ".png", std::string(png.begin(), png.end()));
-  PackPictures pictures(packDir, media, dir.File("list") + "/", {320, 240}, true);
+  TempDir::Write(media + "/broken.png", "\x89PNG");
+  PackPictures pictures(packDir, media + "/", dir.File("list") + "/", {320, 240}, true);
   EXPECT_EQ(pictures.ForRow(cat + ".png", 1), cat + ".bmp");
   EXPECT_EQ(pictures.ForRow("absent.jpg", 2), "");
   EXPECT_EQ(pictures.ForRow("absent", 3), "absent");
+  EXPECT_EQ(pictures.ForRow("broken.png", 4), "broken.bmp");
   pictures.Convert();
   EXPECT_EQ(pictures.converted(), 1);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(std::u8string(
       reinterpret_cast<const char8_t*>((packDir + cat + ".bmp").c_str())))));
-  EXPECT_EQ(Warned(pictures), (std::vector<std::string>{
-                                  "2: the picture \"absent.jpg\" is not in the package, nor beside it; the pair is "
-                                  "made without it",
-                                  "3: the picture \"absent.bmp\" is not in the pack's folder or in the package; the "
-                                  "pair names it, but shows no picture until it is there"}));
+  const std::vector<std::string> warned = Warned(pictures);
+  ASSERT_EQ(warned.size(), 3u) << testing::PrintToString(warned);
+  EXPECT_EQ(warned[0], "2: the picture \"absent.jpg\" is not in the package, nor beside it; the pair is made without it");
+  EXPECT_EQ(warned[1], "3: the picture \"absent.bmp\" is not in the pack's folder or in the package; the pair names "
+                       "it, but shows no picture until it is there");
+  EXPECT_TRUE(warned[2].starts_with("4: the picture \"broken.png\" of the package is left out: ")) << warned[2];
 }
 
 TEST(PackPictures, WithoutMediaAPictureBesideTheListIsFoundAndOneElsewhereSaysToGiveIt) {
