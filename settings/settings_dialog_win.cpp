@@ -221,8 +221,7 @@ void CSettingsDlg::OnSelectedPack() {
     UpdateData(FALSE);
     return;
   }
-  pack = usable.path;
-  m_strPackPath = *pack;
+  m_strPackPath = usable.path;
   // Every field shows its member again: numbers typed since the last read go.
   UpdateData(FALSE);
   RedrawNow();  // the new path stays visible while the pack is read
