@@ -1,5 +1,7 @@
 #include "app/default_pack.h"
 
+#include "material/material_conversion.h"
+#include "pack/code_page.h"
 #include "pack/pack_doc.h"
 #include "pack/pack_messages.h"
 #include "settings/settings_file.h"
@@ -25,17 +27,17 @@ std::u16string DefaultPackNotFound(const std::u16string& pattern) {
   return u"Tovik.scr could not find\n\n     " + pattern + u"     \n\nThe default Tovik pack is unchanged.";
 }
 
-std::optional<std::string> PackProblemOf(FileSystem& files, const std::string& path) {
+std::optional<std::string> PackProblemOf(FileSystem& files, const std::string& path, const std::string& shown) {
   CPackDoc doc;
   switch (ReadPackFile(files, path, doc)) {
     case PackReadOutcome::openFailed: return std::string(kSelectValidPack);
-    case PackReadOutcome::unreadable: return PackDefective(path);
+    case PackReadOutcome::unreadable: return PackDefective(shown);
     case PackReadOutcome::read: break;
   }
   const PackHeader* header = doc.FindHeader();
-  if (!header) return PackDefective(path);
-  if (header->pairCount <= 0) return PackHasNoPairs(path);
-  if (!doc.FindPair(header->pairCount)) return PackIncomplete(path);
+  if (!header) return PackDefective(shown);
+  if (header->pairCount <= 0) return PackHasNoPairs(shown);
+  if (!doc.FindPair(header->pairCount)) return PackIncomplete(shown);
   return std::nullopt;
 }
 
@@ -53,17 +55,31 @@ bool SetDefaultPack(const std::u16string& pattern, const PackLookup& lookup, Fil
   DriveAndDirectory parts = SplitDriveAndDirectory(pattern);
   std::u16string path = parts.drive + parts.directory + *found;
   if (std::optional<std::u16string> full = lookup.fullPath(path)) path = *full;
+  std::u16string name = *found;
   AnsiPath usable = AnsiPathFor(path, lookup.shortPath);
+  const bool packNamed = IsPackFileName(Utf16ToUtf8(path));
+  // A learner's file: a pack under another name is taken as it is, any
+  // other file is made into its pack, as the dialog does.
+  if (!packNamed && lookup.makePack &&
+      (usable.problem != AnsiPathProblem::none || lookup.problem(usable.path, Utf16ToUtf8(path)))) {
+    std::optional<std::string> made = lookup.makePack(Utf16ToUtf8(path));
+    if (!made) return false;
+    path = Utf8ToUtf16(*made).value_or(path);
+    const DriveAndDirectory madeParts = SplitDriveAndDirectory(path);
+    name = path.substr(madeParts.drive.size() + madeParts.directory.size());
+    usable = AnsiPathFor(path, lookup.shortPath);
+  }
   if (usable.problem != AnsiPathProblem::none) {
     messages.ShowWide(AnsiPathMessage(usable.problem, path));
     return false;
   }
-  if (std::optional<std::string> problem = lookup.problem(usable.path)) {
-    messages.Show(*problem, MessageIcon::Stop);
+  if (std::optional<std::string> problem = lookup.problem(usable.path, Utf16ToUtf8(path))) {
+    if (std::optional<std::u16string> wide = Utf8ToUtf16(*problem)) messages.ShowWide(*wide, MessageIcon::Stop);
+    else messages.Show(*problem, MessageIcon::Stop);
     return false;
   }
   if (!SavePackPath(rewriter, messages, iniPath, usable.path)) return false;
   packPath = usable.path;
-  messages.ShowWide(DefaultPackConfirmation(*found), MessageIcon::Information);
+  messages.ShowWide(DefaultPackConfirmation(name), MessageIcon::Information);
   return true;
 }

@@ -39,26 +39,36 @@ std::u16string DefaultPackNotFound(const std::u16string& pattern);
 // A path made absolute against the current folder, or nothing.
 using FullPathOf = std::function<std::optional<std::u16string>(const std::u16string& path)>;
 // Why the file at an ANSI path is no pack a session can show (the pack's own
-// message), or nothing when it is one.
-using PackProblem = std::function<std::optional<std::string>(const std::string& path)>;
+// message, in UTF-8, naming the file by `shown`: its long name in UTF-8), or
+// nothing when it is one.
+using PackProblem = std::function<std::optional<std::string>(const std::string& path, const std::string& shown)>;
+// The pack made of a learner's file (a word list, a spreadsheet, a deck) at a
+// UTF-8 path, as the settings dialog makes it (settings/material_choice.h):
+// its UTF-8 path, or nothing when none was made (what happened has been
+// shown).
+using PackMaking = std::function<std::optional<std::string>(const std::string& utf8)>;
 
-// What the run asks of the system.
+// What the run asks of the system. Without makePack a file of any name is
+// taken as a pack.
 struct PackLookup {
   FindFirstName find;
   FullPathOf fullPath;
   ShortPathOf shortPath;
   PackProblem problem;
+  PackMaking makePack;
 };
 
-// Records the pack; packPath is updated. Shows the confirmation (with the
-// information icon), or why the path cannot be used, or the settings file's
-// failure message. Returns whether a pack was recorded.
+// Records the pack; packPath is updated. A file not named .pac that is no
+// pack is a learner's file: its pack is made (as the dialog makes it) and
+// recorded. Shows the confirmation (with the information icon), or why the
+// path cannot be used, or the settings file's failure message. Every path
+// shown is the long one. Returns whether a pack was recorded.
 bool SetDefaultPack(const std::u16string& pattern, const PackLookup& lookup, FileRewriter& rewriter,
                     MessageSink& messages, const std::string& iniPath, std::string& packPath);
 
 // The pack's check as a session makes it: it can be opened and read, has a
-// header, pairs and its last pair.
-std::optional<std::string> PackProblemOf(FileSystem& files, const std::string& path);
+// header, pairs and its last pair. The message names the file by shown.
+std::optional<std::string> PackProblemOf(FileSystem& files, const std::string& path, const std::string& shown);
 
 // The platform's full path (GetFullPathNameW on Windows).
 std::optional<std::u16string> SystemFullPath(const std::u16string& path);

@@ -5,10 +5,13 @@
 #include "app/command_line.h"
 #include "app/default_pack.h"
 #include "framework/message_box_win.h"
+#include "material/pack_making.h"
 #include "pack/ansi_path.h"
 #include "pack/code_page.h"
 #include "platform/file_replace.h"
 #include "platform/wide_path_win.h"
+#include "settings/material_choice.h"
+#include "settings/material_prompts_win.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -62,8 +65,20 @@ BOOL CTovikApp::InitInstance() {
       std::optional<std::u16string> pattern =
           WideDefaultPackPattern(reinterpret_cast<const char16_t*>(GetCommandLineW()));
       MessageBoxSink messages;
+      // A word list, spreadsheet or deck is made into its pack as the
+      // settings dialog makes it, with the same question and messages.
+      const auto makePack = [&messages](const std::string& utf8) {
+        ConversionProgress progress;
+        PackMaker converter(RealFileSystem(), &progress);
+        WindowsMaterialPlaces places;
+        WindowsMaterialPrompts prompts(nullptr, &progress);
+        return PackForChosenFile(utf8, converter, places, prompts, messages);
+      };
       const PackLookup lookup{FindFirstFileName, SystemFullPath, SystemShortPath,
-                              [](const std::string& path) { return PackProblemOf(RealFileSystem(), path); }};
+                              [](const std::string& path, const std::string& shown) {
+                                return PackProblemOf(RealFileSystem(), path, shown);
+                              },
+                              makePack};
       SetDefaultPack(pattern ? *pattern : AnsiToUtf16(run.packPattern), lookup, RealFileRewriter(), messages,
                      m_strIniPath, m_strPackPath);
       return FALSE;

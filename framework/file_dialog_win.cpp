@@ -10,15 +10,14 @@ namespace {
 constexpr std::size_t kFileNameRoom = 32768;
 }  // namespace
 
-CFileDialog::CFileDialog(const wchar_t* title, const wchar_t* defaultExtension, const std::string& fileName,
+CFileDialog::CFileDialog(const wchar_t* title, const wchar_t* defaultExtension, const std::wstring& fileName,
                          DWORD flags, const wchar_t* filter, HWND owner)
     : m_strTitle(title ? title : L""),
       m_strDefaultExtension(defaultExtension ? defaultExtension : L""),
       m_strFilter(filter ? filter : L""),
       m_fileName(kFileNameRoom, L'\0') {
   std::replace(m_strFilter.begin(), m_strFilter.end(), L'|', L'\0');
-  std::wstring initial = AnsiToWide(fileName);
-  std::copy_n(initial.begin(), std::min(initial.size(), m_fileName.size() - 1), m_fileName.begin());
+  std::copy_n(fileName.begin(), std::min(fileName.size(), m_fileName.size() - 1), m_fileName.begin());
 
   CWinApp* app = AfxGetApp();
   m_ofn.lStructSize = sizeof m_ofn;

@@ -13,7 +13,7 @@ class CFileDialog {
  public:
   // defaultExtension is added to a name typed without one; fileName is the
   // initial name (empty for none); flags are the OFN_ flags.
-  CFileDialog(const wchar_t* title, const wchar_t* defaultExtension, const std::string& fileName, DWORD flags,
+  CFileDialog(const wchar_t* title, const wchar_t* defaultExtension, const std::wstring& fileName, DWORD flags,
               const wchar_t* filter, HWND owner);
   CFileDialog(const CFileDialog&) = delete;
   CFileDialog& operator=(const CFileDialog&) = delete;

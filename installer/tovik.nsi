@@ -58,6 +58,7 @@ ShowUninstDetails hide
 AllowSkipFiles off
 
 Var FirstInstall  ; 1: no Tovik was installed for this user before
+Var SameVersion   ; 1: this very version was installed before (a reinstall)
 Var MadeFolder    ; 1: the install folder was made by this install
 Var ListHandle    ; the new file list while the files are written
 Var FinishText
@@ -77,6 +78,8 @@ Var CheckedFolder ; the folder name CheckFolderName looks at
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "$FinishText"
+; The text over the two check boxes is kept whole.
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Open the screen saver settings"
 !define MUI_FINISHPAGE_RUN_FUNCTION OpenScreenSaverSettings
@@ -433,6 +436,13 @@ Function .onInit
   ${Else}
     StrCpy $FirstInstall 0
   ${EndIf}
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $FirstInstall == 0
+  ${AndIf} $0 == "${VERSION}"
+    StrCpy $SameVersion 1
+  ${Else}
+    StrCpy $SameVersion 0
+  ${EndIf}
   ${If} ${Silent}
     Call ChooseFolder
     ${If} $R9 != ""
@@ -628,15 +638,20 @@ Section "Tovik"
   Call ReadSettingsLine
   StrCpy $R1 "$INSTDIR\${SAMPLE_PACK}"
   GetFullPathName /SHORT $R2 "$INSTDIR\${SAMPLE_PACK}"
+  ${If} $SameVersion == 1
+    StrCpy $R3 "Tovik ${VERSION} has been reinstalled."
+  ${Else}
+    StrCpy $R3 "Tovik has been updated to ${VERSION}."
+  ${EndIf}
   ${If} $FirstInstall == 1
     StrCpy $FinishText "Tovik is now your screen saver, showing the English-French sample pack."
   ${ElseIf} $R0 == $R1
   ${OrIf} $R0 == $R2
-    StrCpy $FinishText "Tovik has been updated. It shows the English-French sample pack, and your screen saver setting is as it was."
+    StrCpy $FinishText "$R3 It shows the English-French sample pack; your screen saver setting is as it was."
   ${Else}
-    StrCpy $FinishText "Tovik has been updated. It shows the pack you chose, and your screen saver setting is as it was."
+    StrCpy $FinishText "$R3 It shows the pack you chose; your screen saver setting is as it was."
   ${EndIf}
-  StrCpy $FinishText "$FinishText$\r$\n$\r$\nIn the screen saver settings, Settings... chooses another pack (or a word list or a deck of your own) and its preferences, and Preview shows a session. The Start menu's Tovik folder has the settings, Make a Tovik pack and the README."
+  StrCpy $FinishText "$FinishText$\r$\n$\r$\nSettings... in the screen saver settings chooses another pack, or a word list or deck of your own. The Start menu's Tovik folder has the settings, Make a Tovik pack and the README."
 SectionEnd
 
 Function OpenScreenSaverSettings

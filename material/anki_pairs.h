@@ -28,8 +28,8 @@ class AnkiPairs {
   // False with what is wrong, in words that follow the file's name.
   bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
 
-  // Reads the pictures from the package's file at path (the platform's
-  // form) from now on, so that the bytes given to Open may go; false when
+  // Reads the pictures from the package's file at path (UTF-8) from now
+  // on, so that the bytes given to Open may go; false when
   // the file is no longer the package.
   bool Reopen(const std::string& path) { return package_.Reopen(path); }
 

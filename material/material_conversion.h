@@ -23,8 +23,15 @@ struct MaterialResult {
   std::string failure;
 };
 
-// Makes the pack at `pack` from the learner's file `source` (both in the
-// form the file functions take), with its pictures beside it, keeping the
+// How far a conversion has come, written by the thread that converts and read
+// by the one that shows it: the pictures converted of all it has to convert.
+struct ConversionProgress {
+  std::atomic<std::size_t> picturesDone{0};
+  std::atomic<std::size_t> pictures{0};
+};
+
+// Makes the pack at `pack` from the learner's file `source` (both UTF-8
+// paths, in any script), with its pictures beside it, keeping the
 // preferences of a pack already there. `cancel` may be set from another
 // thread; a conversion that sees it stops and leaves no pack and no
 // pictures of its own behind (and reports cancelled).

@@ -4,6 +4,7 @@
 // tool needs (paths from UTF-8, the pack's folder, whether a file exists).
 // Outputs are written by the platform's safe rewrite (WriteWholeFile), so a
 // failure leaves the old file as it was.
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -23,14 +24,25 @@ struct PackFileRead {
 PackFileRead ReadPackForTool(FileSystem& files, const std::string& path, CPackDoc& doc);
 
 // --- Platform parts ---
+// A learner's file, the pack made of it and its pictures are named in UTF-8
+// and opened through the calls that take UTF-8 (the wide calls on Windows),
+// so a file in any folder of any user works whatever the code page. Only a
+// pack opened as a session opens it (the tool's dump, info and set) takes
+// the settings file's form.
 
-// A path given as UTF-8 in the form the file functions take (the ANSI code
-// page on Windows, UTF-8 natively); nothing when it cannot be put so.
-std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8);
-// The other way: a path the file functions took, in UTF-8.
-std::string Utf8FromPlatformPath(const std::string& path);
+// The form the session and the settings file open a pack by: the ANSI code
+// page's path, or the file's short (8.3) path where the code page cannot
+// spell it (UTF-8 natively); nothing when neither will do.
+std::optional<std::string> PackPathFromUtf8(const std::string& utf8);
+// The other way, as a person reads it: the long name in UTF-8, also where
+// the path given is a short one.
+std::string Utf8FromPackPath(const std::string& path);
 // The folder of a file path up to and including its last separator; empty
 // for a bare name.
 std::string FolderOf(const std::string& path);
-// True when the path names an existing file that is not a folder.
+// True when the UTF-8 path names an existing file that is not a folder.
+bool IsRegularFileUtf8(const std::string& path);
+// The same for the path of a pack's picture (pack/image_name.h).
 bool IsRegularFile(const PlatformPath& path);
+// Opens the file at the UTF-8 path for reading in binary; null when it cannot.
+std::FILE* OpenForReadingUtf8(const std::string& path);

@@ -3,16 +3,20 @@
 
 #include "material/material_files.h"
 
-std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8) { return utf8; }
+std::optional<std::string> PackPathFromUtf8(const std::string& utf8) { return utf8; }
 
-std::string Utf8FromPlatformPath(const std::string& path) { return path; }
+std::string Utf8FromPackPath(const std::string& path) { return path; }
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool IsRegularFile(const PlatformPath& path) {
+bool IsRegularFileUtf8(const std::string& path) {
   struct stat st {};
-  return !path.wide && ::stat(path.bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+bool IsRegularFile(const PlatformPath& path) { return !path.wide && IsRegularFileUtf8(path.bytes); }
+
+std::FILE* OpenForReadingUtf8(const std::string& path) { return std::fopen(path.c_str(), "rb"); }

@@ -1,33 +1,46 @@
-// Windows file facts: the file functions take ANSI paths (the program's file
-// seam uses the ...A calls).
+// Windows file facts: learners' files through the wide calls; a pack's path
+// for the session and the settings file in the ANSI code page, or short.
 #include <windows.h>
 
-#include "material/material_files.h"
+#include <cstdio>
 
-std::optional<std::string> PlatformPathFromUtf8(const std::string& utf8) {
-  if (utf8.empty()) return utf8;
-  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (units <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
-  BOOL lossy = FALSE;
-  int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, nullptr, &lossy);
-  if (bytes <= 0 || lossy) return std::nullopt;
-  std::string ansi(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, ansi.data(), bytes, nullptr, &lossy);
-  return ansi;
+#include "material/material_files.h"
+#include "pack/ansi_path.h"
+#include "pack/code_page.h"
+#include "platform/ansi_text_win.h"
+#include "platform/wide_path_win.h"
+
+std::optional<std::string> PackPathFromUtf8(const std::string& utf8) {
+  std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
+  if (!wide) return std::nullopt;
+  AnsiPath usable = AnsiPathFor(*wide, SystemShortPath);
+  if (usable.problem != AnsiPathProblem::none) return std::nullopt;
+  return usable.path;
 }
 
-std::string Utf8FromPlatformPath(const std::string& path) {
-  if (path.empty()) return path;
-  int units = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  if (units <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), units);
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
+namespace {
+
+std::optional<std::wstring> LongPathOf(const std::wstring& path) {
+  DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring longPath(size, L'\0');
+  DWORD got = GetLongPathNameW(path.c_str(), longPath.data(), size);
+  if (got == 0 || got >= size) return std::nullopt;
+  longPath.resize(got);
+  return longPath;
+}
+
+}  // namespace
+
+std::string Utf8FromPackPath(const std::string& path) {
+  const std::wstring wide = AnsiToWide(path);
+  if (std::optional<std::wstring> longPath = LongPathOf(wide)) return WideToUtf8(*longPath);
+  // A file not there (yet): its folder's long name and its own as spelled.
+  const std::size_t separator = wide.find_last_of(L"\\/");
+  if (separator != std::wstring::npos && separator > 0)
+    if (std::optional<std::wstring> folder = LongPathOf(wide.substr(0, separator)))
+      return WideToUtf8(*folder + wide.substr(separator));
+  return WideToUtf8(wide);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -35,8 +48,15 @@ std::string FolderOf(const std::string& path) {
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
+bool IsRegularFileUtf8(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool IsRegularFile(const PlatformPath& path) {
   DWORD attributes = path.wide ? GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.units.c_str()))
                                : GetFileAttributesA(path.bytes.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+std::FILE* OpenForReadingUtf8(const std::string& path) { return _wfopen(Utf8ToWide(path).c_str(), L"rb"); }

@@ -46,7 +46,7 @@ bool IsSet(const std::atomic<bool>* cancel) { return cancel && *cancel; }
 std::optional<PackSettings> PreferencesThere(FileSystem& files, const std::string& output) {
   Bytes old;
   CPackDoc existing;
-  if (files.ReadAll(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
+  if (files.ReadAllUtf8(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
       !existing.FindHeader())
     return std::nullopt;
   return PreferencesOf(*existing.FindHeader());
@@ -55,12 +55,12 @@ std::optional<PackSettings> PreferencesThere(FileSystem& files, const std::strin
 }  // namespace
 
 PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarningSink& warn,
-                  const std::atomic<bool>* cancel) {
-  const std::string& input = recipe.inputPath;
-  const std::string& output = recipe.outputPath;
+                  const std::atomic<bool>* cancel, ConversionProgress* progress) {
+  const std::string& input = recipe.input;
+  const std::string& output = recipe.output;
   Bytes content;
   bool openFailed = false;
-  FileCause cause = files.ReadAll(input, content, &openFailed);
+  FileCause cause = files.ReadAllUtf8(input, content, &openFailed);
   if (cause != FileCause::none)
     return Failed(recipe.input, std::string(openFailed ? "cannot be opened for reading (" : "cannot be read (") +
                                     CauseText(cause) + "); no pack was written");
@@ -146,7 +146,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
       if (!keep) pictures.RemoveWritten();
     }
   } takeBack{pictures};
-  pictures.Convert(cancel);
+  pictures.Convert(cancel, progress);
   if (IsSet(cancel)) return Cancelled();
   pictures.RenameIn(doc);
   warnPictures();
@@ -166,14 +166,12 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
 MaterialResult PackMaker::Convert(const std::string& source, const std::string& pack,
                                   const std::atomic<bool>& cancel) {
   PackRecipe recipe;
-  recipe.input = Utf8FromPlatformPath(source);
-  recipe.output = Utf8FromPlatformPath(pack);
-  recipe.inputPath = source;
-  recipe.outputPath = pack;
+  recipe.input = source;
+  recipe.output = pack;
   MaterialResult result;
   const PackMade made =
       MakePack(files_, recipe, [&](int line, const std::string& what) { result.warnings.push_back({line, what}); },
-               &cancel);
+               &cancel, progress_);
   result.outcome = made.outcome;
   result.pairs = made.pairs;
   result.pictures = static_cast<std::size_t>(made.pictures > 0 ? made.pictures : 0);

@@ -18,11 +18,10 @@
 #include "material/word_list.h"
 #include "platform/files.h"
 
-// What to make: the files in the file functions' form, and the ways to read
-// the file, as create's options give them.
+// What to make: the files, and the ways to read the file, as create's
+// options give them.
 struct PackRecipe {
-  std::string input, output;          // UTF-8, as messages name them
-  std::string inputPath, outputPath;  // the file functions' form
+  std::string input, output;  // UTF-8 paths, opened as such and named so in messages
   WordListOptions list;
   AnkiChoice anki;
   std::string media;  // the folder of a list's pictures, or empty
@@ -50,17 +49,19 @@ using PackWarningSink = std::function<void(int line, const std::string& what)>;
 
 // Once *cancel is set (from another thread; it may be null) the making stops
 // at its next step and takes back the pictures it wrote: nothing is left.
+// progress, when given, says how far the pictures have come.
 PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarningSink& warn,
-                  const std::atomic<bool>* cancel = nullptr);
+                  const std::atomic<bool>* cancel = nullptr, ConversionProgress* progress = nullptr);
 
 // The conversion the settings dialog and the Linux module ask for: MakePack
-// with create's defaults, from a file to a pack, both in the file functions'
-// form.
+// with create's defaults, from a file to a pack, both UTF-8 paths.
 class PackMaker final : public MaterialConverter {
  public:
-  explicit PackMaker(FileSystem& files) : files_(files) {}
+  // progress, when given, is kept up to date while a conversion runs.
+  explicit PackMaker(FileSystem& files, ConversionProgress* progress = nullptr) : files_(files), progress_(progress) {}
   MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel) override;
 
  private:
   FileSystem& files_;
+  ConversionProgress* progress_;
 };

@@ -389,8 +389,7 @@ PackPictures::PackPictures(std::string packDir, std::string mediaDir, std::strin
 }
 
 bool PackPictures::Exists(const std::string& utf8Path) const {
-  std::optional<std::string> path = PlatformPathFromUtf8(utf8Path);
-  return path && IsRegularFile(PlatformPath(*path));
+  return IsRegularFileUtf8(utf8Path);
 }
 
 std::string PackPictures::Find(const std::string& name) const {
@@ -422,7 +421,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                                                        : base + ".bmp";
   if (!picture && base == named && Exists(packDir_ + bitmapName)) {
     targets_.emplace(AsciiLowered(bitmapName), packDir_ + bitmapName);  // no picture takes its name
-    std::optional<std::string> path = PlatformPathFromUtf8(packDir_ + bitmapName);
+    std::optional<std::string> path = PackPathFromUtf8(packDir_ + bitmapName);
     if (const std::string problem = path ? BitmapLeftOut(*path) : ""; !problem.empty())
       Warn(line, "the bitmap \"" + bitmapName + "\" in the pack's folder is one a session leaves out (" + problem +
                      "); the pair names it, but shows no picture");
@@ -434,8 +433,7 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
     // A FIFO, a device or a folder under the name is never opened.
     for (const std::string* dir : {&mediaDir_, &listDir_}) {
       if (dir->empty() && dir != &listDir_) continue;
-      std::optional<std::string> path = PlatformPathFromUtf8(*dir + inFolder);
-      if (path && files_.KindOfName(*path) == NameKind::other && !Exists(*dir + inFolder)) {
+      if (files_.KindOfName(*dir + inFolder) == NameKind::other && !Exists(*dir + inFolder)) {
         Warn(line, "the picture " + Shown(*dir + inFolder) + " is not a plain file (it is a FIFO, a device "
                    "or a folder) and is not read; the pair is made without it");
         return result = "";
@@ -447,11 +445,13 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
     if (picture && mediaDir_.empty())
       Warn(line, "the picture \"" + named + "\" is not a .bmp and was not found beside the list; give --media "
                  "with the folder it is in (Anki's collection.media) to convert it; " + outcome);
+    else if (picture && mediaOfPackage_)
+      Warn(line, "the picture \"" + named + "\" is not in the package, nor beside it; " + outcome);
     else if (picture)
       Warn(line, "the picture \"" + named + "\" is not in " + mediaDir_ + " or beside the list; " + outcome);
     else
       Warn(line, "the picture \"" + bitmapName + "\" is not in the pack's folder" +
-                     (mediaDir_.empty() ? std::string() : " or in " + mediaDir_) +
+                     (mediaDir_.empty() ? std::string() : mediaOfPackage_ ? " or in the package" : " or in " + mediaDir_) +
                      "; the pair names it, but shows no picture until it is there");
     return result = picture && !keepMissing ? "" : named;
   }
@@ -510,19 +510,17 @@ std::string PackPictures::Place(const Job& job, const std::string& targetPath, c
                        name + " beside the pack " + taken);
     targets_[AsciiLowered(next)] = job.source;
     name = next;
-    std::optional<std::string> nextPath = PlatformPathFromUtf8(folder + next);
-    if (!nextPath) break;
-    path = *nextPath;
+    path = folder + next;
   }
   Warn(job.line, "the picture " + Shown(job.source) + " finds no free name beside the pack; its pair shows none");
   return "";
 }
 
-void PackPictures::Convert(const std::atomic<bool>* cancel) {
+void PackPictures::Convert(const std::atomic<bool>* cancel, ConversionProgress* progress) {
   // What one job's picture came to, made on any thread.
   struct Converted {
     bool ready = false;
-    std::string target;   // the bitmap's path, the file functions' form
+    std::string target;   // the bitmap's path, UTF-8
     Bytes bitmap;
     std::string warning;  // why there is no bitmap
   };
@@ -532,13 +530,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
   // waits (and reads it again), so that no thread waits holding a part.
   MemoryBudget budget(budget_ - budget_ / 5);  // the rest: the batch's bitmaps, below
   const auto convert = [this, &budget](const Job& job, Converted& out) {
-    std::optional<std::string> source = PlatformPathFromUtf8(job.source), target = PlatformPathFromUtf8(job.target);
-    if (!source || !target) {
-      out.warning = "the picture \"" + job.name + "\" has characters in its name that the system's code page lacks; "
-                    "rename it";
-      return;
-    }
-    out.target = *target;
+    out.target = job.target;
     std::error_code unknown;
     const std::uint64_t fileBytes = std::min(
         std::filesystem::file_size(std::filesystem::path(std::u8string(job.source.begin(), job.source.end())), unknown),
@@ -551,7 +543,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
     held.bytes = unknown ? 0 : fileBytes;
     budget.Take(held.bytes);
     Bytes picture;
-    FileCause cause = files_.ReadPlainFile(*source, picture, kMostPictureBytes);
+    FileCause cause = files_.ReadPlainFile(job.source, picture, kMostPictureBytes);
     if (cause == FileCause::none) {
       const std::uint64_t work = PictureWorkBytes(picture, box_);
       if (budget.TryTake(work)) {
@@ -563,7 +555,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
         held.bytes = 0;
         budget.Take(read + work);
         held.bytes = read + work;
-        cause = files_.ReadPlainFile(*source, picture, kMostPictureBytes);
+        cause = files_.ReadPlainFile(job.source, picture, kMostPictureBytes);
       }
     }
     std::string problem;
@@ -587,6 +579,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
   const std::uint64_t bitmapBytes = static_cast<std::uint64_t>(box_.width) * static_cast<std::uint64_t>(box_.height) * 3 + 54;
   const std::size_t batch = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(budget_ / 5 / bitmapBytes, 1, 4 * static_cast<std::uint64_t>(threads)));
+  if (progress) progress->pictures = jobs_.size();
   for (std::size_t first = 0; first < jobs_.size(); first += batch) {
     if (cancel && *cancel) break;
     const std::size_t count = std::min(batch, jobs_.size() - first);
@@ -604,6 +597,7 @@ void PackPictures::Convert(const std::atomic<bool>* cancel) {
       settled = Place(job, done[k].target, done[k].bitmap);
       if (!settled.empty()) ++converted_;
     }
+    if (progress) progress->picturesDone = first + count;
   }
   peakBytes_ = budget.peak();
   jobs_.clear();

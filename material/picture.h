@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pack/pack_doc.h"
+#include "material/material_conversion.h"
 #include "platform/files.h"
 
 // What a create's pictures may hold at once, whatever the core count: a
@@ -89,7 +90,8 @@ class PackPictures {
   // many); the files and the warnings come in the order the rows named
   // them. Once *cancel is set, the pictures not yet begun are left out
   // (RemoveWritten then takes back those written).
-  void Convert(const std::atomic<bool>* cancel = nullptr);
+  // progress, when given, counts the pictures done of all as they are.
+  void Convert(const std::atomic<bool>* cancel = nullptr, ConversionProgress* progress = nullptr);
   // The threads Convert decodes on; 0 (the default): the processor count.
   void SetThreads(std::size_t threads) { threads_ = threads; }
   // The bytes the pictures in flight may hold at once (their files, their

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "material/material_files.h"
+
 namespace {
 
 // minizip's file functions over a buffer in memory.
@@ -39,6 +41,12 @@ long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 
 int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
 int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
+
+// minizip's stdio functions, but the file opened by its UTF-8 path (through
+// the wide call on Windows, so a folder in any script works).
+voidpf ZCALLBACK OpenUtf8(voidpf, const void* path, int) {
+  return OpenForReadingUtf8(static_cast<const char*>(path));
+}
 
 }  // namespace
 
@@ -99,7 +107,10 @@ bool ZipArchive::Open(std::string_view bytes, std::size_t maxEntries, std::strin
 }
 
 bool ZipArchive::Reopen(const std::string& path) {
-  unzFile file = unzOpen64(path.c_str());
+  zlib_filefunc64_def functions{};
+  fill_fopen64_filefunc(&functions);
+  functions.zopen64_file = OpenUtf8;
+  unzFile file = unzOpen2_64(path.c_str(), &functions);
   unz_global_info64 info;
   if (!file || unzGetGlobalInfo64(file, &info) != UNZ_OK || info.number_entry != entries_.size()) {
     if (file) unzClose(file);

@@ -34,8 +34,8 @@ class ZipArchive {
   // Opens the archive in bytes (kept alive by the caller) and lists at most
   // maxEntries entries; false with what is wrong.
   bool Open(std::string_view bytes, std::size_t maxEntries, std::string& problem);
-  // Goes on reading the same archive from the file at path (the platform's
-  // form), so that its bytes need not stay in memory; false when the file
+  // Goes on reading the same archive from the file at path (UTF-8, any
+  // script), so that its bytes need not stay in memory; false when the file
   // is not the archive read.
   bool Reopen(const std::string& path);
   const std::vector<ZipEntry>& entries() const { return entries_; }

@@ -83,12 +83,14 @@ FileCause MayWrite(const std::string& path, bool mayCreate) {
   return DecideWrite(WriteFactsOf(path), mayCreate);
 }
 
-FileCause FileSystem::MayWrite(const std::string& path, bool mayCreate) { return ::MayWrite(path, mayCreate); }
-bool FileSystem::SameFile(const std::string& a, const std::string& b) { return ::SameFile(a, b); }
-WriteOutcome FileSystem::WriteWhole(const std::string& path, const Bytes& bytes) { return WriteWholeFile(path, bytes); }
-NameKind FileSystem::KindOfName(const std::string& path) { return ::KindOfName(path); }
-FileCause FileSystem::ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) {
-  return ::ReadPlainFile(path, out, maxBytes, followLinks);
+FileCause FileSystem::MayWrite(const std::string& path, bool mayCreate) { return MayWriteUtf8(path, mayCreate); }
+bool FileSystem::SameFile(const std::string& a, const std::string& b) { return SameFileUtf8(a, b); }
+WriteOutcome FileSystem::WriteWhole(const std::string& path, const Bytes& bytes) {
+  return RewriteFileUtf8(path, bytes, {}, RewriteMode::wholeFile);
 }
-FileCause FileSystem::WriteNewFile(const std::string& path, const Bytes& bytes) { return ::WriteNewFile(path, bytes); }
-void FileSystem::RemoveMadeFile(const std::string& path) { ::RemoveMadeFile(path); }
+NameKind FileSystem::KindOfName(const std::string& path) { return KindOfNameUtf8(path); }
+FileCause FileSystem::ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) {
+  return ReadPlainFileUtf8(path, out, maxBytes, followLinks);
+}
+FileCause FileSystem::WriteNewFile(const std::string& path, const Bytes& bytes) { return WriteNewFileUtf8(path, bytes); }
+void FileSystem::RemoveMadeFile(const std::string& path) { RemoveMadeFileUtf8(path); }

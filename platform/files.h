@@ -67,10 +67,16 @@ WriteFacts WriteFactsOf(const std::string& path);
 // DecideWrite over the facts of path, with the device-name rule first.
 FileCause MayWrite(const std::string& path, bool mayCreate);
 
+// MayWrite for a path in UTF-8 whatever the ANSI code page (natively the same
+// call; on Windows through the wide path).
+FileCause MayWriteUtf8(const std::string& path, bool mayCreate);
+
 // True when both paths name the same existing file, however they are
 // spelled (short names, \\?\ prefixes, links): the file's identity is compared
 // (volume serial and file index on Windows, device and inode natively).
 bool SameFile(const std::string& a, const std::string& b);
+// SameFile for paths in UTF-8 whatever the ANSI code page.
+bool SameFileUtf8(const std::string& a, const std::string& b);
 
 // What a name is, without following it when it is a link.
 enum class NameKind { missing, plainFile, other };  // other: a link, folder, FIFO, device...
@@ -101,9 +107,11 @@ class FileSystem {
     return ReadAll(path, out, openFailed);
   }
 
-  // --- What a pack is made with (MakePack): by default the platform's calls ---
-  // The write decision (the free MayWrite) and the identity of two paths
-  // (the free SameFile).
+  // --- What a pack is made with (MakePack): paths in UTF-8 whatever the
+  // ANSI code page, so that a learner's file in any folder works; by default
+  // the platform's calls for such paths ---
+  // The write decision (MayWriteUtf8) and the identity of two paths
+  // (SameFileUtf8).
   virtual FileCause MayWrite(const std::string& path, bool mayCreate);
   virtual bool SameFile(const std::string& a, const std::string& b);
   // The whole of the file at path, made or replaced by the safe rewrite

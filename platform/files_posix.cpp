@@ -198,6 +198,10 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+bool SameFileUtf8(const std::string& a, const std::string& b) { return SameFile(a, b); }
+
+FileCause MayWriteUtf8(const std::string& path, bool mayCreate) { return MayWrite(path, mayCreate); }
+
 FileSystem& RealFileSystem(ReadKinds kinds) {
   static PosixFileSystem plain(ReadKinds::plainFiles);
   static PosixFileSystem withPipes(ReadKinds::filesAndPipes);

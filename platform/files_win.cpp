@@ -191,16 +191,18 @@ bool PlainFileAtUtf8(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+namespace {
+
+bool SameWideFile(const std::wstring& a, const std::wstring& b) {
   struct Identity {
     bool known = false;
     BY_HANDLE_FILE_INFORMATION info{};
   };
-  auto identify = [](const std::string& path) {
+  auto identify = [](const std::wstring& path) {
     Identity id;
     // No access asked for and every sharing allowed: this open disturbs no one
     // and works on a file another program holds.
-    HANDLE file = CreateFileW(AnsiToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return id;
     id.known = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &id.info);
@@ -211,6 +213,14 @@ bool SameFile(const std::string& a, const std::string& b) {
   return ia.known && ib.known && ia.info.dwVolumeSerialNumber == ib.info.dwVolumeSerialNumber &&
          ia.info.nFileIndexHigh == ib.info.nFileIndexHigh && ia.info.nFileIndexLow == ib.info.nFileIndexLow;
 }
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) { return SameWideFile(AnsiToWide(a), AnsiToWide(b)); }
+
+bool SameFileUtf8(const std::string& a, const std::string& b) { return SameWideFile(Utf8ToWide(a), Utf8ToWide(b)); }
+
+FileCause MayWriteUtf8(const std::string& path, bool mayCreate) { return MayWriteWide(Utf8ToWide(path), mayCreate); }
 
 FileSystem& RealFileSystem(ReadKinds kinds) {
   static WinFileSystem plain(ReadKinds::plainFiles);

@@ -24,3 +24,11 @@ FileCause WriteNewFile(const std::string& path, const Bytes& bytes);
 
 // Removes a file this run made (WriteNewFile), for undoing a create.
 void RemoveMadeFile(const std::string& path);
+
+// The same for a path in UTF-8 whatever the ANSI code page (the pictures of a
+// learner's file, in folders named in any script): natively the same calls,
+// on Windows through the wide path.
+NameKind KindOfNameUtf8(const std::string& path);
+FileCause ReadPlainFileUtf8(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks = true);
+FileCause WriteNewFileUtf8(const std::string& path, const Bytes& bytes);
+void RemoveMadeFileUtf8(const std::string& path);

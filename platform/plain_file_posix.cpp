@@ -61,3 +61,13 @@ FileCause WriteNewFile(const std::string& path, const Bytes& bytes) {
 }
 
 void RemoveMadeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+NameKind KindOfNameUtf8(const std::string& path) { return KindOfName(path); }
+
+FileCause ReadPlainFileUtf8(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) {
+  return ReadPlainFile(path, out, maxBytes, followLinks);
+}
+
+FileCause WriteNewFileUtf8(const std::string& path, const Bytes& bytes) { return WriteNewFile(path, bytes); }
+
+void RemoveMadeFileUtf8(const std::string& path) { RemoveMadeFile(path); }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "platform/ansi_text_win.h"
 #include "platform/plain_file.h"
+#include "platform/wide_path_win.h"
 
 namespace {
 
@@ -15,23 +17,23 @@ FileCause LastCause() {
   return cause == FileCause::none ? FileCause::generic : cause;
 }
 
-}  // namespace
-
-NameKind KindOfName(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+// The calls below on a wide path; device is whether the path names one.
+NameKind KindOfNameWide(const std::wstring& path, bool device) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::missing : NameKind::other;
   }
-  if (PathNamesDevice(path) || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
+  if (device || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)))
     return NameKind::other;
   return NameKind::plainFile;
 }
 
-FileCause ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) {
+FileCause ReadPlainFileWide(const std::wstring& path, bool device, Bytes& out, std::uint64_t maxBytes,
+                            bool followLinks) {
   out.clear();
-  if (PathNamesDevice(path)) return FileCause::notAFile;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  if (device) return FileCause::notAFile;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastCause();
   FileCause cause = FileCause::none;
@@ -62,9 +64,9 @@ FileCause ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBy
   return cause;
 }
 
-FileCause WriteNewFile(const std::string& path, const Bytes& bytes) {
-  if (PathNamesDevice(path)) return FileCause::notAFile;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+FileCause WriteNewFileWide(const std::wstring& path, bool device, const Bytes& bytes) {
+  if (device) return FileCause::notAFile;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return GetLastError() == ERROR_FILE_EXISTS ? FileCause::accessDenied : LastCause();
@@ -77,8 +79,32 @@ FileCause WriteNewFile(const std::string& path, const Bytes& bytes) {
   }
   if (cause == FileCause::none && !FlushFileBuffers(file)) cause = LastCause();
   if (!CloseHandle(file) && cause == FileCause::none) cause = LastCause();
-  if (cause != FileCause::none) DeleteFileA(path.c_str());
+  if (cause != FileCause::none) DeleteFileW(path.c_str());
   return cause;
 }
 
-void RemoveMadeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+}  // namespace
+
+NameKind KindOfName(const std::string& path) { return KindOfNameWide(AnsiToWide(path), PathNamesDevice(path)); }
+
+FileCause ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) {
+  return ReadPlainFileWide(AnsiToWide(path), PathNamesDevice(path), out, maxBytes, followLinks);
+}
+
+FileCause WriteNewFile(const std::string& path, const Bytes& bytes) {
+  return WriteNewFileWide(AnsiToWide(path), PathNamesDevice(path), bytes);
+}
+
+void RemoveMadeFile(const std::string& path) { DeleteFileW(AnsiToWide(path).c_str()); }
+
+NameKind KindOfNameUtf8(const std::string& path) { return KindOfNameWide(Utf8ToWide(path), PathNamesDevice(path)); }
+
+FileCause ReadPlainFileUtf8(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) {
+  return ReadPlainFileWide(Utf8ToWide(path), PathNamesDevice(path), out, maxBytes, followLinks);
+}
+
+FileCause WriteNewFileUtf8(const std::string& path, const Bytes& bytes) {
+  return WriteNewFileWide(Utf8ToWide(path), PathNamesDevice(path), bytes);
+}
+
+void RemoveMadeFileUtf8(const std::string& path) { DeleteFileW(Utf8ToWide(path).c_str()); }

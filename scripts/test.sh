@@ -64,7 +64,8 @@ cmake --build build/windows -j "$jobs"
 step "release files (make dist) and their tests under Wine"
 "$root/scripts/dist.sh"
 "$root/scripts/with-wine-env" "$root/build/dist/wineprefix" python3 -m unittest -v tests/dist/test_dist.py
-# As an ordinary user, with a prefix and a display of its own.
-python3 -m unittest -v tests/dist/test_dist_user.py
+# As an ordinary user, with a prefix and a display of its own; and as one
+# whose name the code page cannot spell.
+python3 -m unittest -v tests/dist/test_dist_user.py tests/dist/test_dist_unicode_user.py
 stage_time
 printf '=== every test passed in %d s ===\n' $(($(date +%s) - started))

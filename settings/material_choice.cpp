@@ -52,36 +52,34 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
                                              MessageSink& messages) {
   if (IsPackFileName(chosen)) return chosen;
 
-  const std::string chosenText = places.Utf8Path(chosen);
   std::string folder = FolderOf(chosen);
   if (!places.FolderTakesNewFile(folder)) {
     folder = places.FallbackFolder();
     if (folder.empty() || !places.FolderTakesNewFile(folder)) {
-      ShowUtf8(messages, chosenText + "\ncannot be made into a pack: its folder takes no new file, and neither does "
+      ShowUtf8(messages, chosen + "\ncannot be made into a pack: its folder takes no new file, and neither does "
                              "Documents\\Tovik.\n\nNo pack was made.",
                MessageIcon::Stop);
       return std::nullopt;
     }
   }
   const std::string pack = PackNameIn(folder, chosen);
-  const std::string packText = places.Utf8Path(pack);
   if (places.FileExists(pack) &&
-      !prompts.Ask(packText + "\nis there already.\n\nMake its pairs again from " + FileNameOf(chosenText) +
+      !prompts.Ask(pack + "\nis there already.\n\nMake its pairs again from " + FileNameOf(chosen) +
                    "? Its preferences are kept."))
     return std::nullopt;
 
   const MaterialResult result = prompts.RunWithProgress(
-      "Making a pack from " + FileNameOf(chosenText) + "...",
+      "Making a pack from " + FileNameOf(chosen) + "...",
       [&](const std::atomic<bool>& cancel) { return converter.Convert(chosen, pack, cancel); });
   switch (result.outcome) {
     case MaterialResult::Outcome::cancelled: return std::nullopt;
     case MaterialResult::Outcome::failed:
       // The cause says what became of the pack (none was written).
-      ShowUtf8(messages, chosenText + "\n" + LineAndCause(result.failedLine, result.failure), MessageIcon::Stop);
+      ShowUtf8(messages, chosen + "\n" + LineAndCause(result.failedLine, result.failure), MessageIcon::Stop);
       return std::nullopt;
     case MaterialResult::Outcome::made: break;
   }
   if (!result.warnings.empty())
-    ShowUtf8(messages, WarningsSummary(chosenText, packText, result), MessageIcon::Exclamation);
+    ShowUtf8(messages, WarningsSummary(chosen, pack, result), MessageIcon::Exclamation);
   return pack;
 }

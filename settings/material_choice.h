@@ -17,7 +17,8 @@
 #include "material/material_conversion.h"
 #include "platform/messages.h"
 
-// The facts about folders and files the flow decides on.
+// The facts about folders and files the flow decides on. Every path here is
+// UTF-8 with the files' long names, as a person reads them, in any script.
 class MaterialPlaces {
  public:
   virtual ~MaterialPlaces() = default;
@@ -27,9 +28,6 @@ class MaterialPlaces {
   // The folder a pack goes to when its file's own takes none (Documents\Tovik\),
   // made when missing, ending with its separator; empty when it cannot be had.
   virtual std::string FallbackFolder() = 0;
-  // A path as the messages show it, in UTF-8 (the file functions' form is the
-  // ANSI code page's on Windows).
-  virtual std::string Utf8Path(const std::string& path) = 0;
 };
 
 // The windows around a conversion. Their texts, like the flow's messages, are
@@ -50,9 +48,10 @@ inline constexpr std::size_t kWarningsShown = 5;
 // source and pack in UTF-8.
 std::string WarningsSummary(const std::string& source, const std::string& pack, const MaterialResult& result);
 
-// The pack the dialog takes for the file chosen: the file itself when it is a
-// pack; otherwise the pack made from it; nothing when none was made (the
-// question answered No, a failure that has been shown, a cancel).
+// The pack the dialog takes for the file chosen (UTF-8): the file itself when
+// it is a pack; otherwise the pack made from it, named after the file; nothing
+// when none was made (the question answered No, a failure that has been
+// shown, a cancel).
 std::optional<std::string> PackForChosenFile(const std::string& chosen, MaterialConverter& converter,
                                              MaterialPlaces& places, MaterialPrompts& prompts,
                                              MessageSink& messages);

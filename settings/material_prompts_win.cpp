@@ -1,5 +1,6 @@
 #include "settings/material_prompts_win.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <exception>
@@ -7,7 +8,6 @@
 #include <string>
 
 #include "framework/app_win.h"
-#include "pack/ansi_path.h"
 #include "pack/code_page.h"
 #include "platform/ansi_text_win.h"
 
@@ -17,6 +17,8 @@ std::wstring Wide(const std::string& utf8) {
   std::optional<std::u16string> wide = Utf8ToUtf16(utf8);
   return wide ? std::wstring(wide->begin(), wide->end()) : AnsiToWide(utf8);
 }
+
+std::string Utf8(const std::wstring& wide) { return Utf16ToUtf8(std::u16string(wide.begin(), wide.end())); }
 
 // The conversion as the worker thread runs it; nothing thrown leaves it.
 struct Job {
@@ -46,9 +48,40 @@ DWORD WINAPI RunJob(void* parameter) {
 
 constexpr wchar_t kProgressClass[] = L"TovikProgress";
 constexpr int kTextId = 100;
+constexpr int kBarId = 101;
+constexpr int kCountId = 102;
+constexpr UINT_PTR kProgressTimer = 1;
+
+// What the window's procedure needs: the flag Cancel sets, the counts it shows.
+struct ProgressState {
+  std::atomic<bool>* cancel;
+  const ConversionProgress* progress;
+  std::size_t shownDone = 0, shownAll = 0;
+};
+
+// The bar and the line under it: the pictures converted of all, once known.
+void ShowProgress(HWND window, ProgressState& state) {
+  if (!state.progress) return;
+  const std::size_t all = state.progress->pictures, done = std::min<std::size_t>(state.progress->picturesDone, all);
+  if (all == state.shownAll && done == state.shownDone) return;
+  state.shownAll = all;
+  state.shownDone = done;
+  HWND bar = GetDlgItem(window, kBarId);
+  SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(all ? all : 1));
+  SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+  const std::wstring count = all ? std::to_wstring(done) + L" of " + std::to_wstring(all) +
+                                       (all == 1 ? L" picture" : L" pictures")
+                                 : std::wstring();
+  SetDlgItemTextW(window, kCountId, count.c_str());
+}
 
 LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* cancel = reinterpret_cast<std::atomic<bool>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* state = reinterpret_cast<ProgressState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_TIMER && wParam == kProgressTimer && state) {
+    ShowProgress(window, *state);
+    return 0;
+  }
+  std::atomic<bool>* cancel = state ? state->cancel : nullptr;
   const bool cancelClicked = message == WM_COMMAND && LOWORD(wParam) == IDCANCEL;
   if ((cancelClicked || message == WM_CLOSE) && cancel) {
     *cancel = true;
@@ -61,7 +94,10 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 class ProgressWindow {
  public:
-  ProgressWindow(HWND owner, const std::wstring& what, std::atomic<bool>& cancel) : m_hWndOwner(owner) {
+  ProgressWindow(HWND owner, const std::wstring& what, std::atomic<bool>& cancel, const ConversionProgress* progress)
+      : m_hWndOwner(owner), m_state{&cancel, progress} {
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = ProgressProc;
@@ -78,7 +114,10 @@ class ProgressWindow {
     const int unit = metrics.lfMessageFont.lfHeight < 0 ? -metrics.lfMessageFont.lfHeight : 12;
     const int width = unit * 30, margin = unit;
     const int buttonWidth = unit * 6, buttonHeight = unit * 2;
-    RECT frame{0, 0, width, margin * 4 + unit * 3 + buttonHeight};
+    // The text, the bar and the count beside Cancel.
+    const int barTop = margin * 2 + unit * 3, barHeight = unit + unit / 2;
+    const int buttonTop = barTop + barHeight + margin;
+    RECT frame{0, 0, width, buttonTop + buttonHeight + margin};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
     RECT area{};
@@ -92,14 +131,25 @@ class ProgressWindow {
                              area.top + (area.bottom - area.top - frameHeight) / 2, frameWidth, frameHeight, owner,
                              nullptr, instance, nullptr);
     if (!m_hWnd) return;
-    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&cancel));
+    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_state));
     HWND text = CreateWindowExW(0, L"STATIC", what.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
                                 margin, width - 2 * margin, unit * 3, m_hWnd, reinterpret_cast<HMENU>(kTextId),
                                 instance, nullptr);
+    // Empty until the conversion knows how many pictures it has to convert.
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | PBS_SMOOTH, margin, barTop,
+                               width - 2 * margin, barHeight, m_hWnd, reinterpret_cast<HMENU>(kBarId), instance,
+                               nullptr);
+    HWND count = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin,
+                                 buttonTop + (buttonHeight - unit * 3 / 2) / 2, width - 3 * margin - buttonWidth,
+                                 unit * 3 / 2, m_hWnd, reinterpret_cast<HMENU>(kCountId), instance, nullptr);
     HWND button = CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                  width - margin - buttonWidth, margin * 3 + unit * 3, buttonWidth, buttonHeight,
+                                  width - margin - buttonWidth, buttonTop, buttonWidth, buttonHeight,
                                   m_hWnd, reinterpret_cast<HMENU>(IDCANCEL), instance, nullptr);
-    for (HWND control : {text, button}) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+    for (HWND control : {text, count, button})
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+    if (bar) SendMessageW(bar, PBM_SETRANGE32, 0, 1);
+    ShowProgress(m_hWnd, m_state);
+    SetTimer(m_hWnd, kProgressTimer, 100, nullptr);
     // Modal over the settings dialog while it is up.
     if (m_hWndOwner) EnableWindow(m_hWndOwner, FALSE);
     ShowWindow(m_hWnd, SW_SHOW);
@@ -119,6 +169,7 @@ class ProgressWindow {
 
  private:
   HWND m_hWndOwner;
+  ProgressState m_state;
   HWND m_hWnd = nullptr;
   HFONT m_hFont = nullptr;
 };
@@ -139,9 +190,11 @@ MaterialResult WindowsMaterialPrompts::RunWithProgress(
     return job.result;
   }
   if (WaitForSingleObject(worker, kQuietMilliseconds) == WAIT_TIMEOUT) {
-    ProgressWindow progress(m_hWndOwner, Wide(what), job.cancel);
+    ProgressWindow progress(m_hWndOwner, Wide(what), job.cancel, m_pProgress);
     bool quit = false;
-    while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    // Every message is handled as it comes, those already waiting (the
+    // dialog's paint, uncovered as the file dialog closed) included.
+    for (;;) {
       MSG message;
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -153,6 +206,8 @@ MaterialResult WindowsMaterialPrompts::RunWithProgress(
         TranslateMessage(&message);
         DispatchMessageW(&message);
       }
+      if (MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0)
+        break;
     }
     if (quit) PostQuitMessage(0);
   }
@@ -164,7 +219,7 @@ MaterialResult WindowsMaterialPrompts::RunWithProgress(
 bool WindowsMaterialPlaces::FolderTakesNewFile(const std::string& folder) {
   // A probe file, made and gone at once: the folder's attributes do not tell
   // whether this user may make files in it (permissions, a read-only disc).
-  const std::wstring wideFolder = AnsiToWide(folder.empty() ? std::string(".\\") : folder);
+  const std::wstring wideFolder = Wide(folder.empty() ? std::string(".\\") : folder);
   for (unsigned attempt = 0; attempt < 8; ++attempt) {
     const std::wstring probe = wideFolder + L"~tovik-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                std::to_wstring(GetTickCount() + attempt) + L".tmp";
@@ -180,7 +235,7 @@ bool WindowsMaterialPlaces::FolderTakesNewFile(const std::string& folder) {
 }
 
 bool WindowsMaterialPlaces::FileExists(const std::string& path) {
-  return GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string WindowsMaterialPlaces::FallbackFolder() {
@@ -190,10 +245,5 @@ std::string WindowsMaterialPlaces::FallbackFolder() {
     return {};
   const std::wstring folder = std::wstring(documents) + L"\\Tovik";
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
-  // The pack is recorded by an ANSI path, the short one where the code page
-  // cannot spell the user's folder.
-  AnsiPath usable = AnsiPathFor(std::u16string(folder.begin(), folder.end()), SystemShortPath);
-  return usable.problem == AnsiPathProblem::none ? usable.path + "\\" : std::string();
+  return Utf8(folder) + "\\";
 }
-
-std::string WindowsMaterialPlaces::Utf8Path(const std::string& path) { return Utf16ToUtf8(AnsiToUtf16(path)); }

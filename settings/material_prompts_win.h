@@ -9,8 +9,11 @@
 
 class WindowsMaterialPrompts final : public MaterialPrompts {
  public:
-  // owner: the settings dialog, disabled while the progress window is up.
-  explicit WindowsMaterialPrompts(HWND owner) : m_hWndOwner(owner) {}
+  // owner: the settings dialog, disabled while the progress window is up
+  // (and painted all the while). progress, when given, is what the
+  // conversion reports: the window's bar shows the pictures done of all.
+  explicit WindowsMaterialPrompts(HWND owner, const ConversionProgress* progress = nullptr)
+      : m_hWndOwner(owner), m_pProgress(progress) {}
   bool Ask(const std::string& question) override;
   // The conversion runs on a worker thread; this thread waits half a second
   // for it, then shows the progress window and keeps its messages flowing
@@ -20,13 +23,13 @@ class WindowsMaterialPrompts final : public MaterialPrompts {
 
  private:
   HWND m_hWndOwner;
+  const ConversionProgress* m_pProgress;
 };
 
-// The program's file paths are the ANSI code page's (the dialog's pack path).
+// UTF-8 paths through the wide calls, so the user's folders work in any script.
 class WindowsMaterialPlaces final : public MaterialPlaces {
  public:
   bool FolderTakesNewFile(const std::string& folder) override;
   bool FileExists(const std::string& path) override;
   std::string FallbackFolder() override;
-  std::string Utf8Path(const std::string& path) override;
 };

@@ -9,11 +9,14 @@
 #include "framework/app_win.h"
 #include "framework/file_dialog_win.h"
 #include "framework/message_box_win.h"
+#include "material/material_files.h"
 #include "material/pack_making.h"
 #include "pack/ansi_path.h"
+#include "pack/code_page.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
+#include "platform/wide_path_win.h"
 #include "res/resource.h"
 #include "settings/about_box_win.h"
 #include "settings/image_settings.h"
@@ -74,6 +77,23 @@ void CentreDialog(HWND dialog) {
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The pack flows' messages begin with the pack's path as recorded, which may
+// be the short one: a person reads its long name there.
+class LongPackPathMessages final : public MessageSink {
+ public:
+  explicit LongPackPathMessages(const std::string& path) : m_strPath(path) {}
+  void Show(const std::string& text, MessageIcon icon) override {
+    if (m_strPath.empty() || !text.starts_with(m_strPath)) return m_messages.Show(text, icon);
+    const std::u16string shown = Utf8ToUtf16(Utf8FromPackPath(m_strPath)).value_or(AnsiToUtf16(m_strPath));
+    m_messages.ShowWide(shown + AnsiToUtf16(text.substr(m_strPath.size())), icon);
+  }
+  void ShowWide(const std::u16string& text, MessageIcon icon) override { m_messages.ShowWide(text, icon); }
+
+ private:
+  std::string m_strPath;
+  MessageBoxSink m_messages;
+};
+
 }  // namespace
 
 CSettingsDlg::CSettingsDlg(HWND owner)
@@ -82,7 +102,7 @@ CSettingsDlg::CSettingsDlg(HWND owner)
 }
 
 PackFlowResult CSettingsDlg::LoadFromPack() {
-  MessageBoxSink messages;
+  LongPackPathMessages messages(m_strPackPath);
   return ::LoadFromPack(*this, RealFileSystem(), messages);
 }
 
@@ -90,13 +110,19 @@ PackFlowResult CSettingsDlg::SaveToPack() {
   ImageControls controls =
       ImageControlsFromButtons(IsDlgButtonChecked(kImageDisplay), IsDlgButtonChecked(kAtTopInRunA),
                                IsDlgButtonChecked(kAtTopInRunB), IsDlgButtonChecked(kAlwaysAtTop));
-  MessageBoxSink messages;
+  LongPackPathMessages messages(m_strPackPath);
   return ::SaveToPack(*this, controls, RealFileSystem(), RealFileRewriter(), messages);
 }
 
 void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
-  DDX_Text(pDX, kPackPath, m_strPackPath);
+  // The field is read-only: it shows the pack's long name (never the short
+  // one the settings file may hold) and is never taken back.
+  if (!pDX->m_bSaveAndValidate) {
+    const bool path = m_strPackPath != kSelectValidPack && m_strPackPath != kNoValidPackYet;
+    const std::string shown = path ? Utf8FromPackPath(m_strPackPath) : m_strPackPath;
+    SetDlgItemTextW(m_hWnd, kPackPath, Utf8ToWide(shown).c_str());
+  }
   DDX_Text(pDX, kExample1, m_strExample1);
   DDX_Text(pDX, kExample2, m_strExample2);
   DDX_Text(pDX, kLabel1, m_strLabel1);
@@ -134,7 +160,12 @@ BOOL CSettingsDlg::OnInitDialog() {
     SendDlgItemMessageW(m_hWnd, id, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
   ShowImageSettings();
   CentreDialog(m_hWnd);
-  return TRUE;
+  // The dialog starts on its first field, String #1's minimum display time,
+  // with its text selected for typing over (OK stays the default button).
+  HWND first = ::GetDlgItem(m_hWnd, kMinTime1);
+  ::SetFocus(first);
+  SendMessageW(first, EM_SETSEL, 0, -1);
+  return FALSE;  // the focus is set
 }
 
 void CSettingsDlg::ShowImageSettings() {
@@ -153,7 +184,9 @@ void CSettingsDlg::OnImageDisplay() {
 }
 
 void CSettingsDlg::OnSelectedPack() {
-  std::string initial = CanOpenExclusively(m_strPackPath) ? m_strPackPath : std::string();
+  // The name box starts on the pack's long name, never a short one.
+  const std::wstring initial =
+      CanOpenExclusively(m_strPackPath) ? Utf8ToWide(Utf8FromPackPath(m_strPackPath)) : std::wstring();
   // Packs, and what learners make packs of: word lists, spreadsheets, decks.
   CFileDialog chooser(L"Select a Tovik\u2122 pack...", L"pac", initial,
                       OFN_HIDEREADONLY | OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
@@ -162,30 +195,33 @@ void CSettingsDlg::OnSelectedPack() {
                       m_hWnd);
   if (chooser.DoModal() != IDOK) return;
 
-  // The chosen path in any script; the pack is opened and recorded by its
-  // ANSI path, or its short path where the code page cannot spell it.
-  std::u16string chosen(reinterpret_cast<const char16_t*>(chooser.m_ofn.lpstrFile));
-  AnsiPath usable = AnsiPathFor(chosen, SystemShortPath);
+  // A word list or a deck is made into a pack first, named after the file's
+  // long name, in any script; nothing changes when none is made (the
+  // question answered No, a failure shown, a cancel).
+  const std::u16string chosen(reinterpret_cast<const char16_t*>(chooser.m_ofn.lpstrFile));
+  std::optional<std::string> pack = Utf16ToUtf8(chosen);  // the file dialog gives well-formed UTF-16
+  if (!IsPackFileName(*pack)) {
+    ConversionProgress progress;
+    PackMaker converter(RealFileSystem(), &progress);
+    WindowsMaterialPlaces places;
+    WindowsMaterialPrompts prompts(m_hWnd, &progress);
+    MessageBoxSink messages;
+    CWaitCursor wait;
+    pack = PackForChosenFile(*pack, converter, places, prompts, messages);
+  }
+  if (!pack) return;
+  // The pack is opened and recorded by its ANSI path, or its short path
+  // where the code page cannot spell it; the field shows its long name.
+  const std::u16string packPath = Utf8ToUtf16(*pack).value_or(chosen);
+  AnsiPath usable = AnsiPathFor(packPath, SystemShortPath);
   if (usable.problem != AnsiPathProblem::none) {
-    MessageBoxSink().ShowWide(AnsiPathMessage(usable.problem, chosen), MessageIcon::Exclamation);
+    MessageBoxSink().ShowWide(AnsiPathMessage(usable.problem, packPath), MessageIcon::Exclamation);
     // As for a pack that cannot be opened: only the path changes.
     m_strPackPath = kNoValidPackYet;
     UpdateData(FALSE);
     return;
   }
-  // A word list or a deck is made into a pack first; nothing changes when
-  // none is made (the question answered No, a failure shown, a cancel).
-  PackMaker converter(RealFileSystem());
-  WindowsMaterialPlaces places;
-  WindowsMaterialPrompts prompts(m_hWnd);
-  MessageBoxSink messages;
-  std::optional<std::string> pack;
-  {
-    CWaitCursor wait;
-    pack = PackForChosenFile(usable.path, converter, places, prompts, messages);
-  }
-  if (!pack) return;
-  m_strPackPath = *pack;
+  m_strPackPath = usable.path;
   // Every field shows its member again: numbers typed since the last read go.
   UpdateData(FALSE);
   RedrawNow();  // the new path stays visible while the pack is read

@@ -33,12 +33,14 @@ SAMPLE_FIRST_STRINGS = {row[0] for row in dist.read_sample_list('english-french'
 class User:
     """A plain user with a home, a Wine prefix and a virtual display of its own."""
 
-    def __init__(self):
+    def __init__(self, name=None):
+        """name: the account's name (any script: --badname lets useradd take
+        it); a plain one of this run's own by default."""
         self.made = os.geteuid() == 0
         self.home = tempfile.mkdtemp(prefix='tovik-user-home-')
         if self.made:
-            self.name = 'tovik-win-%d' % os.getpid()
-            subprocess.run(['useradd', '-M', '-d', self.home, '-s', '/bin/sh', self.name], check=True)
+            self.name = name or 'tovik-win-%d' % os.getpid()
+            subprocess.run(['useradd', '--badname', '-M', '-d', self.home, '-s', '/bin/sh', self.name], check=True)
             entry = pwd.getpwnam(self.name)
             self.uid, self.gid = entry.pw_uid, entry.pw_gid
             os.chown(self.home, self.uid, self.gid)
@@ -290,14 +292,22 @@ class OrdinaryUser(unittest.TestCase):
             recorded = f.read()
         # Started from elsewhere, as Windows starts it.
         self.session_draws(program, {GREEK_TITLE}).stop()
+        with open(os.path.join(folder, 'notes.dat'), 'wb') as f:
+            f.write(b'\0\1\2 not words')
+        self.user.own(folder)
         for argument, message in (
                 ('d=missing.pac', 'Tovik.scr could not find\n\n     missing.pac     \n\n'
                                   'The default Tovik pack is unchanged.'),
-                ('d=words.csv', z_path(os.path.join(folder, 'words.csv')) + '\nis defective!')):
+                ('d=notes.dat', z_path(os.path.join(folder, 'notes.dat')) + '\nis not a word list: it holds NUL '
+                                'bytes and is not UTF-16 text (is it a program\'s own file?); no pack was written')):
             with self.subTest(argument=argument):
                 self.assertEqual(self.default_pack(program, argument, cwd=folder), message)
                 with open(ini, 'rb') as f:
                     self.assertEqual(f.read(), recorded)
+        # A word list is made into its pack, as the settings dialog makes it, and set.
+        self.assertEqual(self.default_pack(program, 'd=words.csv', cwd=folder),
+                         'You have just set\n\n     words.pac     \n\nas the default Tovik pack.')
+        self.assert_ini_names(ini, os.path.join(folder, 'words.pac'))
 
     def test_program_alone_in_an_empty_folder(self):
         """Tovik.scr copied alone: its built-in logo, and the placeholder until a pack is chosen."""

@@ -1,9 +1,9 @@
 """Packs whose names the ANSI code page cannot spell, and paths longer than
 the system takes, as a user meets them: chosen in the file dialog, given with
 d=, and shown in a session. Such a pack is opened and recorded by its short
-(8.3) path, which Wine makes up for every long name; a path too long even in
-its short form is refused with a message that says so, and the settings
-file keeps what it held."""
+(8.3) path, which Wine makes up for every long name, and shown by its long
+one; a path too long even in its short form is refused with a message that
+says so, and the settings file keeps what it held."""
 import os
 import re
 import shutil
@@ -53,11 +53,14 @@ class PackNames(DialogTestCase):
         self.assertEqual(len(self.messages(run)), 1)
         return shown[0]
 
-    def assert_dialog_shows_the_greek_pack(self):
+    def assert_dialog_shows_the_greek_pack(self, path):
+        """The dialog shows the pack's long path, whatever short one is recorded."""
         dialog = self.settings()
         dialog.dialog()
         wait_until(lambda: dialog.fields().get('label2') == GREEK_LABEL, 10, what='the Greek pack')
-        self.assertEqual(dialog.fields()['path'], self.recorded())
+        shown = dialog.fields()['path']
+        # Wine's trace shows a long text only in part.
+        self.assertTrue(shown == win_path(path) or (len(shown) > 100 and win_path(path).startswith(shown)), shown)
         dialog.keys('Escape')
         dialog.wait_exit()
 
@@ -68,12 +71,12 @@ class PackNames(DialogTestCase):
         dialog.select_pack(self.greek_file)
         wait_until(lambda: dialog.fields().get('label2') == GREEK_LABEL, 10, what='the Greek pack')
         shown = dialog.fields()
-        self.assertRegex(shown['path'], SHORT_PATH)
+        self.assertEqual(shown['path'], win_path(self.greek_file))
         self.assertEqual((shown['example1'], shown['example2']), self.greek.pairs[1])
         dialog.keys('Return')
         dialog.wait_exit()
         self.assertEqual(dialog.messages(), [])
-        self.assertEqual(self.recorded(), shown['path'])
+        self.assertRegex(self.recorded(), SHORT_PATH)
         self.assertEqual(self.folder.read(GREEK_NAME), self.greek.rewritten(self.greek.encode()))
 
         # A session opens the pack by the recorded path and draws its pairs.
@@ -88,7 +91,7 @@ class PackNames(DialogTestCase):
     def test_d_records_the_pack_by_its_short_path(self):
         self.assertEqual(self.default_pack(self.greek_file), (confirmation(GREEK_NAME), False))
         self.assertRegex(self.recorded(), SHORT_PATH)
-        self.assert_dialog_shows_the_greek_pack()
+        self.assert_dialog_shows_the_greek_pack(self.greek_file)
 
     def test_d_finds_the_pack_by_a_wildcard(self):
         os.remove(self.pack_file)
@@ -119,7 +122,7 @@ class PackNames(DialogTestCase):
         self.assertGreater(len(win_path(pack_file)), 259)
         self.assertEqual(self.default_pack(pack_file), (confirmation(GREEK_NAME), False))
         self.assertRegex(self.recorded(), SHORT_PATH)
-        self.assert_dialog_shows_the_greek_pack()
+        self.assert_dialog_shows_the_greek_pack(pack_file)
 
 
 if __name__ == '__main__':

@@ -182,7 +182,7 @@ class SettingsRun:
                     texts.append((found.group(1), pending))
                     pending = None
                 continue
-            found = re.search(r'EDIT_WM_SetText L"(.*)"\s*$', line)
+            found = re.search(r'EDIT_WM_SetText L"(.*)"(?:\.\.\.)?\s*$', line)  # long texts cut short
             if found:
                 text = decode_debugstr_w(found.group(1))
                 if window is not None:
@@ -553,6 +553,8 @@ class NumberFields(DialogTestCase):
         dialog = self.settings()
         window = dialog.dialog()
         wait_until(lambda: len(dialog.fields()) == len(FIELDS), 10, what='the fields')
+        # The focus (and the selection the first field starts with) off the number fields.
+        dialog.keys('shift+Tab')
         png = dialog.settled_screenshot('settings_three_digits')
         left, top, width, height = _geometry(window)
         for field, rect in NUMBER_FIELDS.items():

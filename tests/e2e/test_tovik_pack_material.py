@@ -131,11 +131,11 @@ class MaterialUnderWine(SessionCase):
         self.assertNotIn('Mot', [c[0] for c in self.drawn(run)])
         run.stop()
 
-    def test_a_pack_name_the_code_page_cannot_hold_says_what_to_do(self):
+    def test_a_pack_name_the_code_page_cannot_hold_is_made_under_that_name(self):
         self.folder.write('words.txt', 'chat\tcat\n')
-        code, out, err = self.tool('create', 'words.txt', '-o', '\u0421\u043b\u043e\u0432\u0430.pac')
-        self.assertEqual((code, out), (2, b''))
-        self.assertIn(b"cannot hold; give the file, and the folders it is in, a name of Latin letters and digits", err)
+        code, out, err = self.tool('create', 'words.txt', '-o', '\u0421\u043b\u043e\u0432\u0430.pac')  # Слова.pac
+        self.assertEqual((code, out, err), (0, 'Wrote \u0421\u043b\u043e\u0432\u0430.pac: 1 pair.\n'.encode(), b''))
+        self.assertTrue(self.folder.exists('\u0421\u043b\u043e\u0432\u0430.pac'))
 
     def test_a_word_list_dropped_on_the_tool_waits_for_enter(self):
         shutil.copy(os.path.join(SOURCE_DIR, 'samples', 'english-french.txt'), self.folder.file('Mots.txt'))

@@ -48,7 +48,7 @@ std::optional<std::u16string> NoShortPath(const std::u16string&) { return std::n
 // A look-up of one pattern, where every path is already full and every file a pack.
 PackLookup LookUp(std::u16string expected, std::optional<std::u16string> name, ShortPathOf shortPath = NoShortPath) {
   return {Finds(std::move(expected), std::move(name)), [](const std::u16string& path) { return path; },
-          std::move(shortPath), [](const std::string&) { return std::optional<std::string>(); }};
+          std::move(shortPath), [](const std::string&, const std::string&) { return std::optional<std::string>(); }};
 }
 
 class DefaultPack : public testing::Test {
@@ -69,6 +69,70 @@ TEST_F(DefaultPack, RecordsTheFoundNameAndConfirms) {
   EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{"You have just set\n\n     my pack.pac     \n\nas the "
                                                         "default Tovik pack.",
                                                         MessageIcon::Information}}));
+}
+
+// d= given a word list, a spreadsheet or a deck makes its pack as the dialog
+// does and records that; the confirmation and every message name the long
+// path, whatever short one the settings file records.
+TEST_F(DefaultPack, ALearnersFileIsMadeIntoItsPackAndRecorded) {
+  const std::u16string list = u"C:\\\u041c\u043e\u0438\\\u0421\u043b\u043e\u0432\u0430\u0440\u044c.csv";  // Мои\Словарь.csv
+  const std::string madePack = "C:\\\xD0\x9C\xD0\xBE\xD0\xB8\\\xD0\xA1\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x80\xD1\x8C.pac";
+  struct Case {
+    const char* what;
+    std::optional<std::string> made;  // what the making gives
+    bool listIsAPack;                 // the file, not named .pac, is a pack all the same
+    std::string recorded;             // empty: nothing recorded
+  };
+  const Case cases[] = {
+      {"made", madePack, false, "C:\\MOI~1\\CD12~1.PAC"},
+      {"none made (No, a failure, a cancel)", std::nullopt, false, ""},
+      {"a pack under another name", std::nullopt, true, "C:\\MOI~1\\CD12~1.CSV"},
+  };
+  for (const Case& c : cases) {
+    TempDir::Write(ini, "C:\\kept.pac\r\n");
+    messages.shown.clear();
+    packPath = "C:\\kept.pac";
+    std::vector<std::string> asked;
+    PackLookup lookup = LookUp(list, list.substr(list.find_last_of(u'\\') + 1), [](const std::u16string& path) {
+      return std::optional<std::u16string>(path.ends_with(u".pac") ? u"C:\\MOI~1\\CD12~1.PAC" : u"C:\\MOI~1\\CD12~1.CSV");
+    });
+    lookup.problem = [&c](const std::string& path, const std::string& shown) {
+      return path.ends_with(".CSV") && !c.listIsAPack ? std::optional<std::string>(PackDefective(shown)) : std::nullopt;
+    };
+    lookup.makePack = [&](const std::string& utf8) {
+      asked.push_back(utf8);
+      return c.made;
+    };
+    EXPECT_EQ(SetDefaultPack(list, lookup, RealFileRewriter(), messages, ini, packPath), !c.recorded.empty()) << c.what;
+    EXPECT_EQ(asked, c.listIsAPack ? std::vector<std::string>{} : std::vector<std::string>{Utf16ToUtf8(list)}) << c.what;
+    const std::string line = c.recorded.empty() ? "C:\\kept.pac" : c.recorded;
+    EXPECT_EQ(packPath, line) << c.what;
+    EXPECT_EQ(TempDir::Read(ini), line + "\r\n") << c.what;
+    if (c.recorded.empty()) {
+      EXPECT_TRUE(messages.shown.empty()) << c.what << ": the making has said what happened";
+      continue;
+    }
+    const std::string name = c.made ? "\xD0\xA1\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x80\xD1\x8C.pac"
+                                    : "\xD0\xA1\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x80\xD1\x8C.csv";
+    EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{"You have just set\n\n     " + name +
+                                                          "     \n\nas the default Tovik pack.",
+                                                          MessageIcon::Information}}))
+        << c.what;
+  }
+}
+
+// A pack that is no pack a session can show is named by its long path.
+TEST_F(DefaultPack, AProblemNamesTheLongPath) {
+  const std::u16string pack = u"C:\\\u041c\u043e\u0438\\w.pac";
+  PackLookup lookup = LookUp(pack, u"w.pac", [](const std::u16string&) {
+    return std::optional<std::u16string>(u"C:\\MOI~1\\W.PAC");
+  });
+  lookup.problem = [](const std::string&, const std::string& shown) {
+    return std::optional<std::string>(PackDefective(shown));
+  };
+  EXPECT_FALSE(SetDefaultPack(pack, lookup, RealFileRewriter(), messages, ini, packPath));
+  EXPECT_EQ(messages.shown, (std::vector<ShownMessage>{{PackDefective(Utf16ToUtf8(pack)), MessageIcon::Stop}}));
+  EXPECT_EQ(TempDir::Read(ini), "C:\\kept.pac\r\n");
 }
 
 TEST_F(DefaultPack, NothingFoundWritesNothingAndSaysSo) {
@@ -148,7 +212,9 @@ TEST_F(DefaultPack, ABareNameIsRecordedInFullAndANonPackIsRefused) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   const PackLookup real{FindFirstFileName, SystemFullPath, NoShortPath,
-                        [](const std::string& path) { return PackProblemOf(RealFileSystem(), path); }};
+                        [](const std::string& path, const std::string& shown) {
+                          return PackProblemOf(RealFileSystem(), path, shown);
+                        }};
   struct Case {
     const char16_t* typed;
     std::string recorded;  // empty: refused

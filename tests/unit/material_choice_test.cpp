@@ -35,7 +35,6 @@ class FakePlaces final : public MaterialPlaces {
   bool FolderTakesNewFile(const std::string& folder) override { return !closed.count(folder); }
   bool FileExists(const std::string& path) override { return existing.count(path) > 0; }
   std::string FallbackFolder() override { return fallback; }
-  std::string Utf8Path(const std::string& path) override { return path; }
   std::set<std::string> closed, existing;
   std::string fallback = "C:\\Users\\Ann\\Documents\\Tovik\\";
 };

@@ -81,10 +81,10 @@ TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
   TempDir::Write(dir.File("words.txt"), "the sun\tle soleil\tsun.jpg\nthe moon\tla lune\tmoon.jpg\n"
                                         "the star\tl'\xC3\xA9toile\tstar.jpg\n");
   PackRecipe recipe;
-  recipe.input = recipe.inputPath = dir.File("words.txt");
-  recipe.output = recipe.outputPath = dir.File("words.pac");
+  recipe.input = dir.File("words.txt");
+  recipe.output = dir.File("words.pac");
   PackRecipe first = recipe;
-  first.input = first.inputPath = dir.File("old.txt");
+  first.input = dir.File("old.txt");
   TempDir::Write(dir.File("old.txt"), "the cat\tle chat\n");
   ASSERT_EQ(MakePack(RealFileSystem(), first, [](int, const std::string&) {}).outcome, MaterialResult::Outcome::made);
   const std::string oldPack = TempDir::Read(dir.File("words.pac"));
@@ -199,8 +199,8 @@ TEST(PackMaker, CancelLeavesNoPackAndNoPictures) {
   // Cancelled while it reads the list (a warning is the moment): the same.
   std::atomic<bool> later{false};
   PackRecipe recipe;
-  recipe.input = recipe.inputPath = dir.File("words.txt");
-  recipe.output = recipe.outputPath = dir.File("words.pac");
+  recipe.input = dir.File("words.txt");
+  recipe.output = dir.File("words.pac");
   TempDir::Write(dir.File("words.txt"), "the photo\tla photo\tphoto.jpg\nthe moon\tla lune\tmoon.jpg\n");
   PackMade made = MakePack(RealFileSystem(), recipe, [&](int, const std::string&) { later = true; }, &later);
   EXPECT_EQ(made.outcome, MaterialResult::Outcome::cancelled);

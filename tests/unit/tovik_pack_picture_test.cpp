@@ -305,6 +305,36 @@ TEST(PackPictures, ConvertsWhatTheRowsNameAndWarnsAboutTheRest) {
   EXPECT_NE(warned[4].find("broken.gif is left out"), std::string::npos) << warned[4];
 }
 
+// A package's media folder is the run's own temporary one, which means
+// nothing to a learner: the warnings name the package, and a picture named
+// in any script is converted under its own name.
+TEST(PackPictures, APackagesPicturesAreNamedAsThePackagesAndKeepTheirNames) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("pack"));
+  std::filesystem::create_directory(dir.File("media"));
+  const std::string packDir = dir.File("pack") + "/", media = dir.File("media");
+  const std::string cat = "\xD0\xBA\xD0\xBE\xD1\x82";  // кот
+  const Bytes png = Png(20, 10, kRed, kBlue);
+  TempDir::Write(media + "/" + cat + ".png", std::string(png.begin(), png.end()));
+  TempDir::Write(media + "/broken.png", "\x89PNG");
+  PackPictures pictures(packDir, media + "/", dir.File("list") + "/", {320, 240});
+  pictures.SetMediaOfPackage();
+  EXPECT_EQ(pictures.ForRow(cat + ".png", 1), cat + ".bmp");
+  EXPECT_EQ(pictures.ForRow("absent.jpg", 2), "");
+  EXPECT_EQ(pictures.ForRow("absent", 3), "absent");
+  EXPECT_EQ(pictures.ForRow("broken.png", 4), "broken.bmp");
+  pictures.Convert();
+  EXPECT_EQ(pictures.converted(), 1);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(std::u8string(
+      reinterpret_cast<const char8_t*>((packDir + cat + ".bmp").c_str())))));
+  const std::vector<std::string> warned = Warned(pictures);
+  ASSERT_EQ(warned.size(), 3u) << testing::PrintToString(warned);
+  EXPECT_EQ(warned[0], "2: the picture \"absent.jpg\" is not in the package, nor beside it; the pair is made without it");
+  EXPECT_EQ(warned[1], "3: the picture \"absent.bmp\" is not in the pack's folder or in the package; the pair names "
+                       "it, but shows no picture until it is there");
+  EXPECT_TRUE(warned[2].starts_with("4: the picture \"broken.png\" of the package is left out: ")) << warned[2];
+}
+
 TEST(PackPictures, WithoutMediaAPictureBesideTheListIsFoundAndOneElsewhereSaysToGiveIt) {
   TempDir dir;
   TempDir::Write(dir.File("chat.png"), [] { Bytes b = Png(8, 8, kRed, kBlue); return std::string(b.begin(), b.end()); }());

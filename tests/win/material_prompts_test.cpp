@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/wide_path_win.h"
 #include "settings/material_prompts_win.h"
 #include "support/temp_dir.h"
 
@@ -91,8 +92,24 @@ TEST(MaterialPlaces, FoldersAndFiles) {
   const std::string documents = places.FallbackFolder();
   ASSERT_FALSE(documents.empty());
   EXPECT_EQ(documents.substr(documents.size() - 7), "\\Tovik\\");
-  EXPECT_EQ(GetFileAttributesA(documents.c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-  EXPECT_EQ(places.Utf8Path("C:\\caf\xE9"), "C:\\caf\xC3\xA9");
+  EXPECT_EQ(GetFileAttributesW(Utf8ToWide(documents).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// Paths are UTF-8 with their long names: a folder the code page cannot spell
+// takes new files and shows its files.
+TEST(MaterialPlaces, FoldersInAnyScript) {
+  TempDir dir;
+  WindowsMaterialPlaces places;
+  const std::string folder = dir.File("") + "\xD0\x9C\xD0\xBE\xD0\xB8 \xE6\x97\xA5\\";  // "Мои 日"
+  ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
+  EXPECT_TRUE(places.FolderTakesNewFile(folder));
+  const std::string pack = folder + "\xD0\xA1\xD0\xBB.pac";  // "Сл.pac"
+  EXPECT_FALSE(places.FileExists(pack));
+  HANDLE file = CreateFileW(Utf8ToWide(pack).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_TRUE(places.FileExists(pack));
 }
 
 }  // namespace

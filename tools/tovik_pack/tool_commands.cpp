@@ -61,19 +61,28 @@ class Commands {
     return kExitBadInput;
   }
 
-  // The platform's form of a path from the command line. A device's name is
-  // refused on both builds: reading one may never end, and writing one
-  // writes no file.
-  bool PathOf(const std::string& utf8, std::string& path) {
-    std::optional<std::string> platform = PlatformPathFromUtf8(utf8);
-    if (!platform) {
-      Fail(utf8, "the name has characters that Windows' code page for file names (the ANSI code page) cannot "
-                 "hold; give the file, and the folders it is in, a name of Latin letters and digits (or letters "
-                 "of the language Windows is set to for programs that do not use Unicode)");
+  // A path from the command line, in UTF-8: a learner's file and every
+  // output are opened as such (wide calls on Windows, any script). A pack
+  // that dump, info and set read is opened as a session opens it, so those
+  // take the form the settings file holds (packAsSessionOpens). A device's
+  // name is refused on both builds: reading one may never end, and writing
+  // one writes no file.
+  bool PathOf(const std::string& utf8, std::string& path, bool packAsSessionOpens = false) {
+    if (PathNamesDevice(utf8)) {
+      Fail(utf8, "names a device (such as NUL, CON or COM1), not a file; give a file's name");
       return false;
     }
-    if (PathNamesDevice(*platform)) {
-      Fail(utf8, "names a device (such as NUL, CON or COM1), not a file; give a file's name");
+    if (!packAsSessionOpens) {
+      path = utf8;
+      return true;
+    }
+    std::optional<std::string> platform = PackPathFromUtf8(utf8);
+    if (!platform) {
+      Fail(utf8, IsRegularFileUtf8(utf8)
+                     ? "the name has characters that Windows' code page for file names (the ANSI code page) cannot "
+                       "hold, and the disk keeps no short name for it; give the file, and the folders it is in, a "
+                       "name of Latin letters and digits"
+                     : "cannot be opened for reading (" + CauseText(FileCause::fileNotFound) + ")");
       return false;
     }
     path = *platform;
@@ -83,7 +92,7 @@ class Commands {
   // Writes the output file whole; an existing one is replaced only by a
   // complete new file, and only when it is a plain file that may be written.
   int WriteOutput(const std::string& output, const std::string& outputPath, const Bytes& bytes) {
-    WriteOutcome outcome = WriteWholeFile(outputPath, bytes);
+    WriteOutcome outcome = RewriteFileUtf8(outputPath, bytes, {}, RewriteMode::wholeFile);
     if (!outcome.ok()) {
       FileCause cause = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
       return Fail(output, "cannot be written (" + CauseText(cause) + "); nothing was written");
@@ -95,9 +104,10 @@ class Commands {
   // it. With --split, a pack of each kMaxPairs pairs in turn, each warning
   // told once.
   int Create() {
-    PackRecipe recipe{command_.file, command_.output, {}, {}, command_.list, command_.anki,
-                      command_.media, command_.pictureBox, command_.settings, command_.fromPair, command_.split};
-    if (!PathOf(command_.file, recipe.inputPath)) return kExitBadInput;
+    PackRecipe recipe{command_.file, command_.output, command_.list, command_.anki, command_.media,
+                      command_.pictureBox, command_.settings, command_.fromPair, command_.split};
+    std::string checked;
+    if (!PathOf(command_.file, checked)) return kExitBadInput;
     std::set<std::pair<int, std::string>> told;
     const auto warn = [&](int line, const std::string& what) {
       if (told.emplace(line, what).second) Warn(line, what);
@@ -108,7 +118,7 @@ class Commands {
         recipe.output = SplitPackName(command_.output, part);
         recipe.fromPair = (part - 1) * kMaxPairs + 1;
       }
-      if (!PathOf(recipe.output, recipe.outputPath)) return kExitBadInput;
+      if (!PathOf(recipe.output, checked)) return kExitBadInput;
       const PackMade made = MakePack(c_.files, recipe, warn);
       if (made.outcome != MaterialResult::Outcome::made) {
         TellHiddenWarnings();
@@ -153,7 +163,7 @@ class Commands {
 
   int Dump() {
     std::string pack;
-    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    if (!PathOf(command_.file, pack, true)) return kExitBadInput;
     CPackDoc doc;
     PackFileRead read = ReadPackForTool(c_.files, pack, doc);
     if (read.state != PackFileState::read) return Fail(command_.file, read.problem);
@@ -165,7 +175,7 @@ class Commands {
     } else {
       std::string output;
       if (!PathOf(command_.output, output)) return kExitBadInput;
-      if (SameFile(pack, output)) return Fail(command_.output, "is the pack itself; give another file to -o");
+      if (SameFileUtf8(command_.file, output)) return Fail(command_.output, "is the pack itself; give another file to -o");
       if (int failed = WriteOutput(command_.output, output, Bytes(text.begin(), text.end()))) return failed;
     }
     for (const std::string& note : notes)
@@ -175,7 +185,7 @@ class Commands {
 
   int Info() {
     std::string pack;
-    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    if (!PathOf(command_.file, pack, true)) return kExitBadInput;
     if (!IsPackFileName(command_.file))
       if (std::optional<int> described = InfoOfLearnersFile(pack)) return *described;
     c_.out << "pack: " << command_.file << '\n';
@@ -249,7 +259,7 @@ class Commands {
   // change the ones given, check the numbers as OK does, and save.
   int Set() {
     std::string pack;
-    if (!PathOf(command_.file, pack)) return kExitBadInput;
+    if (!PathOf(command_.file, pack, true)) return kExitBadInput;
     const PackSettings& given = command_.settings;
     if (!given.minTime1 && !given.minTime2 && !given.iterationsA && !given.iterationsB && !given.images &&
         !given.placement)

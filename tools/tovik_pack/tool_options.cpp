@@ -376,8 +376,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ToolCommand& command
 }
 
 bool FileIsThere(const std::string& utf8) {
-  std::optional<std::string> path = PlatformPathFromUtf8(utf8);
-  return path && IsRegularFile(PlatformPath(*path));
+  return IsRegularFileUtf8(utf8);
 }
 
 bool IsDroppedFile(const std::vector<std::string>& args) {
