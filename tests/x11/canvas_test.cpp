@@ -394,10 +394,23 @@ TEST_F(PangoCanvasTest, EveryScriptIsDrawnWholeInItsMeasuredRectangle) {
       cairo_surface_t* target =
           cairo_xlib_surface_create(display_, surface_.drawable, surface_.visual, kWidth, kHeight);
       cairo_t* cr = cairo_create(target);
-      cairo_set_source_rgb(cr, 1, 1, 1);
+      // White as a one-pixel pixmap, as the canvas gives its colours: Cairo
+      // keeps a solid colour it is given for the display past its closing.
+      const Pixmap whitePixel = XCreatePixmap(display_, surface_.drawable, 1, 1, static_cast<unsigned>(surface_.depth));
+      GC gc = XCreateGC(display_, whitePixel, 0, nullptr);
+      XSetForeground(display_, gc, WhitePixel(display_, DefaultScreen(display_)));
+      XFillRectangle(display_, whitePixel, gc, 0, 0, 1, 1);
+      XFreeGC(display_, gc);
+      cairo_surface_t* white = cairo_xlib_surface_create(display_, whitePixel, surface_.visual, 1, 1);
+      cairo_pattern_t* source = cairo_pattern_create_for_surface(white);
+      cairo_pattern_set_extend(source, CAIRO_EXTEND_REPEAT);
+      cairo_set_source(cr, source);
       cairo_move_to(cr, 100, 400);
       pango_cairo_show_layout(cr, layout);
       cairo_destroy(cr);
+      cairo_pattern_destroy(source);
+      cairo_surface_destroy(white);
+      XFreePixmap(display_, whitePixel);
       cairo_surface_flush(target);
       cairo_surface_destroy(target);
       g_object_unref(layout);
