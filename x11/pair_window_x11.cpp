@@ -53,6 +53,10 @@ X11PairWindow::~X11PairWindow() {
     m_making->worker.join();
     ::close(m_making->doneFd);
   }
+  // Everything of the display goes while its errors are still taken: a
+  // logo made after the daemon destroyed the window was never made, and
+  // freeing it fails too.
+  m_logo.reset();
   m_fonts.reset();
   if (m_gc) XFreeGC(m_display, m_gc);
   // Errors for what went with a destroyed window are still known for what they are.
