@@ -5,6 +5,7 @@
 
 #include "display/palette.h"
 #include "framework/message_box_win.h"
+#include "pack/code_page.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "res/resource.h"
@@ -139,7 +140,9 @@ void CPairWnd::ShowMessage(const std::string& text, MessageIcon icon) {
   // Every message of a session ends it; nothing more is drawn meanwhile.
   m_bMessageUp = true;
   StopTimers();
-  MessageBoxSink(MB_TOPMOST | MB_SETFOREGROUND).Show(text, icon);
+  MessageBoxSink box(MB_TOPMOST | MB_SETFOREGROUND);
+  if (std::optional<std::u16string> wide = Utf8ToUtf16(text)) box.ShowWide(*wide, icon);
+  else box.Show(text, icon);
   m_bMessageUp = false;
   PostMessage(WM_CLOSE);
 }

@@ -4,6 +4,7 @@
 
 #include "display/display_settings.h"
 #include "display/shuffle_order.h"
+#include "pack/code_page.h"
 #include "platform/random_source.h"
 
 Presenter::Presenter(FrontEnd& frontEnd, const Clock& clock, FileSystem& files, ImageMeasurer& measurer,
@@ -20,6 +21,10 @@ void Presenter::SessionMessages::Show(const std::string& text, MessageIcon icon)
   // it may end the run meanwhile.
   m_presenter.m_bStopped = true;
   m_presenter.m_frontEnd.ShowMessage(text, icon);
+}
+
+void Presenter::SessionMessages::ShowWide(const std::u16string& text, MessageIcon icon) {
+  Show(Utf16ToUtf8(text), icon);
 }
 
 bool Presenter::InitDisplay(const std::string& packPath, const std::string& logoPath, RandomSource& random) {

@@ -51,7 +51,8 @@ class FrontEnd {
   virtual int LogoLinesInset(int /*logoWidth*/) const { return 0; }
   // The message shown when the logo does not load.
   virtual std::string LogoFailedText(const std::string& path) const = 0;
-  // Shows a message of the session (the presenter is stopped already). The
+  // Shows a message of the session (the presenter is stopped already), its
+  // text in UTF-8: a pack is named by its long name, in any script. The
   // presenter may have been destroyed when it returns.
   virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
   // Puts what was drawn on the screen now: the first title lines show
@@ -129,6 +130,7 @@ class Presenter final : public Presentation {
    public:
     explicit SessionMessages(Presenter& presenter) : m_presenter(presenter) {}
     void Show(const std::string& text, MessageIcon icon) override;
+    void ShowWide(const std::u16string& text, MessageIcon icon) override;
 
    private:
     Presenter& m_presenter;

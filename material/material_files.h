@@ -34,9 +34,6 @@ PackFileRead ReadPackForTool(FileSystem& files, const std::string& path, CPackDo
 // page's path, or the file's short (8.3) path where the code page cannot
 // spell it (UTF-8 natively); nothing when neither will do.
 std::optional<std::string> PackPathFromUtf8(const std::string& utf8);
-// The other way, as a person reads it: the long name in UTF-8, also where
-// the path given is a short one.
-std::string Utf8FromPackPath(const std::string& path);
 // The folder of a file path up to and including its last separator; empty
 // for a bare name.
 std::string FolderOf(const std::string& path);

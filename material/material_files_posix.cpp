@@ -5,8 +5,6 @@
 
 std::optional<std::string> PackPathFromUtf8(const std::string& utf8) { return utf8; }
 
-std::string Utf8FromPackPath(const std::string& path) { return path; }
-
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

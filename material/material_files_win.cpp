@@ -7,7 +7,6 @@
 #include "material/material_files.h"
 #include "pack/ansi_path.h"
 #include "pack/code_page.h"
-#include "platform/ansi_text_win.h"
 #include "platform/wide_path_win.h"
 
 std::optional<std::string> PackPathFromUtf8(const std::string& utf8) {
@@ -16,31 +15,6 @@ std::optional<std::string> PackPathFromUtf8(const std::string& utf8) {
   AnsiPath usable = AnsiPathFor(*wide, SystemShortPath);
   if (usable.problem != AnsiPathProblem::none) return std::nullopt;
   return usable.path;
-}
-
-namespace {
-
-std::optional<std::wstring> LongPathOf(const std::wstring& path) {
-  DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::wstring longPath(size, L'\0');
-  DWORD got = GetLongPathNameW(path.c_str(), longPath.data(), size);
-  if (got == 0 || got >= size) return std::nullopt;
-  longPath.resize(got);
-  return longPath;
-}
-
-}  // namespace
-
-std::string Utf8FromPackPath(const std::string& path) {
-  const std::wstring wide = AnsiToWide(path);
-  if (std::optional<std::wstring> longPath = LongPathOf(wide)) return WideToUtf8(*longPath);
-  // A file not there (yet): its folder's long name and its own as spelled.
-  const std::size_t separator = wide.find_last_of(L"\\/");
-  if (separator != std::wstring::npos && separator > 0)
-    if (std::optional<std::wstring> folder = LongPathOf(wide.substr(0, separator)))
-      return WideToUtf8(*folder + wide.substr(separator));
-  return WideToUtf8(wide);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -38,3 +38,10 @@ std::u16string AnsiPathMessage(AnsiPathProblem problem, const std::u16string& pa
 // The platform's short path (GetShortPathNameW on Windows; nothing natively,
 // where files have no short names).
 std::optional<std::u16string> SystemShortPath(const std::u16string& path);
+
+// A pack's path as a person reads it, in UTF-8: the long name of the path it
+// is opened and recorded by, also where that is the short one, so every
+// message and field names the file as its owner does (GetLongPathNameW on
+// Windows; natively the path itself). A file not there (yet) gets its
+// folder's long name and its own as spelled.
+std::string Utf8FromPackPath(const std::string& path);

@@ -2,7 +2,18 @@
 
 #include <limits>
 
+#include "pack/ansi_path.h"
 #include "pack/pack_messages.h"
+
+namespace {
+
+// A message about the pack names it by its long name, never the short one
+// the settings file may hold.
+void ShowAboutPack(MessageSink& messages, std::string (*text)(const std::string& path), const std::string& path) {
+  ShowUtf8(messages, text(Utf8FromPackPath(path)) + kEnterHint, MessageIcon::Stop);
+}
+
+}  // namespace
 
 bool PackSession::LoadPack(FileSystem& files, MessageSink& messages) {
   m_pPackDoc = std::make_unique<CPackDoc>();
@@ -11,23 +22,23 @@ bool PackSession::LoadPack(FileSystem& files, MessageSink& messages) {
       messages.Show(std::string(kSelectValidPack) + kEnterHint, MessageIcon::Exclamation);
       return false;
     case PackReadOutcome::unreadable:  // ended early or failed to read: as good as no header
-      messages.Show(PackDefective(m_strPackPath) + kEnterHint, MessageIcon::Stop);
+      ShowAboutPack(messages, PackDefective, m_strPackPath);
       return false;
     case PackReadOutcome::read:
       break;
   }
   const PackHeader* header = m_pPackDoc->FindHeader();
   if (!header) {
-    messages.Show(PackDefective(m_strPackPath) + kEnterHint, MessageIcon::Stop);
+    ShowAboutPack(messages, PackDefective, m_strPackPath);
     return false;
   }
   m_header = *header;
   if (m_header.pairCount <= 0) {
-    messages.Show(PackHasNoPairs(m_strPackPath) + kEnterHint, MessageIcon::Stop);
+    ShowAboutPack(messages, PackHasNoPairs, m_strPackPath);
     return false;
   }
   if (!m_pPackDoc->FindPair(m_header.pairCount)) {
-    messages.Show(PackIncomplete(m_strPackPath) + kEnterHint, MessageIcon::Stop);
+    ShowAboutPack(messages, PackIncomplete, m_strPackPath);
     return false;
   }
   m_order.assign(static_cast<std::size_t>(m_header.pairCount) + 1, 0);
@@ -48,7 +59,7 @@ bool PackSession::NextPair(MessageSink& messages, ImageMeasurer& measurer) {
       pair = m_pPackDoc->FindPair(static_cast<std::int16_t>(number));
   }
   if (!pair) {
-    messages.Show(PackDefective(m_strPackPath) + kEnterHint, MessageIcon::Stop);
+    ShowAboutPack(messages, PackDefective, m_strPackPath);
     return false;
   }
   m_strString1 = pair->string1;

@@ -19,7 +19,8 @@ class PackSession {
   // Reads m_strPackPath into a new m_pPackDoc and checks it: a header, a
   // positive pairCount and the pair numbered pairCount. Copies the header to
   // m_header and makes room in m_order for every pair. False after a message
-  // (each ends with the Enter hint): the session then does not start. A
+  // (each ends with the Enter hint; one about the pack names it by its long
+  // name, through the sink's wide call): the session then does not start. A
   // path naming a device (COM1) or anything but a plain file is never
   // opened: it gives "You need to select a valid pack!", so the session
   // ends on Enter instead of waiting on a device.

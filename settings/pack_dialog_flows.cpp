@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/random_source.h"
+#include "pack/ansi_path.h"
 #include "pack/pack_doc.h"
 #include "pack/pack_messages.h"
 
@@ -20,7 +21,7 @@ std::optional<PackFlowResult> ReadForDialog(PackDialogValues& values, FileSystem
   switch (ReadPackFile(files, values.m_strPackPath, doc, &openCause)) {
     case PackReadOutcome::openFailed:
       if (saving && !NoPackThere(openCause)) {
-        messages.Show(PackNotSaved(values.m_strPackPath, openCause), MessageIcon::Exclamation);
+        ShowUtf8(messages, PackNotSaved(Utf8FromPackPath(values.m_strPackPath), openCause), MessageIcon::Exclamation);
         return PackFlowResult::notSaved;
       }
       messages.Show(kSelectValidPack, MessageIcon::Exclamation);
@@ -64,14 +65,14 @@ PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, Message
   if (std::optional<PackFlowResult> failed = ReadForDialog(values, files, messages, doc, false)) return *failed;
   const PackHeader* header = doc.FindHeader();
   if (!header) {
-    messages.Show(PackDefective(values.m_strPackPath), MessageIcon::Stop);
+    ShowUtf8(messages, PackDefective(Utf8FromPackPath(values.m_strPackPath)), MessageIcon::Stop);
     return PackFlowResult::stopped;
   }
   values.m_strLabel1 = header->label1;
   values.m_strLabel2 = header->label2;
   values.m_preferences = *header;
   if (header->pairCount <= 0) {
-    messages.Show(PackHasNoPairs(values.m_strPackPath), MessageIcon::Stop);
+    ShowUtf8(messages, PackHasNoPairs(Utf8FromPackPath(values.m_strPackPath)), MessageIcon::Stop);
     return PackFlowResult::stopped;
   }
   values.m_random.Skip();  // the first draw is discarded
@@ -79,7 +80,7 @@ PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, Message
   auto key = static_cast<std::int16_t>(NumberFromFraction(u, header->pairCount));
   const PackPair* pair = doc.FindPair(key);
   if (!pair) {
-    messages.Show(PackDefective(values.m_strPackPath), MessageIcon::Stop);
+    ShowUtf8(messages, PackDefective(Utf8FromPackPath(values.m_strPackPath)), MessageIcon::Stop);
     return PackFlowResult::stopped;
   }
   values.m_strExample1 = pair->string1;
@@ -93,7 +94,7 @@ PackFlowResult SaveToPack(PackDialogValues& values, const ImageControls& control
   if (std::optional<PackFlowResult> failed = ReadForDialog(values, files, messages, doc, true)) return *failed;
   PackHeader* header = doc.FindHeader();
   if (!header) {
-    messages.Show(PackDefective(values.m_strPackPath), MessageIcon::Stop);
+    ShowUtf8(messages, PackDefective(Utf8FromPackPath(values.m_strPackPath)), MessageIcon::Stop);
     return PackFlowResult::stopped;
   }
   // The numbers from the values, the image words from the controls.
@@ -103,7 +104,7 @@ PackFlowResult SaveToPack(PackDialogValues& values, const ImageControls& control
   WriteOutcome written = rewriter.Rewrite(values.m_strPackPath, doc.Write());
   if (!written.ok()) {
     FileCause cause = written.openCause != FileCause::none ? written.openCause : written.writeCause;
-    messages.Show(PackNotSaved(values.m_strPackPath, cause), MessageIcon::Exclamation);
+    ShowUtf8(messages, PackNotSaved(Utf8FromPackPath(values.m_strPackPath), cause), MessageIcon::Exclamation);
     return PackFlowResult::notSaved;
   }
   return PackFlowResult::done;

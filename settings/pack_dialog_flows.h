@@ -56,6 +56,10 @@ std::string PackNotSaved(const std::string& path, FileCause cause);
 inline constexpr std::u16string_view kLineBreakMark = u" \u00B6 ";
 std::u16string WithLineBreakMarks(std::u16string_view text);
 
+// The flows' messages that name the pack name it by its long name
+// (Utf8FromPackPath), in any script, never by the short path the settings
+// file may hold.
+
 // Reads the pack at m_strPackPath into the values. m_random draws the example.
 PackFlowResult LoadFromPack(PackDialogValues& values, FileSystem& files, MessageSink& messages);
 

@@ -77,23 +77,6 @@ void CentreDialog(HWND dialog) {
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The pack flows' messages begin with the pack's path as recorded, which may
-// be the short one: a person reads its long name there.
-class LongPackPathMessages final : public MessageSink {
- public:
-  explicit LongPackPathMessages(const std::string& path) : m_strPath(path) {}
-  void Show(const std::string& text, MessageIcon icon) override {
-    if (m_strPath.empty() || !text.starts_with(m_strPath)) return m_messages.Show(text, icon);
-    const std::u16string shown = Utf8ToUtf16(Utf8FromPackPath(m_strPath)).value_or(AnsiToUtf16(m_strPath));
-    m_messages.ShowWide(shown + AnsiToUtf16(text.substr(m_strPath.size())), icon);
-  }
-  void ShowWide(const std::u16string& text, MessageIcon icon) override { m_messages.ShowWide(text, icon); }
-
- private:
-  std::string m_strPath;
-  MessageBoxSink m_messages;
-};
-
 }  // namespace
 
 CSettingsDlg::CSettingsDlg(HWND owner)
@@ -102,7 +85,7 @@ CSettingsDlg::CSettingsDlg(HWND owner)
 }
 
 PackFlowResult CSettingsDlg::LoadFromPack() {
-  LongPackPathMessages messages(m_strPackPath);
+  MessageBoxSink messages;
   return ::LoadFromPack(*this, RealFileSystem(), messages);
 }
 
@@ -110,7 +93,7 @@ PackFlowResult CSettingsDlg::SaveToPack() {
   ImageControls controls =
       ImageControlsFromButtons(IsDlgButtonChecked(kImageDisplay), IsDlgButtonChecked(kAtTopInRunA),
                                IsDlgButtonChecked(kAtTopInRunB), IsDlgButtonChecked(kAlwaysAtTop));
-  LongPackPathMessages messages(m_strPackPath);
+  MessageBoxSink messages;
   return ::SaveToPack(*this, controls, RealFileSystem(), RealFileRewriter(), messages);
 }
 

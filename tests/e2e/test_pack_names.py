@@ -9,11 +9,12 @@ import re
 import shutil
 import unittest
 
-from harness import decode_debugstr_w, drawn_texts, sample_pictures, wait_until, win_path, xdotool
-from packs import Wide
-from test_settings_dialog import FIELDS, DialogPack, DialogTestCase
+from harness import decode_debugstr_w, drawn_texts, find_windows, sample_pictures, wait_until, win_path, xdotool
+from packs import Wide, pack
+from test_settings_dialog import DIALOG_PATTERN, FIELDS, DialogPack, DialogTestCase
 
 GREEK_NAME = '\u03bb\u03ad\u03be\u03b5\u03b9\u03c2.pac'  # λέξεις.pac
+CYRILLIC_FOLDER = '\u041c\u043e\u0438 \u0441\u043b\u043e\u0432\u0430'  # Мои слова
 GREEK_LABEL = '\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac'  # Ελληνικά
 # A short path as Wine makes them: 8.3 names, "~" marking made-up ones.
 SHORT_PATH = r'^Z:(\\[A-Za-z0-9_~.-]{1,12})+$'
@@ -51,6 +52,19 @@ class PackNames(DialogTestCase):
         run.answer()
         run.wait_exit()
         self.assertEqual(len(self.messages(run)), 1)
+        return shown[0]
+
+    def first_message(self, *args):
+        """The text of the run's first box (answered) and whether the trace cut it."""
+        run = self.start(*args)
+        shown = wait_until(lambda: self.messages(run), 20, what='the message')
+        wait_until(run.box_windows, 10, what='the message box window')
+        run.answer()
+        if args == ('/c',):  # the dialog opens once its pack's message is dismissed
+            dialog = wait_until(lambda: find_windows(DIALOG_PATTERN), 20, what='the settings dialog')
+            xdotool('windowfocus', '--sync', dialog[-1], timeout=5)
+            xdotool('key', 'Escape')
+        run.wait_exit()
         return shown[0]
 
     def assert_dialog_shows_the_greek_pack(self, path):
@@ -123,6 +137,27 @@ class PackNames(DialogTestCase):
         self.assertEqual(self.default_pack(pack_file), (confirmation(GREEK_NAME), False))
         self.assertRegex(self.recorded(), SHORT_PATH)
         self.assert_dialog_shows_the_greek_pack(pack_file)
+
+    def test_a_bad_pack_recorded_by_its_short_path_is_named_by_its_long_one(self):
+        folder = os.path.join(self.folder.path, CYRILLIC_FOLDER)
+        os.makedirs(folder)
+        pack_file = os.path.join(folder, GREEK_NAME)
+        shutil.copy(self.greek_file, pack_file)
+        self.assertEqual(self.default_pack(pack_file), (confirmation(GREEK_NAME), False))
+        self.assertRegex(self.recorded(), SHORT_PATH)
+        hint = '\n\n(Press Enter to exit the interrupted screen-saving session.)'
+        bad_packs = (('no header', pack([('cat', 'chat')], header_key=2), '\nis defective!'),
+                     ('no pairs', pack([], pair_count=0), '\ncontains no pairs!'))
+        for name, content, says in bad_packs:
+            with open(pack_file, 'wb') as f:
+                f.write(content)
+            for args, expected in ((('/s',), win_path(pack_file) + says + hint), (('/c',), win_path(pack_file) + says)):
+                with self.subTest(pack=name, run=args[0]):
+                    text, cut = self.first_message(*args)
+                    self.assertNotIn('~', text)
+                    # The trace shows long texts only in part.
+                    self.assertTrue(expected.startswith(text) and len(text) > 40 if cut else expected == text, text)
+                    self.assertRegex(self.recorded(), SHORT_PATH)
 
 
 if __name__ == '__main__':

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "material/material_files.h"
+#include "pack/ansi_path.h"
 #include "platform/files.h"
 #include "platform/plain_file.h"
 #include "platform/wide_path_win.h"
