@@ -141,10 +141,12 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
   return header;
 }
 
-PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from)
+PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from, std::size_t expectedBytes)
     : doc_(doc), from_(std::max<std::size_t>(from, 1)) {
   const std::size_t pairs = std::min(expectedPairs, kMaxPairs);
-  doc_.m_pairMap.reserve(pairs, pairs * 32);  // about what a short pair takes
+  // About what a short pair takes (its key, three prefixes and a few bytes
+  // of text); the room is only taken up as pairs fill it.
+  doc_.m_pairMap.reserve(pairs, std::max(pairs * 32, expectedBytes + pairs * 8));
 }
 
 bool PackBuilder::Takes() {
