@@ -175,12 +175,27 @@ MaterialResult PackMaker::Convert(const std::string& source, const std::string& 
   PackRecipe recipe;
   recipe.input = source;
   recipe.output = pack;
+  return Make(recipe, cancel);
+}
+
+MaterialResult PackMaker::ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
+                                      const std::atomic<bool>& cancel) {
+  PackRecipe recipe;
+  recipe.input = source;
+  recipe.output = pack;
+  recipe.fromPair = (std::max<std::size_t>(part, 1) - 1) * kMaxPairs + 1;
+  recipe.allParts = true;
+  return Make(recipe, cancel);
+}
+
+MaterialResult PackMaker::Make(const PackRecipe& recipe, const std::atomic<bool>& cancel) {
   MaterialResult result;
   const PackMade made =
       MakePack(files_, recipe, [&](int line, const std::string& what) { result.warnings.push_back({line, what}); },
                &cancel, progress_);
   result.outcome = made.outcome;
   result.pairs = made.pairs;
+  result.pairsInFile = made.pairsInFile;
   result.pictures = static_cast<std::size_t>(made.pictures > 0 ? made.pictures : 0);
   result.failedLine = made.failedLine;
   // A failure about the pack rather than the file chosen names it.
