@@ -21,6 +21,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -195,7 +196,7 @@ int main() {
   struct LongCells {
     const char* name;
     const char* separator;
-    std::string word;  // repeated to fill each cell
+    std::string_view word;  // repeated to fill each cell
     std::size_t pairBytes;
   };
   const LongCells longShapes[] = {{"41 MB of long quoted cells", "\",\"", "river ", 1250},
@@ -207,7 +208,7 @@ int main() {
     {
       std::ofstream out(list, std::ios::binary);
       std::string cell;
-      while (cell.size() + shape.word.size() < shape.pairBytes / 2) cell += shape.word;
+      for (std::size_t k = 0; k < shape.pairBytes / 2 / shape.word.size(); ++k) cell.append(shape.word);
       const bool quoted = shape.separator[0] == '"';
       for (int k = 0; k < 32767; ++k)
         out << (quoted ? "\"" : "") << k << cell << shape.separator << cell << k << (quoted ? "\"\n" : "\n");
