@@ -21,6 +21,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -133,8 +134,8 @@ int main() {
                                                  "SELECT n.flds, n.tags, c.ord, c.did, c.queue FROM notes AS n JOIN "
                                                  "cards AS c ON c.nid = n.id ORDER BY n.id, c.ord"};
   // The text-only packages: the time against the shell's; their memory is
-  // shown against the package and the pack, which the file work holds three
-  // times over (the pack's records, its bytes, the safe rewrite's copy).
+  // shown against the package and the pack, whose records and bytes the
+  // pack's write holds at once (a pack larger than its deflated package).
   for (const char* generation : {"anki21", "anki21b"}) {
     const std::string package = (dir / (std::string(generation) + ".apkg")).string();
     const double size = static_cast<double>(std::filesystem::file_size(package));
@@ -188,6 +189,40 @@ int main() {
                 create.seconds * 1000, memory / 1e6, create.maxRssKb * 1024 / 1e6);
     good &= Check("memory above the program's own / the list's size", memory / size, kMemoryBound);
     good &= Check("memory in all, MB", create.maxRssKb * 1024 / 1e6, 200);
+  }
+  // Lists of the most pairs a pack holds, each cell long: the pack is about
+  // as large as the list (larger when its text is UTF-16), so what the list,
+  // the pack's records and its bytes take at once shows here.
+  struct LongCells {
+    const char* name;
+    const char* separator;
+    std::string_view word;  // repeated to fill each cell
+    std::size_t pairBytes;
+  };
+  const LongCells longShapes[] = {{"41 MB of long quoted cells", "\",\"", "river ", 1250},
+                                  {"56 MB of long quoted cells", "\",\"", "mountain ", 1700},
+                                  {"50 MB of long Cyrillic cells (UTF-16 in the pack)", "\t",
+                                   "\xD1\x80\xD0\xB5\xD0\xBA\xD0\xB0 ", 1500}};
+  for (const LongCells& shape : longShapes) {
+    const std::filesystem::path list = dir / "long.csv";
+    {
+      std::ofstream out(list, std::ios::binary);
+      std::string cell;
+      for (std::size_t k = 0; k < shape.pairBytes / 2 / shape.word.size(); ++k) cell.append(shape.word);
+      const bool quoted = shape.separator[0] == '"';
+      for (int k = 0; k < 32767; ++k)
+        out << (quoted ? "\"" : "") << k << cell << shape.separator << cell << k << (quoted ? "\"\n" : "\n");
+    }
+    const double size = static_cast<double>(std::filesystem::file_size(list));
+    std::filesystem::remove(dir / "long.pac");
+    const Run create = Spawn({tool, "create", list.string(), "-o", (dir / "long.pac").string()});
+    const double memory = static_cast<double>(create.maxRssKb - own.maxRssKb) * 1024;
+    std::printf("%s, 32 767 pairs, %.1f MB, its pack %.1f MB: create %.0f ms, %.1f MB above the program's own\n",
+                shape.name, size / 1e6, static_cast<double>(std::filesystem::file_size(dir / "long.pac")) / 1e6,
+                create.seconds * 1000, memory / 1e6);
+    good &= create.status == 0;
+    good &= Check("memory above the program's own / the list's size", memory / size, kMemoryBound);
+    good &= Check("memory above the program's own, MB", memory / 1e6, 200);
   }
   std::filesystem::remove_all(dir);
   return good ? 0 : 1;

@@ -16,6 +16,7 @@ struct MaterialResult {
   enum class Outcome { made, failed, cancelled };
   Outcome outcome = Outcome::made;
   std::size_t pairs = 0;
+  std::size_t pairsInFile = 0;  // all the file gives: more than pairs when a pack cannot hold them all
   std::size_t pictures = 0;
   std::vector<MaterialWarning> warnings;
   // A failure: the line it is on (0 for none) and its cause.
@@ -40,6 +41,11 @@ class MaterialConverter {
   virtual ~MaterialConverter() = default;
   virtual MaterialResult Convert(const std::string& source, const std::string& pack,
                                  const std::atomic<bool>& cancel) = 0;
+  // Part `part` (from 1) of a file of more pairs than a pack holds, as
+  // `tovik-pack create --split` makes it: the file's pairs from
+  // (part - 1) * kMaxPairs + 1 on, without a warning of those left out.
+  virtual MaterialResult ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
+                                     const std::atomic<bool>& cancel) = 0;
 };
 
 // True for a name that ends in .pac (any case): a pack, taken as it is.

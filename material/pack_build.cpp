@@ -141,10 +141,14 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
   return header;
 }
 
-PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from)
+PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from, std::size_t expectedBytes)
     : doc_(doc), from_(std::max<std::size_t>(from, 1)) {
   const std::size_t pairs = std::min(expectedPairs, kMaxPairs);
-  doc_.m_pairMap.reserve(pairs, pairs * 32);  // about what a short pair takes
+  // Room for the most the pairs can take, so that the bytes never grow by a
+  // copy: a pack string takes at most two bytes for each byte of UTF-8
+  // (ASCII in UTF-16 text), a pair's key and prefixes at most 32. Only what
+  // the pairs fill is taken up; without a size, what a short pair takes.
+  doc_.m_pairMap.reserve(pairs, expectedBytes != 0 ? 2 * expectedBytes + pairs * 32 : pairs * 32);
 }
 
 bool PackBuilder::Takes() {

@@ -37,8 +37,9 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
 // out with one warning that says how to have them.
 class PackBuilder {
  public:
-  // expectedPairs makes room for that many pairs at once.
-  PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from = 1);
+  // expectedPairs makes room for that many pairs at once, and expectedBytes
+  // (when given) for that many bytes of them.
+  PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from = 1, std::size_t expectedBytes = 0);
   // Counts the file's next pair: true when the pack takes it (Add it then).
   bool Takes();
   // The next pair (numbered from 1).

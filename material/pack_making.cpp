@@ -91,7 +91,10 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   if (IsSet(cancel)) return Cancelled();
 
   CPackDoc doc;
-  PackBuilder builder(doc, package || workbook ? 0 : CountLineEnds(text) + 1, recipe.fromPair);
+  // A list's pairs take about its bytes: room for them at once, so that
+  // growing never holds their old and new copies beside the list.
+  PackBuilder builder(doc, package || workbook ? 0 : CountLineEnds(text) + 1, recipe.fromPair,
+                      package || workbook ? 0 : text.size());
   PackSettings fromList;
   WordListNotes notes;
   InputProblem problem;
@@ -107,6 +110,10 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   const bool parsed = package    ? package->Rows(recipe.list, recipe.anki, addRow, fromList, notes, problem.what)
                       : workbook ? ParseWorkbook(text, recipe.list, fromList, addRow, notes, problem)
                                  : ParseWordList(text, recipe.list, fromList, addRow, notes, problem);
+  // The pairs hold their own copies now: the file's bytes are let go
+  // before the pack's are made.
+  text = {};
+  Bytes().swap(content);
   // The list's warnings, then the pictures' met while reading it.
   for (const InputProblem& w : notes.warnings) warn(w.line, w.what);
   std::size_t picturesWarned = 0;
@@ -168,12 +175,27 @@ MaterialResult PackMaker::Convert(const std::string& source, const std::string& 
   PackRecipe recipe;
   recipe.input = source;
   recipe.output = pack;
+  return Make(recipe, cancel);
+}
+
+MaterialResult PackMaker::ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
+                                      const std::atomic<bool>& cancel) {
+  PackRecipe recipe;
+  recipe.input = source;
+  recipe.output = pack;
+  recipe.fromPair = (std::max<std::size_t>(part, 1) - 1) * kMaxPairs + 1;
+  recipe.allParts = true;
+  return Make(recipe, cancel);
+}
+
+MaterialResult PackMaker::Make(const PackRecipe& recipe, const std::atomic<bool>& cancel) {
   MaterialResult result;
   const PackMade made =
       MakePack(files_, recipe, [&](int line, const std::string& what) { result.warnings.push_back({line, what}); },
                &cancel, progress_);
   result.outcome = made.outcome;
   result.pairs = made.pairs;
+  result.pairsInFile = made.pairsInFile;
   result.pictures = static_cast<std::size_t>(made.pictures > 0 ? made.pictures : 0);
   result.failedLine = made.failedLine;
   // A failure about the pack rather than the file chosen names it.

@@ -60,8 +60,12 @@ class PackMaker final : public MaterialConverter {
   // progress, when given, is kept up to date while a conversion runs.
   explicit PackMaker(FileSystem& files, ConversionProgress* progress = nullptr) : files_(files), progress_(progress) {}
   MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel) override;
+  MaterialResult ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
+                             const std::atomic<bool>& cancel) override;
 
  private:
+  MaterialResult Make(const PackRecipe& recipe, const std::atomic<bool>& cancel);
+
   FileSystem& files_;
   ConversionProgress* progress_;
 };

@@ -3,6 +3,7 @@
 #include "platform/file_replace.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/file_replace_system.h"
 
@@ -55,10 +56,13 @@ class Rewrite {
       if (exists && closedFolder) return InPlace(outcome, content, old);
       return Failed(outcome);
     }
-    Bytes next = std::move(old);
-    if (next.size() < content.size()) next.resize(content.size());
-    std::copy(content.begin(), content.end(), next.begin());  // the old bytes past the content stay
-    if (!WriteAll(RewriteStep::writeTemp, next) || !Step(RewriteStep::flushTemp, [&] { return system_.FlushTemp(); }))
+    // The content, then the old bytes past its end, written from where they
+    // lie: a pack's bytes are not copied again to be written.
+    const std::span<const unsigned char> rest =
+        old.size() > content.size() ? std::span<const unsigned char>(old).subspan(content.size())
+                                    : std::span<const unsigned char>();
+    if (!WriteAll(RewriteStep::writeTemp, content) || !WriteAll(RewriteStep::writeTemp, rest, content.size()) ||
+        !Step(RewriteStep::flushTemp, [&] { return system_.FlushTemp(); }))
       return Failed(outcome);
     if (exists && !Step(RewriteStep::keepAttributes, [&] { return system_.KeepAttributesOpen(); }))
       return Failed(outcome);
@@ -89,16 +93,16 @@ class Rewrite {
     return Step(RewriteStep::readFile, [&] { return system_.ReadFile(out); });
   }
 
-  // Writes bytes to the temporary file or the file itself from its start;
+  // Writes bytes to the temporary file or the file itself from offset start;
   // each write a step (of its own when step is set).
-  bool WriteAll(RewriteStep step, const Bytes& bytes) {
+  bool WriteAll(RewriteStep step, std::span<const unsigned char> bytes, std::size_t start = 0) {
     const bool toTemp = step == RewriteStep::writeTemp;
     for (std::size_t done = 0; done < bytes.size();) {
       const std::size_t chunk = std::min(bytes.size() - done, kWriteChunk);
       std::size_t wrote = 0;
       if (!Step(step, [&] {
-            return (toTemp ? system_.WriteTemp(done, bytes.data() + done, chunk, wrote)
-                           : system_.WriteFile(done, bytes.data() + done, chunk, wrote)) &&
+            return (toTemp ? system_.WriteTemp(start + done, bytes.data() + done, chunk, wrote)
+                           : system_.WriteFile(start + done, bytes.data() + done, chunk, wrote)) &&
                    wrote > 0;
           }))
         return false;

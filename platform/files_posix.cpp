@@ -104,6 +104,8 @@ class PosixFileSystem final : public FileSystem {
     if (fd == -3) return FileCause::tooLarge;
     if (fd < 0) return CauseFromSystemError(errno);
     if (openFailed) *openFailed = false;
+    // Room for a file's bytes at once: growing would hold two copies.
+    if (struct stat st{}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
     unsigned char buffer[65536];
     for (;;) {
       ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -103,6 +103,10 @@ class WinFileSystem final : public FileSystem {
       return refused;
     }
     if (openFailed) *openFailed = false;
+    // Room for a file's bytes at once (its size was checked): growing would
+    // hold two copies.
+    if (LARGE_INTEGER size{}; GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size))
+      out.reserve(static_cast<std::size_t>(size.QuadPart));
     FileCause cause = FileCause::none;
     unsigned char buffer[65536];
     for (;;) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "material/pack_build.h"
+#include "material/word_list.h"
 #include "pack/code_page.h"
 
 namespace {
@@ -25,12 +27,62 @@ void ShowUtf8(MessageSink& messages, const std::string& text, MessageIcon icon) 
   else messages.Show(text, icon);
 }
 
+// Offered when the file gives more pairs than the pack made of it holds:
+// packs of them all, NAME-1.pac, NAME-2.pac, ... as `tovik-pack create
+// --split` names them. Yes makes them (each with its progress window); the
+// first of them made is the dialog's pack then, the warnings of all of them
+// in one message. nullopt when the split was not asked for; the pack to take
+// (the first part, or the whole file's pack when no part was made) when it was.
+std::optional<std::string> OfferSplit(const std::string& chosen, const std::string& pack, const MaterialResult& made,
+                                      MaterialConverter& converter, MaterialPrompts& prompts,
+                                      MessageSink& messages) {
+  if (made.pairsInFile <= kMaxPairs || made.pairs < kMaxPairs) return std::nullopt;
+  const std::size_t parts = (made.pairsInFile + kMaxPairs - 1) / kMaxPairs;
+  const std::string first = SplitPackName(pack, 1), last = SplitPackName(pack, parts);
+  const std::string most = std::to_string(kMaxPairs);
+  if (!prompts.Ask(pack + "\nholds the first " + most + " of the " + std::to_string(made.pairsInFile) + " pairs that " +
+                   FileNameOf(chosen) + " gives: a pack holds at most " + most + ".\n\nMake packs of them all, " +
+                   FileNameOf(first) + (parts == 2 ? " and " : " to ") + FileNameOf(last) +
+                   ", and take the first? Packs there already keep their preferences."))
+    return std::nullopt;
+  MaterialResult all;
+  std::size_t done = 0;
+  for (std::size_t part = 1; part <= parts; ++part) {
+    const std::string name = SplitPackName(pack, part);
+    const MaterialResult result = prompts.RunWithProgress(
+        "Making pack " + std::to_string(part) + " of " + std::to_string(parts) + " from " + FileNameOf(chosen) + "...",
+        [&](const std::atomic<bool>& cancel) { return converter.ConvertPart(chosen, name, part, cancel); });
+    if (result.outcome == MaterialResult::Outcome::cancelled) break;
+    if (result.outcome == MaterialResult::Outcome::failed) {
+      const std::string written =
+          done == 0 ? ""
+                    : "\n\n" + FileNameOf(first) +
+                          (done == 1 ? " was" : " to " + FileNameOf(SplitPackName(pack, done)) + " were") + " made.";
+      ShowUtf8(messages, chosen + "\n" + LineAndCause(result.failedLine, result.failure) + written, MessageIcon::Stop);
+      break;
+    }
+    ++done;
+    // Each part meets the file's own warnings again: each is told once.
+    for (const MaterialWarning& w : result.warnings)
+      if (std::none_of(all.warnings.begin(), all.warnings.end(),
+                       [&](const MaterialWarning& seen) { return seen.line == w.line && seen.what == w.what; }))
+        all.warnings.push_back(w);
+  }
+  if (done == 0) return pack;
+  if (!all.warnings.empty()) {
+    const std::string packs = done == 1 ? first : first + " to " + FileNameOf(SplitPackName(pack, done));
+    ShowUtf8(messages, WarningsSummary(chosen, packs, all, done > 1), MessageIcon::Exclamation);
+  }
+  return first;
+}
+
 }  // namespace
 
-std::string WarningsSummary(const std::string& source, const std::string& pack, const MaterialResult& result) {
+std::string WarningsSummary(const std::string& source, const std::string& pack, const MaterialResult& result,
+                            bool packs) {
   const std::size_t count = result.warnings.size();
   std::string text = pack;
-  text += "\nwas made from ";
+  text += packs ? "\nwere made from " : "\nwas made from ";
   text += FileNameOf(source);
   text += ", with ";
   text += std::to_string(count);
@@ -79,6 +131,7 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
       return std::nullopt;
     case MaterialResult::Outcome::made: break;
   }
+  if (std::optional<std::string> split = OfferSplit(chosen, pack, result, converter, prompts, messages)) return split;
   if (!result.warnings.empty())
     ShowUtf8(messages, WarningsSummary(chosen, pack, result), MessageIcon::Exclamation);
   return pack;

@@ -45,13 +45,16 @@ class MaterialPrompts {
 
 // The warnings in one message: the first few, and how many more there were.
 inline constexpr std::size_t kWarningsShown = 5;
-// source and pack in UTF-8.
-std::string WarningsSummary(const std::string& source, const std::string& pack, const MaterialResult& result);
+// source and pack in UTF-8; packs: pack names more than one ("A-1.pac to A-3.pac").
+std::string WarningsSummary(const std::string& source, const std::string& pack, const MaterialResult& result,
+                            bool packs = false);
 
 // The pack the dialog takes for the file chosen (UTF-8): the file itself when
 // it is a pack; otherwise the pack made from it, named after the file; nothing
 // when none was made (the question answered No, a failure that has been
-// shown, a cancel).
+// shown, a cancel). A file of more pairs than a pack holds is offered the
+// split after its pack is made: Yes makes NAME-1.pac, NAME-2.pac, ... and
+// gives the first.
 std::optional<std::string> PackForChosenFile(const std::string& chosen, MaterialConverter& converter,
                                              MaterialPlaces& places, MaterialPrompts& prompts,
                                              MessageSink& messages);

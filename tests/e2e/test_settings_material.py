@@ -3,8 +3,9 @@ Wine: Selected Pack, a spreadsheet's CSV with a header row chosen in the file
 dialog, OK; the pack made beside it is the dialog's pack (its labels from the
 header row), the settings file names it, and a session shows its pairs (read
 from the +text trace). A pack of that name already there is made again only
-after Yes, keeping its preferences; a broken file says which line and why and
-changes nothing."""
+after Yes, keeping its preferences; a file of more pairs than a pack holds is
+split into NAME-1.pac, NAME-2.pac after Yes; a broken file says which line and
+why and changes nothing."""
 import os
 import subprocess
 import unittest
@@ -104,6 +105,27 @@ class DialogTakesLearnersFiles(SessionCase):
         self.assertEqual([name for name in os.listdir(self.folder.path) if name.endswith('.bmp')
                           and name.startswith('photo')], [], 'no converted picture is left')
         self.assertEqual(dialog.fields()['path'], win_path(self.folder.file('words.pac')))
+        dialog.keys('Escape')
+        dialog.wait_exit()
+
+    def test_more_pairs_than_a_pack_holds_are_split_after_yes(self):
+        rows = ''.join('word %d,mot %d\r\n' % (k, k) for k in range(1, 32767 + 3))
+        words = self.folder.write('Long.csv', rows)
+        dialog = SettingsRun(self, '/c')
+        self.choose(dialog, words)
+        whole = self.folder.file('Long.pac')
+        self.assertEqual(dialog.wait_message(), win_path(whole) + '\nholds the first 32767 of the 32769 pairs that '
+                         'Long.csv gives: a pack holds at most 32767.\n\nMake packs of them all, Long-1.pac and '
+                         'Long-2.pac, and take the first? Packs there already keep their preferences.')
+        dialog.run.answer('y')
+        dialog.answered += 1
+        first = self.folder.file('Long-1.pac')
+        wait_until(lambda: dialog.fields().get('path') == win_path(first), 60, what='the first part in the dialog')
+        self.assertEqual(dialog.messages()[1:], [], 'the parts give no warning')
+        with open(first, 'rb') as made, open(whole, 'rb') as kept:
+            self.assertEqual(made.read(), kept.read(), 'the first part holds the whole pack\'s pairs')
+        with open(self.folder.file('Long-2.pac'), 'rb') as second:
+            self.assertIn(b'word 32769', second.read())
         dialog.keys('Escape')
         dialog.wait_exit()
 

@@ -1,5 +1,6 @@
 #include "settings/material_choice.h"
 
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -22,12 +23,21 @@ class FakeConverter final : public MaterialConverter {
     if (cancel) return Ended(MaterialResult::Outcome::cancelled);
     return result;
   }
+  MaterialResult ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
+                             const std::atomic<bool>& cancel) override {
+    calls.push_back({source, pack, part});
+    if (cancel) return Ended(MaterialResult::Outcome::cancelled);
+    const auto given = parts.find(part);
+    return given != parts.end() ? given->second : Ended(MaterialResult::Outcome::made);
+  }
   struct Call {
     std::string source, pack;
+    std::size_t part = 0;  // 0: the whole file's pack
     bool operator==(const Call&) const = default;
   };
   std::vector<Call> calls;
   MaterialResult result = Ended(MaterialResult::Outcome::made);
+  std::map<std::size_t, MaterialResult> parts;  // what a part gives, when not simply made
 };
 
 class FakePlaces final : public MaterialPlaces {
@@ -48,11 +58,13 @@ class FakePrompts final : public MaterialPrompts {
   MaterialResult RunWithProgress(const std::string& what,
                                  const std::function<MaterialResult(const std::atomic<bool>&)>& work) override {
     shown.push_back(what);
-    std::atomic<bool> cancel{cancelled};  // as if Cancel had been clicked at once
+    // As if Cancel had been clicked at once.
+    std::atomic<bool> cancel{cancelled || shown.size() == cancelAt};
     return work(cancel);
   }
   bool answer = true;
   bool cancelled = false;
+  std::size_t cancelAt = 0;  // the progress window (from 1) cancelled, 0 for none
   std::vector<std::string> questions, shown;
 };
 
@@ -194,6 +206,108 @@ TEST(MaterialChoice, WarningsComeInOneMessage) {
   ASSERT_EQ(one.messages.shown.size(), 1u);
   EXPECT_EQ(one.messages.shown[0].text,
             "C:\\words\\greek.pac\nwas made from greek.csv, with 1 warning:\n\n\"\u03BB\u03CC\u03B3\u03BF\u03C2\" has no partner");
+}
+
+// A file that gives more pairs than a pack holds: its pack keeps the first
+// 32 767, and the question offers packs of them all, named as create --split
+// names them.
+TEST(MaterialChoice, MorePairsThanAPackHoldsOffersTheSplit) {
+  struct Case {
+    std::size_t pairsInFile;
+    bool yes;
+    const char* offered;  // the packs the question names, or null for no question
+    std::size_t parts;    // made after Yes
+    const char* taken;
+  } cases[] = {
+      {32767, true, nullptr, 0, "C:\\words\\big.pac"},
+      {32768, true, "big-1.pac and big-2.pac", 2, "C:\\words\\big-1.pac"},
+      {100000, true, "big-1.pac to big-4.pac", 4, "C:\\words\\big-1.pac"},
+      {100000, false, "big-1.pac to big-4.pac", 0, "C:\\words\\big.pac"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.converter.result.pairs = std::min<std::size_t>(c.pairsInFile, 32767);
+    f.converter.result.pairsInFile = c.pairsInFile;
+    f.prompts.answer = c.yes;
+    EXPECT_EQ(f.Choose("C:\\words\\big.csv"), c.taken) << c.pairsInFile;
+    std::vector<FakeConverter::Call> calls = {{"C:\\words\\big.csv", "C:\\words\\big.pac", 0}};
+    for (std::size_t part = 1; part <= c.parts; ++part)
+      calls.push_back({"C:\\words\\big.csv", "C:\\words\\big-" + std::to_string(part) + ".pac", part});
+    EXPECT_EQ(f.converter.calls, calls) << c.pairsInFile;
+    if (!c.offered) {
+      EXPECT_TRUE(f.prompts.questions.empty());
+      continue;
+    }
+    ASSERT_EQ(f.prompts.questions.size(), 1u);
+    EXPECT_EQ(f.prompts.questions[0], "C:\\words\\big.pac\nholds the first 32767 of the " +
+                                          std::to_string(c.pairsInFile) +
+                                          " pairs that big.csv gives: a pack holds at most 32767.\n\nMake packs of "
+                                          "them all, " + c.offered +
+                                          ", and take the first? Packs there already keep their preferences.");
+    if (c.parts > 0) {
+      EXPECT_EQ(f.prompts.shown.back(),
+                "Making pack " + std::to_string(c.parts) + " of " + std::to_string(c.parts) + " from big.csv...");
+    }
+  }
+}
+
+// A part that fails or is cancelled ends the split: the parts made so far
+// stay, and the first is taken; the file's own pack when none was made.
+TEST(MaterialChoice, SplitThatEndsEarlyTakesWhatWasMade) {
+  struct Case {
+    std::size_t failedPart, cancelledWindow;
+    const char* taken;
+    const char* message;  // the failure shown, or null
+  } cases[] = {
+      {3, 0, "C:\\words\\big-1.pac",
+       "C:\\words\\big.csv\nC:\\words\\big-3.pac cannot be written (the disk is full); nothing was written"
+       "\n\nbig-1.pac to big-2.pac were made."},
+      {2, 0, "C:\\words\\big-1.pac",
+       "C:\\words\\big.csv\nC:\\words\\big-2.pac cannot be written (the disk is full); nothing was written"
+       "\n\nbig-1.pac was made."},
+      {1, 0, "C:\\words\\big.pac",
+       "C:\\words\\big.csv\nC:\\words\\big-1.pac cannot be written (the disk is full); nothing was written"},
+      {0, 3, "C:\\words\\big-1.pac", nullptr},  // the window of part 2
+      {0, 2, "C:\\words\\big.pac", nullptr},    // the window of part 1
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.converter.result.pairs = 32767;
+    f.converter.result.pairsInFile = 100000;
+    if (c.failedPart) {
+      MaterialResult failed = Ended(MaterialResult::Outcome::failed);
+      failed.failure = "C:\\words\\big-" + std::to_string(c.failedPart) +
+                       ".pac cannot be written (the disk is full); nothing was written";
+      f.converter.parts[c.failedPart] = failed;
+    }
+    f.prompts.cancelAt = c.cancelledWindow;
+    EXPECT_EQ(f.Choose("C:\\words\\big.csv"), c.taken) << c.failedPart << " " << c.cancelledWindow;
+    EXPECT_EQ(f.converter.calls.back().part, c.failedPart ? c.failedPart : c.cancelledWindow - 1) << "no part after it";
+    if (c.message) {
+      EXPECT_EQ(f.messages.shown, (std::vector<ShownMessage>{{c.message, MessageIcon::Stop}}));
+    } else {
+      EXPECT_TRUE(f.messages.shown.empty());
+    }
+  }
+}
+
+// The parts' warnings come in one message, each once; the warning of the
+// pairs left out, which the question replaces, is not among them.
+TEST(MaterialChoice, SplitWarningsComeOnceForAllParts) {
+  Fixture f;
+  f.converter.result.pairs = 32767;
+  f.converter.result.pairsInFile = 40000;
+  f.converter.result.warnings = {{0, "the file gives 40000 pairs and a pack holds at most 32767"}};
+  for (std::size_t part : {1, 2}) {
+    f.converter.parts[part] = Ended(MaterialResult::Outcome::made);
+    f.converter.parts[part].warnings = {{3, "row 3 has one cell"}, {0, "picture " + std::to_string(part) + " is missing"}};
+  }
+  EXPECT_EQ(f.Choose("C:\\words\\big.csv"), "C:\\words\\big-1.pac");
+  ASSERT_EQ(f.messages.shown.size(), 1u);
+  EXPECT_EQ(f.messages.shown[0].text,
+            "C:\\words\\big-1.pac to big-2.pac\nwere made from big.csv, with 3 warnings:\n\n"
+            "Line 3: row 3 has one cell\npicture 1 is missing\npicture 2 is missing");
+  EXPECT_EQ(f.messages.shown[0].icon, MessageIcon::Exclamation);
 }
 
 }  // namespace

@@ -185,6 +185,42 @@ TEST(PackMaker, PackThereKeepsItsPreferencesAndAFailureLeavesItAsItWas) {
   EXPECT_EQ(TempDir::Read(dir.File("words.pac")), before);
 }
 
+// A list of more pairs than a pack holds: the whole file's pack says how
+// many the file gives and warns of those left out; each part takes its own
+// pairs, as create --split does, without that warning.
+TEST(PackMaker, PartsOfALongListTakeTheirOwnPairs) {
+  TempDir dir;
+  std::string list;
+  for (int k = 1; k <= 32767 + 3; ++k) list += "word " + std::to_string(k) + "\tmot " + std::to_string(k) + "\n";
+  TempDir::Write(dir.File("words.txt"), list);
+  PackMaker maker(RealFileSystem());
+  std::atomic<bool> cancel{false};
+  MaterialResult whole = maker.Convert(dir.File("words.txt"), dir.File("words.pac"), cancel);
+  ASSERT_EQ(whole.outcome, MaterialResult::Outcome::made) << whole.failure;
+  EXPECT_EQ(whole.pairs, 32767u);
+  EXPECT_EQ(whole.pairsInFile, 32770u);
+  ASSERT_EQ(whole.warnings.size(), 1u);
+  EXPECT_NE(whole.warnings[0].what.find("3 are left out"), std::string::npos) << whole.warnings[0].what;
+
+  struct Case {
+    std::size_t part, pairs;
+    const char* first;
+  } cases[] = {{1, 32767, "word 1"}, {2, 3, "word 32768"}};
+  for (const Case& c : cases) {
+    const std::string pack = dir.File("words-" + std::to_string(c.part) + ".pac");
+    MaterialResult part = maker.ConvertPart(dir.File("words.txt"), pack, c.part, cancel);
+    ASSERT_EQ(part.outcome, MaterialResult::Outcome::made) << part.failure;
+    EXPECT_EQ(part.pairs, c.pairs);
+    EXPECT_EQ(part.pairsInFile, 32770u);
+    EXPECT_TRUE(part.warnings.empty()) << part.warnings[0].what;
+    CPackDoc doc = ReadPack(pack);
+    EXPECT_EQ(doc.FindHeader()->pairCount, static_cast<std::int16_t>(c.pairs));
+    ASSERT_NE(doc.FindPair(1), nullptr);
+    EXPECT_EQ(doc.FindPair(1)->string1, PackText(c.first));
+  }
+  EXPECT_EQ(TempDir::Read(dir.File("words-1.pac")), TempDir::Read(dir.File("words.pac")));
+}
+
 TEST(PackMaker, CancelLeavesNoPackAndNoPictures) {
   TempDir dir;
   WriteBytes(dir.File("photo.jpg"), Photo(800, 600, 200));

@@ -43,6 +43,11 @@ class FakeConverter final : public MaterialConverter {
     TempDir::Write(std::filesystem::path(pack).parent_path() / "picture.bmp", "BM");
     return result;
   }
+  // The module makes whole packs only.
+  MaterialResult ConvertPart(const std::string&, const std::string&, std::size_t, const std::atomic<bool>&) override {
+    ADD_FAILURE() << "the module asks for no part";
+    return {};
+  }
   int calls = 0;
   std::vector<std::string> sources;
   std::string failure;
