@@ -32,13 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WordListNotes notes;
   AnkiChoice choice;
   choice.all = size % 2;
+  PackSettings settings;
   const bool read = package.Rows(
       {}, choice,
       [](const WordRowView& row) {
         if (FirstInvalidUtf8(row.string1) || FirstInvalidUtf8(row.string2)) std::abort();
         if (row.string1.empty() || row.string2.empty()) std::abort();
       },
-      notes, problem);
+      settings, notes, problem);
   if (!read && problem.empty()) std::abort();
   return 0;
 }
