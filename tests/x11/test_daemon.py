@@ -43,11 +43,12 @@ def module_pids(uid, module):
         try:
             if os.stat('/proc/' + entry).st_uid != uid:
                 continue
-            program = os.readlink('/proc/%s/exe' % entry)
+            # The file itself, not its name: a process in a chroot of
+            # another mount namespace names it from that namespace's root.
+            if os.path.samefile('/proc/%s/exe' % entry, module):
+                pids.append(int(entry))
         except OSError:
             continue
-        if os.path.realpath(program) == os.path.realpath(module):
-            pids.append(int(entry))
     return pids
 
 
