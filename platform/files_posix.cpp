@@ -220,3 +220,10 @@ bool PlainFileAtUtf8(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+std::FILE* OpenFileUtf8(const std::string& path, const char* mode, FileCause& cause) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  cause = file ? FileCause::none : errno != 0 ? CauseFromSystemError(errno) : FileCause::generic;
+  return file;
+}

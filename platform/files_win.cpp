@@ -227,3 +227,11 @@ FileSystem& RealFileSystem(ReadKinds kinds) {
   static WinFileSystem withPipes(ReadKinds::filesAndPipes);
   return kinds == ReadKinds::plainFiles ? plain : withPipes;
 }
+
+std::FILE* OpenFileUtf8(const std::string& path, const char* mode, FileCause& cause) {
+  SetLastError(ERROR_SUCCESS);
+  std::FILE* file = _wfopen(Utf8ToWide(path).c_str(), Utf8ToWide(mode).c_str());
+  const DWORD error = GetLastError();
+  cause = file ? FileCause::none : error != ERROR_SUCCESS ? CauseFromSystemError(static_cast<int>(error)) : FileCause::generic;
+  return file;
+}
