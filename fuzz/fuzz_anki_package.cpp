@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.collection = 8 << 20;
   limits.mediaFile = 1 << 20;
   limits.total = 16 << 20;
-  AnkiPairs package;
+  AnkiPairs package(RealFileSystem());
   std::string problem;
   if (!package.Open(bytes, problem, limits)) {
     if (problem.empty()) std::abort();

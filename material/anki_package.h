@@ -36,7 +36,9 @@ class AnkiPackage {
 
   // Reads the media from the package's file at path from now on (see
   // ZipArchive::Reopen).
-  bool Reopen(const std::string& path) { return zip_.Reopen(path); }
+  bool Reopen(FileSystem& files, const std::string& path, std::string& problem) {
+    return zip_.Reopen(files, path, problem);
+  }
 
   // The collection entry read: "collection.anki21b", ...
   const std::string& collectionName() const { return collectionName_; }
