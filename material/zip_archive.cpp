@@ -139,7 +139,8 @@ bool ZipArchive::Reopen(FileSystem& files, const std::string& path, std::string&
   }
   unzFile file = OpenZip(*source);
   unz_global_info64 info;
-  if (!file || unzGetGlobalInfo64(file, &info) != UNZ_OK || info.number_entry != entries_.size()) {
+  if (!file || unzGetGlobalInfo64(file, &info) != UNZ_OK || info.number_entry != entries_.size() ||
+      source->failure != FileCause::none) {
     if (file) unzClose(file);
     problem = source->failure != FileCause::none
                   ? "cannot be read again to unpack its pictures (" + CauseText(source->failure) + ")"
