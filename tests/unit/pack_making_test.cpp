@@ -1,8 +1,9 @@
 // Making a pack as the dialog and the module ask for it (PackMaker over the
 // real file system, in a folder of the test's own): a list with a picture,
 // a pack already there whose preferences are kept, a failure that leaves it
-// as it was, and a cancel that leaves nothing; and the pictures converted on
-// any number of threads coming out as on one.
+// as it was, and a cancel that leaves nothing; every read and write of a
+// list's and a package's making failed in turn; and the pictures converted
+// on any number of threads coming out as on one.
 #include "material/pack_making.h"
 
 #include <sqlite3.h>
