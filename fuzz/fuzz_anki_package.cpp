@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!package.Count(problem) && problem.empty()) std::abort();
   package.Describe(described);
   WordListNotes notes;
+  PackSettings settings;
   AnkiChoice choice;
   choice.all = size % 2;
   const bool read = package.Rows(
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (FirstInvalidUtf8(row.string1) || FirstInvalidUtf8(row.string2)) std::abort();
         if (row.string1.empty() || row.string2.empty()) std::abort();
       },
-      notes, problem);
+      settings, notes, problem);
   if (!read && problem.empty()) std::abort();
   return 0;
 }
