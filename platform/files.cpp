@@ -159,7 +159,7 @@ std::unique_ptr<FileInParts> FileSystem::OpenInParts(const std::string& path, Fi
     cause = FileCause::notAFile;
     return nullptr;
   }
-  std::FILE* file = OpenFileUtf8(path, "rb", cause);
+  std::FILE* file = OpenPlainFileForReadingUtf8(path, cause);
   if (!file) return nullptr;
   const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1L;
   if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes) {
@@ -176,7 +176,7 @@ std::unique_ptr<FileInPieces> FileSystem::CreateInPieces(const std::string& path
     cause = FileCause::notAFile;
     return nullptr;
   }
-  std::FILE* file = OpenFileUtf8(path, "wb", cause);
+  std::FILE* file = CreateFileForWritingUtf8(path, cause);
   if (!file) return nullptr;
   cause = FileCause::none;
   return std::make_unique<StdioFileInPieces>(file);

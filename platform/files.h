@@ -166,9 +166,13 @@ FileSystem& RealFileSystem(ReadKinds kinds = ReadKinds::plainFiles);
 // when it is there afterwards.
 bool MakeFolderUtf8(const std::string& path);
 
-// Opens the file at the UTF-8 path with the C library (mode as fopen's),
-// through the wide call on Windows; null, with the cause, when it cannot.
-std::FILE* OpenFileUtf8(const std::string& path, const char* mode, FileCause& cause);
+// The C library's streams on the UTF-8 path (through the wide calls on
+// Windows); null, with the cause, when it cannot be opened. For reading, only
+// an existing plain file is opened, without waiting (never a FIFO or a
+// device), and no other program may write it while it is open; for writing,
+// the file is made or emptied.
+std::FILE* OpenPlainFileForReadingUtf8(const std::string& path, FileCause& cause);
+std::FILE* CreateFileForWritingUtf8(const std::string& path, FileCause& cause);
 
 // True when a plain file is at the UTF-8 path.
 bool PlainFileAtUtf8(const std::string& path);
