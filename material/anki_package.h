@@ -49,7 +49,7 @@ class AnkiPackage {
   bool HasMedia(const std::string& name) const { return media_.count(name) != 0; }
   std::size_t mediaCount() const { return media_.size(); }
   // The media file of that name, whole.
-  bool ReadMedia(const std::string& name, std::string& out, std::string& problem);
+  bool ReadMedia(const std::string& name, Bytes& out, std::string& problem);
 
  private:
   bool ReadEntry(int index, std::uint64_t cap, bool zstd, const ByteSink& sink, std::string& problem);

@@ -130,7 +130,8 @@ std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
                                  "without it"});
     return unpacked = "";
   }
-  std::string bytes, problem;
+  Bytes bytes;
+  std::string problem;
   if (!package_.ReadMedia(name, bytes, problem)) {
     notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: " + problem + "; its pair is made without it"});
     return unpacked = "";
@@ -145,7 +146,7 @@ std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
     return unpacked = "";
   }
   unpackedBytes_ += bytes.size();
-  const FileCause cause = files_.WriteNewFile(folder_.Utf8Of(name), Bytes(bytes.begin(), bytes.end()));
+  const FileCause cause = files_.WriteNewFile(folder_.Utf8Of(name), bytes);
   if (cause != FileCause::none) {
     notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: the temporary folder " +
                                      folder_.Utf8() + " could not take it (" + CauseText(cause) +
