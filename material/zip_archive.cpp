@@ -168,8 +168,10 @@ bool ZipArchive::Read(int index, std::uint64_t cap, const ByteSink& sink, std::s
   };
   if (unzGoToFilePos64(state_->zip, &state_->positions[static_cast<std::size_t>(index)]) != UNZ_OK ||
       unzOpenCurrentFile(state_->zip) != UNZ_OK) {
-    problem = source.failure != FileCause::none ? unread() : "its entry \"" + name + "\" cannot be opened (damaged, encrypted, or packed in a way zip readers "
-              "rarely know)";
+    problem = source.failure != FileCause::none
+                  ? unread()
+                  : "its entry \"" + name + "\" cannot be opened (damaged, encrypted, or packed in a way zip "
+                    "readers rarely know)";
     return false;
   }
   std::uint64_t total = 0;

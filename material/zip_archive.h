@@ -1,10 +1,10 @@
 #pragma once
 // A zip archive held in memory, or read on from its file through the file
-// seam, with minizip: its entries' names and
-// sizes, and an entry's bytes streamed out in pieces. The archive is a
-// stranger's: names are only compared, never used as paths, and every entry
-// is read against a cap on its unpacked bytes, counted as they come (a
-// central directory's sizes can lie), so that a zip bomb stops at the cap.
+// seam, with minizip: its entries' names and sizes, and an entry's bytes
+// streamed out in pieces. The archive is a stranger's: names are only
+// compared, never used as paths, and every entry is read against a cap on its
+// unpacked bytes, counted as they come (a central directory's sizes can lie),
+// so that a zip bomb stops at the cap.
 #include <cstdint>
 #include <functional>
 #include <memory>
