@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.collection = 8 << 20;
   limits.mediaFile = 1 << 20;
   limits.total = 16 << 20;
-  AnkiPairs package;
+  AnkiPairs package(RealFileSystem());
   std::string problem;
   if (!package.Open(bytes, problem, limits)) {
     if (problem.empty()) std::abort();
@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!package.Count(problem) && problem.empty()) std::abort();
   package.Describe(described);
   WordListNotes notes;
+  PackSettings settings;
   AnkiChoice choice;
   choice.all = size % 2;
   PackSettings settings;

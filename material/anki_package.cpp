@@ -98,7 +98,7 @@ bool AnkiPackage::ReadCollection(const ByteSink& sink, std::string& problem) {
   return ReadEntry(collection_, limits_.collection, latest_, sink, problem);
 }
 
-bool AnkiPackage::ReadMedia(const std::string& name, std::string& out, std::string& problem) {
+bool AnkiPackage::ReadMedia(const std::string& name, Bytes& out, std::string& problem) {
   out.clear();
   auto found = media_.find(name);
   if (found == media_.end()) {
@@ -108,7 +108,7 @@ bool AnkiPackage::ReadMedia(const std::string& name, std::string& out, std::stri
   return ReadEntry(
       found->second, limits_.mediaFile, latest_,
       [&](const char* data, std::size_t size) {
-        out.append(data, size);
+        out.insert(out.end(), data, data + size);
         return true;
       },
       problem);

@@ -36,7 +36,9 @@ class AnkiPackage {
 
   // Reads the media from the package's file at path from now on (see
   // ZipArchive::Reopen).
-  bool Reopen(const std::string& path) { return zip_.Reopen(path); }
+  bool Reopen(FileSystem& files, const std::string& path, std::string& problem) {
+    return zip_.Reopen(files, path, problem);
+  }
 
   // The collection entry read: "collection.anki21b", ...
   const std::string& collectionName() const { return collectionName_; }
@@ -47,7 +49,7 @@ class AnkiPackage {
   bool HasMedia(const std::string& name) const { return media_.count(name) != 0; }
   std::size_t mediaCount() const { return media_.size(); }
   // The media file of that name, whole.
-  bool ReadMedia(const std::string& name, std::string& out, std::string& problem);
+  bool ReadMedia(const std::string& name, Bytes& out, std::string& problem);
 
  private:
   bool ReadEntry(int index, std::uint64_t cap, bool zstd, const ByteSink& sink, std::string& problem);

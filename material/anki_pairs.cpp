@@ -1,13 +1,13 @@
 #include "material/anki_pairs.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <utility>
 
 #include "material/ascii_case.h"
 #include "material/html_text.h"
+#include "material/material_files.h"
 #include "material/note_pairs.h"
 #include "material/pack_build.h"
 #include "material/picture.h"
@@ -72,36 +72,42 @@ std::string CommonDeck(const std::string& a, const std::string& b) {
   return a.substr(0, end);
 }
 
+// The collection's copy in the folder: a name no picture unpacked beside it
+// can have (those names never begin with a dot).
+constexpr const char* kCollectionFile = ".collection.db";
+
 }  // namespace
 
 bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits limits) {
   if (!package_.Open(bytes, problem, limits)) return false;
   if (!folder_.Make(problem)) return false;
-  const std::filesystem::path database = folder_.PathOf("collection.db");
-  {
-    std::ofstream file(database, std::ios::binary | std::ios::trunc);
-    bool written = file.good();
-    if (written && !package_.ReadCollection(
-                       [&](const char* data, std::size_t size) {
-                         file.write(data, static_cast<std::streamsize>(size));
-                         return file.good();
-                       },
-                       problem)) {
-      if (problem.empty()) written = false;
-      else return false;
-    }
-    file.close();
-    if (!written || file.fail()) {
-      problem = "cannot be unpacked: the temporary folder " + folder_.Utf8() + " could not be written (is the disk full?)";
+  const std::string database = folder_.Utf8Of(kCollectionFile);
+  FileCause cause = FileCause::none;
+  std::unique_ptr<FileInPieces> file = files_.CreateInPieces(database, cause);
+  if (file) {
+    std::string unpackProblem;
+    const bool unpacked = package_.ReadCollection(
+        [&](const char* data, std::size_t size) {
+          cause = file->Write(data, size);
+          return cause == FileCause::none;
+        },
+        unpackProblem);
+    // The sink stops the reading only when a write failed.
+    if (!unpacked && cause == FileCause::none) {
+      problem = unpackProblem;
       return false;
     }
+    if (unpacked) cause = file->Finish();
   }
-  return collection_.Open(folder_.Utf8Of("collection.db"), problem);
+  if (cause != FileCause::none) {
+    problem = "cannot be unpacked: its collection could not be written into the temporary folder " + folder_.Utf8() +
+              " (" + CauseText(cause) + ")";
+    return false;
+  }
+  return collection_.Open(database, problem);
 }
 
 std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
-  if (auto known = unpacked_.find(named); known != unpacked_.end()) return known->second;
-  std::string& unpacked = unpacked_[named];
   // Anki's editor writes a name's blanks and letters beyond ASCII
   // percent-encoded (space%20name.png, %C3%BCber.png) in the note, plainly
   // in the media map.
@@ -110,6 +116,9 @@ std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
     const std::string decoded = PercentDecoded(named);
     if (package_.HasMedia(decoded)) name = decoded;
   }
+  // Named either way in the notes, a picture is unpacked once.
+  if (auto known = unpacked_.find(name); known != unpacked_.end()) return known->second;
+  std::string& unpacked = unpacked_[name];
   if (!package_.HasMedia(name)) {
     notes.warnings.push_back({0, "the picture \"" + name + "\" is not in the package; its pair is made without it"});
     return unpacked = "";
@@ -121,7 +130,8 @@ std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
                                  "without it"});
     return unpacked = "";
   }
-  std::string bytes, problem;
+  Bytes bytes;
+  std::string problem;
   if (!package_.ReadMedia(name, bytes, problem)) {
     notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: " + problem + "; its pair is made without it"});
     return unpacked = "";
@@ -136,10 +146,14 @@ std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
     return unpacked = "";
   }
   unpackedBytes_ += bytes.size();
-  std::ofstream file(folder_.PathOf(name), std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  return unpacked = file.fail() ? "" : name;
+  const FileCause cause = files_.WriteNewFile(folder_.Utf8Of(name), bytes);
+  if (cause != FileCause::none) {
+    notes.warnings.push_back({0, "the picture \"" + name + "\" is not unpacked: the temporary folder " +
+                                     folder_.Utf8() + " could not take it (" + CauseText(cause) +
+                                     "); its pair is made without it"});
+    return unpacked = "";
+  }
+  return unpacked = name;
 }
 
 bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink,

@@ -20,18 +20,22 @@
 #include "material/pack_settings.h"
 #include "material/private_folder.h"
 #include "material/word_list.h"
+#include "platform/files.h"
 
 class AnkiPairs {
  public:
+  // What the package unpacks is written, and its file read again, through files.
+  explicit AnkiPairs(FileSystem& files) : files_(files) {}
+
   // Opens the package in bytes (kept alive by the caller): its zip, its
   // media map and its collection, unpacked into a folder of the run's own.
   // False with what is wrong, in words that follow the file's name.
   bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
 
   // Reads the pictures from the package's file at path (UTF-8) from now
-  // on, so that the bytes given to Open may go; false when
-  // the file is no longer the package.
-  bool Reopen(const std::string& path) { return package_.Reopen(path); }
+  // on, so that the bytes given to Open may go; false with what is wrong
+  // when the file cannot be read or is no longer the package.
+  bool Reopen(const std::string& path, std::string& problem) { return package_.Reopen(files_, path, problem); }
 
   // The folder the pictures are unpacked into.
   std::string mediaFolder() const { return folder_.Utf8(); }
@@ -57,6 +61,7 @@ class AnkiPairs {
   // or empty, with a warning, when the package lacks it or it cannot be had.
   std::string Unpack(const std::string& named, WordListNotes& notes);
 
+  FileSystem& files_;
   AnkiPackage package_;
   PrivateFolder folder_;
   AnkiCollection collection_;

@@ -4,7 +4,6 @@
 // tool needs (paths from UTF-8, the pack's folder, whether a file exists).
 // Outputs are written by the platform's safe rewrite (WriteWholeFile), so a
 // failure leaves the old file as it was.
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -41,5 +40,3 @@ std::string FolderOf(const std::string& path);
 bool IsRegularFileUtf8(const std::string& path);
 // The same for the path of a pack's picture (pack/image_name.h).
 bool IsRegularFile(const PlatformPath& path);
-// Opens the file at the UTF-8 path for reading in binary; null when it cannot.
-std::FILE* OpenForReadingUtf8(const std::string& path);

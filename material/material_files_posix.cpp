@@ -16,5 +16,3 @@ bool IsRegularFileUtf8(const std::string& path) {
 }
 
 bool IsRegularFile(const PlatformPath& path) { return !path.wide && IsRegularFileUtf8(path.bytes); }
-
-std::FILE* OpenForReadingUtf8(const std::string& path) { return std::fopen(path.c_str(), "rb"); }

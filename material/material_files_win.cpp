@@ -2,8 +2,6 @@
 // for the session and the settings file in the ANSI code page, or short.
 #include <windows.h>
 
-#include <cstdio>
-
 #include "material/material_files.h"
 #include "pack/ansi_path.h"
 #include "pack/code_page.h"
@@ -32,5 +30,3 @@ bool IsRegularFile(const PlatformPath& path) {
                                : GetFileAttributesA(path.bytes.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-std::FILE* OpenForReadingUtf8(const std::string& path) { return _wfopen(Utf8ToWide(path).c_str(), L"rb"); }

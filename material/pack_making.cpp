@@ -81,10 +81,10 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   std::optional<AnkiPairs> package;
   if (kind == InputKind::ankiPackage) {
     std::string why;
-    if (!package.emplace().Open(text, why)) return Failed(recipe.input, why + "; no pack was written");
+    if (!package.emplace(files).Open(text, why)) return Failed(recipe.input, why + "; no pack was written");
     // Its bytes are not kept while the pack is made: pictures are read
     // from the file.
-    if (!package->Reopen(input)) return Failed(recipe.input, "changed while it was read; no pack was written");
+    if (!package->Reopen(input, why)) return Failed(recipe.input, why + "; no pack was written");
     Bytes().swap(content);
     text = {};
   }

@@ -2,56 +2,86 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "material/material_files.h"
 
 namespace {
 
-// minizip's file functions over a buffer in memory.
-struct MemoryFile {
-  std::string_view bytes;
-  std::uint64_t at = 0;
+// The archive's bytes in memory, read as a file is.
+class BytesInParts final : public FileInParts {
+ public:
+  explicit BytesInParts(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  FileCause ReadAt(std::uint64_t offset, void* into, std::size_t size, std::size_t& got) override {
+    got = offset < bytes_.size() ? static_cast<std::size_t>(std::min<std::uint64_t>(size, bytes_.size() - offset)) : 0;
+    if (got > 0) std::memcpy(into, bytes_.data() + offset, got);
+    return FileCause::none;
+  }
+
+ private:
+  std::string_view bytes_;
 };
 
-voidpf ZCALLBACK OpenMemory(voidpf opaque, const void*, int) { return opaque; }
+// What minizip reads the archive from: its bytes in memory or its file, and
+// the first failure of a read, for the message.
+struct Source {
+  std::unique_ptr<FileInParts> parts;
+  std::uint64_t at = 0;
+  FileCause failure = FileCause::none;
+};
 
-uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buf, uLong size) {
-  auto* file = static_cast<MemoryFile*>(stream);
-  const std::uint64_t left = file->at < file->bytes.size() ? file->bytes.size() - file->at : 0;
-  const uLong n = static_cast<uLong>(std::min<std::uint64_t>(size, left));
-  std::memcpy(buf, file->bytes.data() + file->at, n);
-  file->at += n;
-  return n;
+voidpf ZCALLBACK OpenSource(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ZCALLBACK ReadSource(voidpf, voidpf stream, void* buf, uLong size) {
+  auto* source = static_cast<Source*>(stream);
+  std::size_t got = 0;
+  const FileCause cause = source->parts->ReadAt(source->at, buf, size, got);
+  if (cause != FileCause::none) {
+    if (source->failure == FileCause::none) source->failure = cause;
+    return 0;
+  }
+  source->at += got;
+  return static_cast<uLong>(got);
 }
 
-uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong ZCALLBACK WriteSource(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T ZCALLBACK TellMemory(voidpf, voidpf stream) { return static_cast<MemoryFile*>(stream)->at; }
+ZPOS64_T ZCALLBACK TellSource(voidpf, voidpf stream) { return static_cast<Source*>(stream)->at; }
 
-long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* file = static_cast<MemoryFile*>(stream);
-  std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0
-                       : origin == ZLIB_FILEFUNC_SEEK_CUR ? file->at
-                                                          : file->bytes.size();
-  if (offset > file->bytes.size() || base + offset > file->bytes.size()) return -1;
-  file->at = base + offset;
+long ZCALLBACK SeekSource(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* source = static_cast<Source*>(stream);
+  const std::uint64_t size = source->parts->Size();
+  const std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0
+                             : origin == ZLIB_FILEFUNC_SEEK_CUR ? source->at
+                                                                : size;
+  if (offset > size || base + offset > size) return -1;
+  source->at = base + offset;
   return 0;
 }
 
-int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
-int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
+int ZCALLBACK CloseSource(voidpf, voidpf) { return 0; }
+int ZCALLBACK ErrorSource(voidpf, voidpf stream) { return static_cast<Source*>(stream)->failure != FileCause::none; }
 
-// minizip's stdio functions, but the file opened by its UTF-8 path (through
-// the wide call on Windows, so a folder in any script works).
-voidpf ZCALLBACK OpenUtf8(voidpf, const void* path, int) {
-  return OpenForReadingUtf8(static_cast<const char*>(path));
+// Opens a zip over source; null when its directory cannot be read.
+unzFile OpenZip(Source& source) {
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = OpenSource;
+  functions.zread_file = ReadSource;
+  functions.zwrite_file = WriteSource;
+  functions.ztell64_file = TellSource;
+  functions.zseek64_file = SeekSource;
+  functions.zclose_file = CloseSource;
+  functions.zerror_file = ErrorSource;
+  functions.opaque = &source;
+  return unzOpen2_64("", &functions);
 }
 
 }  // namespace
 
 struct ZipArchive::State {
-  MemoryFile file;
+  std::unique_ptr<Source> source;  // at an address of its own, which minizip keeps
   unzFile zip = nullptr;
   std::vector<unz64_file_pos> positions;
 };
@@ -67,17 +97,9 @@ ZipArchive::~ZipArchive() {
 }
 
 bool ZipArchive::Open(std::string_view bytes, std::size_t maxEntries, std::string& problem) {
-  state_->file = {bytes, 0};
-  zlib_filefunc64_def functions{};
-  functions.zopen64_file = OpenMemory;
-  functions.zread_file = ReadMemory;
-  functions.zwrite_file = WriteMemory;
-  functions.ztell64_file = TellMemory;
-  functions.zseek64_file = SeekMemory;
-  functions.zclose_file = CloseMemory;
-  functions.zerror_file = ErrorMemory;
-  functions.opaque = &state_->file;
-  state_->zip = unzOpen2_64("", &functions);
+  state_->source = std::make_unique<Source>();
+  state_->source->parts = std::make_unique<BytesInParts>(bytes);
+  state_->zip = OpenZip(*state_->source);
   if (!state_->zip) {
     problem = "is a damaged zip archive (its directory at the end cannot be read)";
     return false;
@@ -106,19 +128,28 @@ bool ZipArchive::Open(std::string_view bytes, std::size_t maxEntries, std::strin
   return true;
 }
 
-bool ZipArchive::Reopen(const std::string& path) {
-  zlib_filefunc64_def functions{};
-  fill_fopen64_filefunc(&functions);
-  functions.zopen64_file = OpenUtf8;
-  unzFile file = unzOpen2_64(path.c_str(), &functions);
+bool ZipArchive::Reopen(FileSystem& files, const std::string& path, std::string& problem) {
+  // The archive read so far stays until the file is known to hold it.
+  auto source = std::make_unique<Source>();
+  FileCause cause = FileCause::none;
+  source->parts = files.OpenInParts(path, cause);
+  if (!source->parts) {
+    problem = "cannot be opened again to unpack its pictures (" + CauseText(cause) + ")";
+    return false;
+  }
+  unzFile file = OpenZip(*source);
   unz_global_info64 info;
-  if (!file || unzGetGlobalInfo64(file, &info) != UNZ_OK || info.number_entry != entries_.size()) {
+  if (!file || unzGetGlobalInfo64(file, &info) != UNZ_OK || info.number_entry != entries_.size() ||
+      source->failure != FileCause::none) {
     if (file) unzClose(file);
+    problem = source->failure != FileCause::none
+                  ? "cannot be read again to unpack its pictures (" + CauseText(source->failure) + ")"
+                  : "changed while it was read";
     return false;
   }
   if (state_->zip) unzClose(state_->zip);
   state_->zip = file;
-  state_->file = {};
+  state_->source = std::move(source);
   return true;
 }
 
@@ -130,10 +161,17 @@ int ZipArchive::Find(std::string_view name) const {
 
 bool ZipArchive::Read(int index, std::uint64_t cap, const ByteSink& sink, std::string& problem) {
   const std::string& name = entries_[static_cast<std::size_t>(index)].name;
+  Source& source = *state_->source;
+  source.failure = FileCause::none;
+  const auto unread = [&] {
+    return "its entry \"" + name + "\" could not be read from the file (" + CauseText(source.failure) + ")";
+  };
   if (unzGoToFilePos64(state_->zip, &state_->positions[static_cast<std::size_t>(index)]) != UNZ_OK ||
       unzOpenCurrentFile(state_->zip) != UNZ_OK) {
-    problem = "its entry \"" + name + "\" cannot be opened (damaged, encrypted, or packed in a way zip readers "
-              "rarely know)";
+    problem = source.failure != FileCause::none
+                  ? unread()
+                  : "its entry \"" + name + "\" cannot be opened (damaged, encrypted, or packed in a way zip "
+                    "readers rarely know)";
     return false;
   }
   std::uint64_t total = 0;
@@ -162,6 +200,11 @@ bool ZipArchive::Read(int index, std::uint64_t cap, const ByteSink& sink, std::s
   // A damaged entry's check (its CRC) fails on closing.
   if (unzCloseCurrentFile(state_->zip) != UNZ_OK && good) {
     problem = "its entry \"" + name + "\" is damaged (its check sum does not match)";
+    good = false;
+  }
+  // A read of the file that failed is the cause, whatever minizip made of it.
+  if (source.failure != FileCause::none) {
+    problem = unread();
     good = false;
   }
   return good;

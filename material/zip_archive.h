@@ -1,15 +1,18 @@
 #pragma once
-// A zip archive held in memory, read with minizip: its entries' names and
-// sizes, and an entry's bytes streamed out in pieces. The archive is a
-// stranger's: names are only compared, never used as paths, and every entry
-// is read against a cap on its unpacked bytes, counted as they come (a
-// central directory's sizes can lie), so that a zip bomb stops at the cap.
+// A zip archive held in memory, or read on from its file through the file
+// seam, with minizip: its entries' names and sizes, and an entry's bytes
+// streamed out in pieces. The archive is a stranger's: names are only
+// compared, never used as paths, and every entry is read against a cap on its
+// unpacked bytes, counted as they come (a central directory's sizes can lie),
+// so that a zip bomb stops at the cap.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 // True when bytes begin as a zip archive does (a local header, or the end
 // record of an empty archive).
@@ -35,9 +38,10 @@ class ZipArchive {
   // maxEntries entries; false with what is wrong.
   bool Open(std::string_view bytes, std::size_t maxEntries, std::string& problem);
   // Goes on reading the same archive from the file at path (UTF-8, any
-  // script), so that its bytes need not stay in memory; false when the file
-  // is not the archive read.
-  bool Reopen(const std::string& path);
+  // script) through files, so that its bytes need not stay in memory; false
+  // with what is wrong when the file cannot be read or is not the archive
+  // read (the archive read so far is kept).
+  bool Reopen(FileSystem& files, const std::string& path, std::string& problem);
   const std::vector<ZipEntry>& entries() const { return entries_; }
   // The index of the entry of that exact name, or -1.
   int Find(std::string_view name) const;

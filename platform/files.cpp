@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "platform/file_replace.h"
 #include "platform/plain_file.h"
@@ -34,6 +35,64 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) return false;
   return true;
 }
+
+// A file opened with the C library; no file read in parts is larger than
+// kMaxFileBytes, so its offsets fit the library's long on every system.
+class StdioFile {
+ protected:
+  explicit StdioFile(std::FILE* file) : file_(file) {}
+  ~StdioFile() {
+    if (file_) std::fclose(file_);
+  }
+  StdioFile(const StdioFile&) = delete;
+  StdioFile& operator=(const StdioFile&) = delete;
+  // errno's numbers are the C library's, the same on every system.
+  static FileCause LastCause() { return errno == ENOSPC ? FileCause::diskFull : FileCause::hardIO; }
+  std::FILE* file_;
+};
+
+class StdioFileInParts final : public FileInParts, StdioFile {
+ public:
+  StdioFileInParts(std::FILE* file, std::uint64_t size) : StdioFile(file), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  FileCause ReadAt(std::uint64_t offset, void* into, std::size_t size, std::size_t& got) override {
+    got = 0;
+    if (offset > size_) return FileCause::badSeek;
+    errno = 0;
+    if (offset != at_ && std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+      at_ = UINT64_MAX;
+      return FileCause::badSeek;
+    }
+    got = std::fread(into, 1, size, file_);
+    at_ = offset + got;
+    if (got < size && std::ferror(file_)) {
+      at_ = UINT64_MAX;
+      return LastCause();
+    }
+    return FileCause::none;
+  }
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t at_ = UINT64_MAX;  // where the library's position is; UINT64_MAX when not known
+};
+
+class StdioFileInPieces final : public FileInPieces, StdioFile {
+ public:
+  explicit StdioFileInPieces(std::FILE* file) : StdioFile(file) {}
+  FileCause Write(const void* data, std::size_t size) override {
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) != size) return LastCause();
+    return FileCause::none;
+  }
+  FileCause Finish() override {
+    errno = 0;
+    const bool flushed = std::fflush(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return flushed && closed ? FileCause::none : LastCause();
+  }
+};
 
 }  // namespace
 
@@ -94,3 +153,31 @@ FileCause FileSystem::ReadPlainFile(const std::string& path, Bytes& out, std::ui
 }
 FileCause FileSystem::WriteNewFile(const std::string& path, const Bytes& bytes) { return WriteNewFileUtf8(path, bytes); }
 void FileSystem::RemoveMadeFile(const std::string& path) { RemoveMadeFileUtf8(path); }
+
+std::unique_ptr<FileInParts> FileSystem::OpenInParts(const std::string& path, FileCause& cause) {
+  if (PathNamesDevice(path)) {
+    cause = FileCause::notAFile;
+    return nullptr;
+  }
+  std::FILE* file = OpenPlainFileForReadingUtf8(path, cause);
+  if (!file) return nullptr;
+  const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1L;
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes) {
+    std::fclose(file);
+    cause = size < 0 ? FileCause::badSeek : FileCause::tooLarge;
+    return nullptr;
+  }
+  cause = FileCause::none;
+  return std::make_unique<StdioFileInParts>(file, static_cast<std::uint64_t>(size));
+}
+
+std::unique_ptr<FileInPieces> FileSystem::CreateInPieces(const std::string& path, FileCause& cause) {
+  if (PathNamesDevice(path)) {
+    cause = FileCause::notAFile;
+    return nullptr;
+  }
+  std::FILE* file = CreateFileForWritingUtf8(path, cause);
+  if (!file) return nullptr;
+  cause = FileCause::none;
+  return std::make_unique<StdioFileInPieces>(file);
+}

@@ -3,6 +3,8 @@
 // (share mode 0 on Windows, an advisory lock held for the operation on POSIX).
 // Failures are sorted into the causes that the program's messages name.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +90,28 @@ struct WriteOutcome {
   bool ok() const { return openCause == FileCause::none && writeCause == FileCause::none; }
 };
 
+// A file read in parts, anywhere in it: a package's pictures are read from
+// its file as the pairs ask for them, so that the whole of it need not stay
+// in memory.
+class FileInParts {
+ public:
+  virtual ~FileInParts() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Reads up to size bytes at offset into `into`; got is what was read (less
+  // than size only at the end of the file).
+  virtual FileCause ReadAt(std::uint64_t offset, void* into, std::size_t size, std::size_t& got) = 0;
+};
+
+// A file written in pieces, too large to be held whole first (a package's
+// collection, unpacked into the run's own folder).
+class FileInPieces {
+ public:
+  virtual ~FileInPieces() = default;
+  virtual FileCause Write(const void* data, std::size_t size) = 0;
+  // Flushes the file and closes it; the file is whole only when this succeeds.
+  virtual FileCause Finish() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -123,6 +147,13 @@ class FileSystem {
   virtual FileCause ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks = true);
   virtual FileCause WriteNewFile(const std::string& path, const Bytes& bytes);
   virtual void RemoveMadeFile(const std::string& path);
+  // The file at path opened to be read in parts; null, with the cause, when
+  // it cannot be.
+  virtual std::unique_ptr<FileInParts> OpenInParts(const std::string& path, FileCause& cause);
+  // A file at path, made or emptied, to be written in pieces; null, with the
+  // cause, when it cannot be. For the run's own folders only: it is written
+  // in place.
+  virtual std::unique_ptr<FileInPieces> CreateInPieces(const std::string& path, FileCause& cause);
 };
 
 // The platform's file system. Sessions, the dialog and the settings file
@@ -134,6 +165,14 @@ FileSystem& RealFileSystem(ReadKinds kinds = ReadKinds::plainFiles);
 // Makes the folder at a UTF-8 path and any missing folder above it; true
 // when it is there afterwards.
 bool MakeFolderUtf8(const std::string& path);
+
+// The C library's streams on the UTF-8 path (through the wide calls on
+// Windows); null, with the cause, when it cannot be opened. For reading, only
+// an existing plain file is opened, without waiting (never a FIFO or a
+// device), and no other program may write it while it is open; for writing,
+// the file is made or emptied.
+std::FILE* OpenPlainFileForReadingUtf8(const std::string& path, FileCause& cause);
+std::FILE* CreateFileForWritingUtf8(const std::string& path, FileCause& cause);
 
 // True when a plain file is at the UTF-8 path.
 bool PlainFileAtUtf8(const std::string& path);

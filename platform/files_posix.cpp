@@ -222,3 +222,22 @@ bool PlainFileAtUtf8(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+std::FILE* OpenPlainFileForReadingUtf8(const std::string& path, FileCause& cause) {
+  const int fd = OpenForReading(path, ReadKinds::plainFiles);
+  cause = fd == -2 ? FileCause::notAFile : fd == -3 ? FileCause::tooLarge : fd < 0 ? CauseFromSystemError(errno) : FileCause::none;
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    cause = CauseFromSystemError(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+std::FILE* CreateFileForWritingUtf8(const std::string& path, FileCause& cause) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  cause = file ? FileCause::none : errno != 0 ? CauseFromSystemError(errno) : FileCause::generic;
+  return file;
+}

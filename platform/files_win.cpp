@@ -2,6 +2,9 @@
 // same file fails with a sharing violation while the first holds it.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 
 #include "platform/ansi_text_win.h"
@@ -230,4 +233,34 @@ FileSystem& RealFileSystem(ReadKinds kinds) {
   static WinFileSystem plain(ReadKinds::plainFiles);
   static WinFileSystem withPipes(ReadKinds::filesAndPipes);
   return kinds == ReadKinds::plainFiles ? plain : withPipes;
+}
+
+std::FILE* OpenPlainFileForReadingUtf8(const std::string& path, FileCause& cause) {
+  HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    cause = LastCause();
+    return nullptr;
+  }
+  cause = KindOfOpened(handle, ReadKinds::plainFiles);
+  const int fd = cause == FileCause::none ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY) : -1;
+  if (fd < 0) {
+    CloseHandle(handle);
+    if (cause == FileCause::none) cause = FileCause::tooManyOpenFiles;
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "rb");
+  if (!file) {
+    _close(fd);  // closes the handle too
+    cause = FileCause::tooManyOpenFiles;
+  }
+  return file;
+}
+
+std::FILE* CreateFileForWritingUtf8(const std::string& path, FileCause& cause) {
+  SetLastError(ERROR_SUCCESS);
+  std::FILE* file = _wfopen(Utf8ToWide(path).c_str(), L"wb");
+  const DWORD error = GetLastError();
+  cause = file ? FileCause::none : error != ERROR_SUCCESS ? CauseFromSystemError(static_cast<int>(error)) : FileCause::generic;
+  return file;
 }

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "support/device_names.h"
@@ -186,6 +188,52 @@ TEST(CreateAndWrite, NeverWritesAReadOnlyFile) {
   EXPECT_EQ(outcome.openCause, FileCause::accessDenied);
   EXPECT_EQ(TempDir::Read(ini), "C:\\old.pac\r\n");
   EXPECT_EQ(RealFileSystem().CreateAndWrite("/dev/null", Bytes{'x'}).openCause, FileCause::notAFile);
+}
+
+// A package is read again in parts and what it unpacks written in pieces:
+// only a plain file is opened for parts (a FIFO would wait for a writer),
+// its parts are read anywhere in it, and a file in pieces is whole once
+// finished.
+TEST(FilesInParts, AreReadAnywhereAndWrittenWhole) {
+  TempDir dir;
+  TempDir::Write(dir.File("sky.apkg"), "0123456789");
+  ::mkfifo(dir.File("pipe").c_str(), 0644);
+  std::filesystem::create_directories(dir.path() / "folder");
+  struct Case {
+    std::string path;
+    FileCause cause;
+  } cases[] = {
+      {dir.File("pipe"), FileCause::notAFile},   {"/dev/zero", FileCause::notAFile},
+      {dir.File("COM1"), FileCause::notAFile},   {dir.File("folder"), FileCause::accessDenied},
+      {dir.File("missing"), FileCause::fileNotFound},
+  };
+  for (const Case& c : cases) {
+    FileCause cause = FileCause::none;
+    EXPECT_EQ(RealFileSystem().OpenInParts(c.path, cause), nullptr) << c.path;
+    EXPECT_EQ(cause, c.cause) << c.path;
+  }
+  FileCause cause = FileCause::generic;
+  std::unique_ptr<FileInParts> parts = RealFileSystem().OpenInParts(dir.File("sky.apkg"), cause);
+  ASSERT_NE(parts, nullptr) << int(cause);
+  EXPECT_EQ(parts->Size(), 10u);
+  char read[8] = {};
+  std::size_t got = 0;
+  for (auto [offset, size, expected] : {std::tuple<std::uint64_t, std::size_t, std::string>{7, 8, "789"},
+                                       {2, 3, "234"}, {5, 2, "56"}, {10, 4, ""}}) {
+    EXPECT_EQ(parts->ReadAt(offset, read, size, got), FileCause::none) << offset;
+    EXPECT_EQ(std::string(read, got), expected) << offset;
+  }
+  EXPECT_EQ(parts->ReadAt(11, read, 1, got), FileCause::badSeek);
+  parts.reset();
+
+  EXPECT_EQ(RealFileSystem().CreateInPieces(dir.File("missing/collection.db"), cause), nullptr);
+  EXPECT_EQ(cause, FileCause::fileNotFound);
+  std::unique_ptr<FileInPieces> pieces = RealFileSystem().CreateInPieces(dir.File("collection.db"), cause);
+  ASSERT_NE(pieces, nullptr);
+  EXPECT_EQ(pieces->Write("one ", 4), FileCause::none);
+  EXPECT_EQ(pieces->Write("two", 3), FileCause::none);
+  EXPECT_EQ(pieces->Finish(), FileCause::none);
+  EXPECT_EQ(TempDir::Read(dir.File("collection.db")), "one two");
 }
 
 }  // namespace

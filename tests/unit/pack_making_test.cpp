@@ -1,20 +1,27 @@
 // Making a pack as the dialog and the module ask for it (PackMaker over the
 // real file system, in a folder of the test's own): a list with a picture,
 // a pack already there whose preferences are kept, a failure that leaves it
-// as it was, and a cancel that leaves nothing; and the pictures converted on
-// any number of threads coming out as on one.
+// as it was, and a cancel that leaves nothing; every read and write of a
+// list's and a package's making failed in turn; and the pictures converted
+// on any number of threads coming out as on one.
 #include "material/pack_making.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <new>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "material/material_files.h"
 #include "pack/pack_doc.h"
 #include "platform/file_replace.h"
 #include "support/picture_files.h"
 #include "support/temp_dir.h"
+#include "support/zip_bytes.h"
 
 namespace {
 
@@ -38,38 +45,139 @@ std::set<std::string> FilesIn(const std::filesystem::path& folder) {
   return names;
 }
 
+// A package of basic notes, each with its picture, in the older generation
+// (a collection.anki2 database beside a JSON media map), as its program
+// lays it out.
+std::string PackageOf(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& notes,
+                      const std::vector<std::pair<std::string, Bytes>>& media) {
+  const std::string database = dir.File("collection-made.anki2");
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  std::string sql =
+      "CREATE TABLE col (id integer primary key, crt integer not null, mod integer not null, scm integer not null,"
+      "  ver integer not null, dty integer not null, usn integer not null, ls integer not null, conf text not null,"
+      "  models text not null, decks text not null, dconf text not null, tags text not null);"
+      "CREATE TABLE notes (id integer primary key, guid text not null, mid integer not null, mod integer not null,"
+      "  usn integer not null, tags text not null, flds text not null, sfld integer not null, csum integer not null,"
+      "  flags integer not null, data text not null);"
+      "CREATE TABLE cards (id integer primary key, nid integer not null, did integer not null, ord integer not null,"
+      "  mod integer not null, usn integer not null, type integer not null, queue integer not null,"
+      "  due integer not null, ivl integer not null, factor integer not null, reps integer not null,"
+      "  lapses integer not null, left integer not null, odue integer not null, odid integer not null,"
+      "  flags integer not null, data text not null);"
+      "INSERT INTO col VALUES (1, 0, 0, 0, 11, 0, 0, 0, '{}', '{\"1001\": {\"id\": 1001, \"name\": \"Basic\","
+      "  \"type\": 0, \"flds\": [{\"name\": \"Front\", \"ord\": 0}, {\"name\": \"Back\", \"ord\": 1}]}}',"
+      "  '{\"1\": {\"id\": 1, \"name\": \"Default\"}}', '{}', '{}');";
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const std::string id = std::to_string(k + 1);
+    sql += "INSERT INTO notes VALUES (" + id + ", 'g" + id + "', 1001, 0, 0, '', '" + notes[k].first + "\x1f" +
+           notes[k].second + "', 0, 0, 0, '');";
+    sql += "INSERT INTO cards VALUES (" + id + ", " + id + ", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '');";
+  }
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  std::vector<zip_bytes::Entry> entries = {{"collection.anki2", TempDir::Read(database)}};
+  std::string map;
+  for (std::size_t k = 0; k < media.size(); ++k) {
+    map += (map.empty() ? "{" : ", ") + ("\"" + std::to_string(k) + "\": \"" + media[k].first + "\"");
+    entries.push_back({std::to_string(k), std::string(media[k].second.begin(), media[k].second.end()), true});
+  }
+  entries.push_back({"media", map + "}"});
+  std::filesystem::remove(database);
+  return zip_bytes::Zip(entries);
+}
+
 // The real file system, but each write of what a pack is made of (a picture
-// and each step of the pack's rewrite) is a step; the failAt-th fails, or
-// the pack's write throws, as when memory runs out.
+// and each step of the pack's rewrite), each read and write of a package's
+// file and of what it unpacks, and, when asked, each read of a picture is a
+// step; the failAt-th fails, or the pack's write throws, as when memory runs
+// out. Pictures are read on several threads, so the steps are counted under
+// a lock.
 class FaultyFiles final : public FileSystem {
  public:
-  explicit FaultyFiles(int failAt, bool throwAtPack = false) : failAt_(failAt), throwAtPack_(throwAtPack) {}
+  explicit FaultyFiles(int failAt, bool throwAtPack = false, bool failPictureReads = false)
+      : failAt_(failAt), throwAtPack_(throwAtPack), failPictureReads_(failPictureReads) {}
   FileCause ReadAll(const std::string& path, Bytes& out, bool* openFailed) override {
     return real_.ReadAll(path, out, openFailed);
   }
   WriteOutcome CreateAndWrite(const std::string& path, const Bytes& bytes) override {
     return real_.CreateAndWrite(path, bytes);
   }
+  FileCause ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) override {
+    if (failPictureReads_ && Fails("picture read")) return FileCause::hardIO;
+    return real_.ReadPlainFile(path, out, maxBytes, followLinks);
+  }
   FileCause WriteNewFile(const std::string& path, const Bytes& bytes) override {
-    if (Fails("picture")) return FileCause::diskFull;
+    const bool unpacked = !unpackedInto.empty() && path.starts_with(unpackedInto);
+    if (Fails(unpacked ? "unpacked picture" : "picture")) return FileCause::diskFull;
     return real_.WriteNewFile(path, bytes);
   }
   WriteOutcome WriteWhole(const std::string& path, const Bytes& bytes) override {
     if (throwAtPack_) throw std::bad_alloc();
     return WriteWholeFile(path, bytes, [&](RewriteStep step) { return Fails("pack step " + std::to_string(int(step))); });
   }
+  std::unique_ptr<FileInParts> OpenInParts(const std::string& path, FileCause& cause) override {
+    if (Fails("package open")) {
+      cause = FileCause::sharingViolation;
+      return nullptr;
+    }
+    std::unique_ptr<FileInParts> real = real_.OpenInParts(path, cause);
+    return real ? std::make_unique<Parts>(*this, std::move(real)) : nullptr;
+  }
+  std::unique_ptr<FileInPieces> CreateInPieces(const std::string& path, FileCause& cause) override {
+    unpackedInto = FolderOf(path);
+    if (Fails("collection open")) {
+      cause = FileCause::accessDenied;
+      return nullptr;
+    }
+    std::unique_ptr<FileInPieces> real = real_.CreateInPieces(path, cause);
+    return real ? std::make_unique<Pieces>(*this, std::move(real)) : nullptr;
+  }
   int consulted = 0;
-  std::string failed;  // the step that failed, empty for none
+  std::string failed;        // the step that failed, empty for none
+  std::string unpackedInto;  // the folder a package was unpacked into, empty for none
 
  private:
+  class Parts final : public FileInParts {
+   public:
+    Parts(FaultyFiles& files, std::unique_ptr<FileInParts> real) : files_(files), real_(std::move(real)) {}
+    std::uint64_t Size() const override { return real_->Size(); }
+    FileCause ReadAt(std::uint64_t offset, void* into, std::size_t size, std::size_t& got) override {
+      got = 0;
+      return files_.Fails("package read") ? FileCause::hardIO : real_->ReadAt(offset, into, size, got);
+    }
+
+   private:
+    FaultyFiles& files_;
+    std::unique_ptr<FileInParts> real_;
+  };
+  class Pieces final : public FileInPieces {
+   public:
+    Pieces(FaultyFiles& files, std::unique_ptr<FileInPieces> real) : files_(files), real_(std::move(real)) {}
+    FileCause Write(const void* data, std::size_t size) override {
+      return files_.Fails("collection write") ? FileCause::diskFull : real_->Write(data, size);
+    }
+    FileCause Finish() override {
+      const FileCause real = real_->Finish();
+      return files_.Fails("collection finish") ? FileCause::diskFull : real;
+    }
+
+   private:
+    FaultyFiles& files_;
+    std::unique_ptr<FileInPieces> real_;
+  };
+
   bool Fails(const std::string& step) {
+    std::lock_guard<std::mutex> hold(lock_);
     if (consulted++ != failAt_) return false;
     failed = step;
     return true;
   }
   FileSystem& real_ = RealFileSystem();
+  std::mutex lock_;
   int failAt_;
   bool throwAtPack_;
+  bool failPictureReads_;
 };
 
 // Fails each write of a pack with pictures in turn, over a pack already there:
@@ -140,6 +248,94 @@ TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
   EXPECT_THROW(MakePack(throwing, recipe, [](int, const std::string&) {}), std::bad_alloc);
   EXPECT_EQ(TempDir::Read(dir.File("words.pac")), oldPack);
   EXPECT_EQ(FilesIn(dir.path()), before);
+}
+
+// Fails each read and write of a package with pictures in turn, over a pack
+// already there: the package's file read again, its collection unpacked, its
+// pictures unpacked, read and converted, and the pack written. A failure
+// that touches one picture is a warning and its pair shows none; any other
+// names its cause and leaves the folder as it was, old pack and all. Either
+// way the temporary folder the package was unpacked into is gone.
+TEST(MakePack, FailingAnyReadOrWriteOfAPackageLeavesNothingBehind) {
+  TempDir dir;
+  const std::string package = PackageOf(dir,
+                                        {{"the sun", "le soleil<img src=\"sun.jpg\">"},
+                                         {"the moon", "la lune<img src=\"moon.jpg\">"},
+                                         {"the star", "une \xC3\xA9toile<img src=\"star.jpg\">"}},
+                                        {{"sun.jpg", Photo(300, 200, 90)},
+                                         {"moon.jpg", Photo(300, 200, 120)},
+                                         {"star.jpg", Photo(300, 200, 150)}});
+  TempDir::Write(dir.File("sky.apkg"), package);
+  TempDir::Write(dir.File("old.txt"), "the cat\tle chat\n");
+  PackRecipe recipe;
+  recipe.input = dir.File("sky.apkg");
+  recipe.output = dir.File("sky.pac");
+  PackRecipe first = recipe;
+  first.input = dir.File("old.txt");
+  ASSERT_EQ(MakePack(RealFileSystem(), first, [](int, const std::string&) {}).outcome, MaterialResult::Outcome::made);
+  const std::string oldPack = TempDir::Read(recipe.output);
+  const std::set<std::string> before = FilesIn(dir.path());
+  // What a failed step says: in the one warning when the pack is made
+  // without that picture, else in the failure.
+  const std::map<std::string, std::string> says = {
+      {"package open", "cannot be opened again to unpack its pictures (another program has it open)"},
+      {"package read", " be read "},  // again, or from the file
+      {"collection open", "its collection could not be written into the temporary folder"},
+      {"collection write", "its collection could not be written into the temporary folder"},
+      {"collection finish", "its collection could not be written into the temporary folder"},
+      {"unpacked picture", "could not take it (the disk is full); its pair is made without it"},
+      {"picture read", "cannot be read ("},
+      {"picture", "cannot be written (the disk is full); its pair shows none"},
+  };
+  std::set<std::string> failedSteps, warnedSteps;
+  for (int failAt = 0;; ++failAt) {
+    FaultyFiles files(failAt, false, true);
+    std::vector<std::string> warnings;
+    PackMade made = MakePack(files, recipe, [&](int, const std::string& what) { warnings.push_back(what); });
+    const std::string at = "step " + std::to_string(failAt) + " (" + files.failed + ")";
+    ASSERT_FALSE(files.unpackedInto.empty()) << at;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(files.unpackedInto))) << at << files.unpackedInto;
+    if (files.failed.empty()) {  // nothing failed: the complete pack and its pictures
+      ASSERT_EQ(made.outcome, MaterialResult::Outcome::made) << made.failure;
+      EXPECT_EQ(made.pictures, 3);
+      EXPECT_TRUE(warnings.empty());
+      break;
+    }
+    failedSteps.insert(files.failed);
+    const std::string said = says.count(files.failed) ? says.at(files.failed) : "; nothing was written";
+    if (made.outcome == MaterialResult::Outcome::made) {
+      warnedSteps.insert(files.failed);
+      EXPECT_EQ(made.pictures, 2) << at;
+      ASSERT_EQ(warnings.size(), 1u) << at;
+      EXPECT_NE(warnings[0].find(said), std::string::npos) << at << ": " << warnings[0];
+      // Every picture the new pack names is there, and nothing else is new.
+      CPackDoc doc = ReadPack(recipe.output);
+      std::set<std::string> expected = before;
+      for (int key = 1; key <= 3; ++key)
+        if (const PackPair* pair = doc.FindPair(key); pair && !pair->imageName.empty())
+          expected.insert(pair->imageName.bytes);
+      EXPECT_EQ(expected.size(), before.size() + 2) << at;
+      EXPECT_EQ(FilesIn(dir.path()), expected) << at;
+    } else {
+      EXPECT_EQ(made.outcome, MaterialResult::Outcome::failed) << at;
+      EXPECT_NE(made.failure.find(said), std::string::npos) << at << ": " << made.failure;
+      EXPECT_NE(made.failure.find(" was written"), std::string::npos) << at << ": " << made.failure;
+      EXPECT_EQ(TempDir::Read(recipe.output), oldPack) << at;
+      EXPECT_EQ(FilesIn(dir.path()), before) << at;
+    }
+    TempDir::Write(recipe.output, oldPack);
+    for (const std::string& name : FilesIn(dir.path()))
+      if (!before.count(name)) std::filesystem::remove(dir.File(name));
+  }
+  std::set<std::string> expectedSteps;
+  for (const auto& [step, what] : says) expectedSteps.insert(step);
+  for (RewriteStep step : {RewriteStep::openFile, RewriteStep::createTemp, RewriteStep::writeTemp,
+                           RewriteStep::flushTemp, RewriteStep::keepAttributes, RewriteStep::closeTemp,
+                           RewriteStep::replace})
+    expectedSteps.insert("pack step " + std::to_string(int(step)));
+  EXPECT_EQ(failedSteps, expectedSteps);
+  // The package's file failing as a picture is unpacked costs that picture only.
+  EXPECT_EQ(warnedSteps, (std::set<std::string>{"package read", "unpacked picture", "picture read", "picture"}));
 }
 
 TEST(PackMaker, ListWithAPictureBecomesAPackBesideIt) {

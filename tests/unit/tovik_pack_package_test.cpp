@@ -122,12 +122,13 @@ TEST(Package, MediaMapsOfBothFormsNameTheNumberedFiles) {
   std::string zip = Zip({{"collection.anki21", "db"}, {"media", "{\"0\": \"chat.jpg\", \"1\": \"x.png\", \"2\": 5}"},
                          {"0", "JPEG"}, {"1", "PNG"}});
   AnkiPackage older;
-  std::string problem, out;
+  std::string problem;
+  Bytes out;
   ASSERT_TRUE(older.Open(zip, problem)) << problem;
   EXPECT_EQ(older.collectionName(), "collection.anki21");
   EXPECT_EQ(older.mediaCount(), 2u);
   EXPECT_TRUE(older.ReadMedia("chat.jpg", out, problem));
-  EXPECT_EQ(out, "JPEG");
+  EXPECT_EQ(std::string(out.begin(), out.end()), "JPEG");
   EXPECT_FALSE(older.ReadMedia("none.png", out, problem));
   // The newest: zstd-compressed protobuf; an entry may name its file.
   const std::string entries = Proto(1, Proto(1, "a.png") + ProtoNumber(2, 3)) +
@@ -139,7 +140,7 @@ TEST(Package, MediaMapsOfBothFormsNameTheNumberedFiles) {
   EXPECT_EQ(newest.collectionName(), "collection.anki21b");
   for (const auto& [name, bytes] : {std::pair{"a.png", "A"}, {"b.png", "B"}, {"c.png", "C"}}) {
     EXPECT_TRUE(newest.ReadMedia(name, out, problem)) << name << ": " << problem;
-    EXPECT_EQ(out, bytes);
+    EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
   }
   std::string database;
   EXPECT_TRUE(newest.ReadCollection([&](const char* d, std::size_t n) { return database.append(d, n), true; }, problem));

@@ -42,10 +42,14 @@ TEST_F(FolderInAnyScript, FilesAreReadWrittenAndComparedByTheirUtf8Paths) {
   EXPECT_EQ(RealFileSystem().ReadAllUtf8(list, read), FileCause::none);
   EXPECT_TRUE(SameFileUtf8(list, folder + "." + "\\" + kList));
   EXPECT_EQ(MayWriteUtf8(folder + "new.pac", true), FileCause::none);
-  std::FILE* file = OpenForReadingUtf8(list);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(std::fgetc(file), 'a');
-  std::fclose(file);
+  FileCause cause = FileCause::generic;
+  std::unique_ptr<FileInParts> parts = RealFileSystem().OpenInParts(list, cause);
+  ASSERT_NE(parts, nullptr) << CauseText(cause);
+  char second = 0;
+  std::size_t got = 0;
+  EXPECT_EQ(parts->ReadAt(1, &second, 1, got), FileCause::none);
+  EXPECT_EQ(second, ',');
+  parts.reset();
   RemoveMadeFileUtf8(list);
   EXPECT_EQ(KindOfNameUtf8(list), NameKind::missing);
 }

@@ -235,7 +235,7 @@ class Commands {
                                            "\" [--sheet NAME]"
                                      : std::string(kUnreadWorkbookMessage));
     if (kind != InputKind::ankiPackage) return std::nullopt;
-    AnkiPairs package;
+    AnkiPairs package(c_.files);
     std::string why;
     if (!package.Open(bytes, why) || !package.Count(why)) return Fail(command_.file, why);
     c_.out << "file: " << command_.file << " (a package of flash cards, not a pack)\n";
