@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PackSettings settings;
   AnkiChoice choice;
   choice.all = size % 2;
-  PackSettings settings;
   const bool read = package.Rows(
       {}, choice,
       [](const WordRowView& row) {
