@@ -10,6 +10,7 @@ namespace {
 constexpr char kMagic[8] = {'T', 'O', 'V', 'I', 'K', 'P', 'R', '1'};
 constexpr std::size_t kHeadBytes = sizeof kMagic + 8 + 4 + 4;  // magic, key, count, position
 constexpr const char* kSuffix = ".progress";
+constexpr const char* kSwitchFile = "remember";
 
 class Fnv1a {
  public:
@@ -55,6 +56,18 @@ std::uint64_t Checksum(const unsigned char* data, std::size_t size) {
 
 std::filesystem::path Utf8Path(const std::string& path) {
   return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string InFolder(const std::string& folder, const char* name) {
+  if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + name;
+  return folder + '/' + name;
+}
+
+// 1234567 as "1 234 567".
+std::string Grouped(int number) {
+  std::string digits = std::to_string(number < 0 ? 0 : number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ' ');
+  return digits;
 }
 
 }  // namespace
@@ -178,4 +191,31 @@ std::string ProgressFolderPosix(const char* xdgStateHome, const char* home) {
   if (xdgStateHome && xdgStateHome[0] == '/') return std::string(xdgStateHome) + "/tovik";
   if (home && home[0]) return std::string(home) + "/.local/state/tovik";
   return {};
+}
+
+bool RememberingOn(const std::string& folder, FileSystem& files) {
+  if (folder.empty()) return false;
+  Bytes bytes;
+  if (files.ReadAllUtf8(InFolder(folder, kSwitchFile), bytes) != FileCause::none) return true;
+  std::string text(bytes.begin(), bytes.end());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text != "off";
+}
+
+bool SetRemembering(const std::string& folder, bool on, FileRewriter& rewriter) {
+  if (folder.empty() || !MakeFolderUtf8(folder)) return false;
+  const std::string text = on ? "on\n" : "off\n";
+  return rewriter.WriteWholeUtf8(InFolder(folder, kSwitchFile), Bytes(text.begin(), text.end())).ok();
+}
+
+int ShownInRound(ProgressStore& store, const CPackDoc& doc, int pairCount) {
+  if (!store.Enabled() || pairCount <= 0) return 0;
+  const std::optional<PackProgress> stored = store.Load(PackProgressKey(doc, pairCount), pairCount);
+  return stored ? stored->position : 0;
+}
+
+std::string ProgressLine(int shown, int pairCount, std::optional<int> dueToday) {
+  std::string line = Grouped(shown) + " of " + Grouped(pairCount) + " pairs shown in this round";
+  if (dueToday) line += "; " + Grouped(*dueToday) + " due today";
+  return line;
 }

@@ -68,3 +68,22 @@ class ProgressStore {
 // Where the store lies on Linux: $XDG_STATE_HOME/tovik, or
 // ~/.local/state/tovik when it is unset or relative; empty without a home.
 std::string ProgressFolderPosix(const char* xdgStateHome, const char* home);
+// This user's store folder, UTF-8: %APPDATA%\Tovik\progress on Windows,
+// ProgressFolderPosix of $XDG_STATE_HOME and $HOME natively. Empty when the
+// system names no such folder.
+std::string UserProgressFolder();
+
+// The learner's switch, kept beside the progress in the store's folder (a
+// file that says "on" or "off"), so that it is per user and the settings
+// file stays one line. On unless the file says off.
+bool RememberingOn(const std::string& folder, FileSystem& files);
+// Records the switch; false when the folder or the file could not be written.
+bool SetRemembering(const std::string& folder, bool on, FileRewriter& rewriter);
+
+// How many pairs of the pack's current round have been shown: 0 when no
+// cycle is stored (or the store is off).
+int ShownInRound(ProgressStore& store, const CPackDoc& doc, int pairCount);
+// Where the learner stands, as the dialog and the tool say it: "1 234 of
+// 5 000 pairs shown in this round", and "; 37 due today" for a pack whose
+// cards have a schedule.
+std::string ProgressLine(int shown, int pairCount, std::optional<int> dueToday = std::nullopt);

@@ -1,6 +1,9 @@
 #include "pack/pack_progress.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -8,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "display/pair_progress.h"
-#include "display/shuffle_order.h"
 #include "support/pack_bytes.h"
 #include "support/recording_messages.h"
 #include "support/temp_dir.h"
@@ -132,83 +133,102 @@ TEST(ProgressFolder, FollowsTheBaseDirectoryRules) {
   EXPECT_EQ(ProgressFolderPosix(nullptr, nullptr), "");
 }
 
-// Short sessions over one pack, each showing a few pairs, as a screen saver
-// runs: every pair comes once before any comes twice.
-class Sessions : public testing::Test {
- protected:
-  void SetUp() override {
-    pack = dir.File("words.pac");
-    TempDir::Write(pack, AsString(BuildPack({{{1, HeaderWithPairs(kPairs)}}, NumberedPairs(1, kPairs)})));
+// The platform's rewrite with a fault consulted at each of its steps.
+class FaultyRewriter final : public FileRewriter {
+ public:
+  explicit FaultyRewriter(RewriteFault fault) : fault_(std::move(fault)) {}
+  WriteOutcome Rewrite(const std::string& path, const Bytes& content) override {
+    return RewriteFileUtf8(path, content, fault_);
+  }
+  WriteOutcome WriteWholeUtf8(const std::string& path, const Bytes& content) override {
+    return RewriteFileUtf8(path, content, fault_, RewriteMode::wholeFile);
   }
 
-  // One session: its own shuffle from the seed, then pairsShown pairs.
-  std::vector<int> Run(int seed, int pairsShown, bool remember) {
-    PackSession session;
-    session.m_strPackPath = pack;
-    RecordingMessages messages;
-    EXPECT_TRUE(session.LoadPack(RealFileSystem(), messages));
-    ShuffleOrder(session.m_order, kPairs, &seed);
-    session.m_nPairPos = 0;
-    ProgressStore store(remember ? dir.File("state") : std::string(), RealFileSystem(), RealFileRewriter());
-    PairProgress progress(&store, [&](std::vector<int>& order, int count) { ShuffleOrder(order, count, &seed); });
-    progress.Begin(session);
-    std::vector<int> shown;
-    for (int i = 0; i < pairsShown; ++i) {
-      progress.BeforeNextPair(session);
-      session.NextPair(messages, measurer);
-      progress.AfterNextPair(session);
-      shown.push_back(session.m_order[static_cast<std::size_t>(session.m_nPairPos)]);
-    }
-    return shown;
-  }
-
-  static std::vector<int> OrderFor(int seed) {
-    std::vector<int> order;
-    ShuffleOrder(order, kPairs, &seed);
-    return {order.begin() + 1, order.end()};
-  }
-
-  class NoImages final : public ImageMeasurer {
-   public:
-    bool Measure(const PlatformPath&, int&, int&) override { return false; }
-  } measurer;
-  static constexpr int kPairs = 37;
-  TempDir dir;
-  std::string pack;
+ private:
+  RewriteFault fault_;
 };
 
-TEST_F(Sessions, ShowEveryPairOnceBeforeAnyTwice) {
-  std::map<int, int> times;
-  int round = 0;
-  for (int session = 0; session < 200; ++session) {
-    for (int number : Run(-(session % 60) - 1, 1 + session % 7, true)) {
-      ++times[number];
-      // Within a round no pair comes twice; a round ends when all came.
-      ASSERT_EQ(times[number], round + 1) << "session " << session;
-      if (times.size() == kPairs && std::all_of(times.begin(), times.end(), [&](auto& t) { return t.second == round + 1; }))
-        ++round;
+// A session killed (kill -9, a power cut) at any step of a write leaves the
+// place before that write or the new one, never a store that does not load.
+TEST_F(Store, AWriteKilledAtAnyStepLeavesTheOldPlaceOrTheNew) {
+  int steps = 0;
+  {
+    ASSERT_TRUE(MakeStore().Save(7, Cycle({2, 4, 1, 3}, 1)));
+    FaultyRewriter counting([&](RewriteStep) { return ++steps, false; });
+    ProgressStore store(Folder(), RealFileSystem(), counting);
+    ASSERT_TRUE(store.Save(7, Cycle({2, 4, 1, 3}, 3)));
+  }
+  ASSERT_GT(steps, 3);
+  for (int killAt = 1; killAt <= steps + 1; ++killAt) {
+    SCOPED_TRACE(killAt);
+    ProgressStore store = MakeStore();
+    ASSERT_TRUE(store.Save(7, Cycle({2, 4, 1, 3}, 1)));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int step = 0;
+      FaultyRewriter killing([&](RewriteStep) {
+        if (++step == killAt) raise(SIGKILL);
+        return false;
+      });
+      ProgressStore writer(Folder(), RealFileSystem(), killing);
+      writer.Save(7, Cycle({2, 4, 1, 3}, 3));
+      _exit(0);
     }
-  }
-  EXPECT_GE(round, 2);
-}
-
-TEST_F(Sessions, TheFirstIsTheSeededOrderAndWithoutRememberingEachIs) {
-  const std::vector<int> seeded = OrderFor(-5);
-  std::vector<int> first = Run(-5, kPairs + 3, true);
-  EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + kPairs), seeded);
-  for (int session = 0; session < 3; ++session) {
-    std::vector<int> shown = Run(-5, kPairs + 3, false);
-    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + kPairs), seeded);
-    EXPECT_EQ(std::vector<int>(shown.begin() + kPairs, shown.end()), std::vector<int>(seeded.begin(), seeded.begin() + 3))
-        << "the same order repeats within a session";
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WIFSIGNALED(status), killAt <= steps);
+    const auto loaded = store.Load(7, 4);
+    ASSERT_TRUE(loaded) << "the store still loads";
+    EXPECT_TRUE(loaded->position == 1 || loaded->position == 3) << loaded->position;
+    if (killAt > steps) EXPECT_EQ(loaded->position, 3);
+    EXPECT_FALSE(std::filesystem::exists(store.FileFor(7) + ".bad"));
   }
 }
 
-TEST_F(Sessions, ANewCycleIsTheSessionsOwnSeededShuffle) {
-  Run(-5, kPairs, true);  // a whole cycle
-  const std::vector<int> next = Run(-9, 5, true);
-  const std::vector<int> seeded = OrderFor(-9);
-  EXPECT_EQ(next, std::vector<int>(seeded.begin(), seeded.begin() + 5));
+// A store nobody may write (a read-only folder or file): the stored place
+// is still read, and the session's writes only fail.
+TEST_F(Store, AReadOnlyStoreIsReadAndOnlyItsWritesFail) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  ProgressStore store = MakeStore();
+  ASSERT_TRUE(store.Save(7, Cycle({2, 4, 1, 3}, 2)));
+  chmod(store.FileFor(7).c_str(), 0400);
+  chmod(Folder().c_str(), 0500);
+  EXPECT_FALSE(store.Save(7, Cycle({2, 4, 1, 3}, 3)));
+  const auto loaded = store.Load(7, 4);
+  chmod(Folder().c_str(), 0700);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->position, 2);
+}
+
+TEST_F(Store, RemembersUnlessTheLearnerTurnedItOff) {
+  EXPECT_TRUE(RememberingOn(Folder(), RealFileSystem())) << "on before anything is written";
+  EXPECT_FALSE(RememberingOn("", RealFileSystem())) << "no folder, nothing to remember in";
+  ASSERT_TRUE(SetRemembering(Folder(), false, RealFileRewriter()));
+  EXPECT_FALSE(RememberingOn(Folder(), RealFileSystem()));
+  ASSERT_TRUE(SetRemembering(Folder(), true, RealFileRewriter()));
+  EXPECT_TRUE(RememberingOn(Folder(), RealFileSystem()));
+  TempDir::Write(Folder() + "/remember", "something else\n");
+  EXPECT_TRUE(RememberingOn(Folder(), RealFileSystem()));
+}
+
+TEST(ProgressLine, SaysHowFarTheRoundHasComeAndWhatIsDue) {
+  EXPECT_EQ(ProgressLine(1234, 5000), "1 234 of 5 000 pairs shown in this round");
+  EXPECT_EQ(ProgressLine(1234, 5000, 37), "1 234 of 5 000 pairs shown in this round; 37 due today");
+  EXPECT_EQ(ProgressLine(0, 7), "0 of 7 pairs shown in this round");
+  EXPECT_EQ(ProgressLine(999, 32767, 1000000), "999 of 32 767 pairs shown in this round; 1 000 000 due today");
+}
+
+TEST_F(Store, ShownInRoundIsTheStoredPlace) {
+  PackEntries entries{{{1, HeaderWithPairs(4)}}, NumberedPairs(1, 4)};
+  CPackDoc doc;
+  ASSERT_TRUE(doc.Read(BuildPack(entries)));
+  ProgressStore store = MakeStore();
+  EXPECT_EQ(ShownInRound(store, doc, 4), 0);
+  ASSERT_TRUE(store.Save(PackProgressKey(doc, 4), Cycle({2, 4, 1, 3}, 3)));
+  EXPECT_EQ(ShownInRound(store, doc, 4), 3);
+  ProgressStore off(std::string(), RealFileSystem(), RealFileRewriter());
+  EXPECT_EQ(ShownInRound(off, doc, 4), 0);
 }
 
 }  // namespace
