@@ -174,8 +174,16 @@ std::string X11PairWindow::LogoFailedText(const std::string& path) const {
   return "tovik could not load " + path + ".";
 }
 
+void X11PairWindow::RememberIn(const std::string& progressFolder) {
+  // A preview (the settings program's small pane) shows the pack without
+  // moving the learner's round on.
+  m_progress = progressFolder.empty() || m_nPreviewScale < 1000
+                   ? nullptr
+                   : std::make_unique<ProgressStore>(progressFolder, RealFileSystem(), RealFileRewriter());
+}
+
 void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
-  m_presenter.Begin(packPath, logoPath, m_random);
+  m_presenter.Begin(packPath, logoPath, m_random, m_progress.get());
 }
 
 void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath) {

@@ -47,6 +47,9 @@ class X11PairWindow final : private FrontEnd {
   // that), so that the title comes as soon as the pack has been read. A
   // failure's message is written on the window.
   void InitDisplay(const std::string& packPath, const std::string& logoPath);
+  // Before InitDisplay: the session goes on with the learner's round kept in
+  // that folder (UTF-8; empty remembers nothing).
+  void RememberIn(const std::string& progressFolder);
   // The same once the pack has been made: make runs on a worker thread while
   // line stays on the window and Run's loop goes on (paints, size changes,
   // the window's loss); when it is done, the session begins with the pack it
@@ -108,6 +111,7 @@ class X11PairWindow final : private FrontEnd {
   BitmapFileMeasurer m_fileMeasurer;
   ScaledImageMeasurer m_measurer{m_fileMeasurer, 1000};  // at the preview scale, set when attached
   RandomSource m_random;  // each instance its own: seeded from the minute and the process id
+  std::unique_ptr<ProgressStore> m_progress;  // the learner's, when the session remembers
   Presenter m_presenter;
   TickTimers m_timers;
   bool m_bTraceTicks = false;
