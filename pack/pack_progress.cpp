@@ -219,3 +219,11 @@ std::string ProgressLine(int shown, int pairCount, std::optional<int> dueToday) 
   if (dueToday) line += "; " + Grouped(*dueToday) + " due today";
   return line;
 }
+
+std::string PackProgressLine(FileSystem& files, const std::string& packPath, ProgressStore& store) {
+  CPackDoc doc;
+  if (ReadPackFile(files, packPath, doc) != PackReadOutcome::read) return {};
+  const PackHeader* header = doc.FindHeader();
+  if (!header || header->pairCount <= 0) return {};
+  return ProgressLine(ShownInRound(store, doc, header->pairCount), header->pairCount);
+}

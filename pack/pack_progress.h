@@ -87,3 +87,6 @@ int ShownInRound(ProgressStore& store, const CPackDoc& doc, int pairCount);
 // 5 000 pairs shown in this round", and "; 37 due today" for a pack whose
 // cards have a schedule.
 std::string ProgressLine(int shown, int pairCount, std::optional<int> dueToday = std::nullopt);
+// The ProgressLine of the pack at packPath (read as ReadPackFile reads it),
+// or empty when it cannot be read or has no pairs.
+std::string PackProgressLine(FileSystem& files, const std::string& packPath, ProgressStore& store);

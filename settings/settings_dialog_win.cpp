@@ -11,9 +11,11 @@
 #include "framework/message_box_win.h"
 #include "material/pack_making.h"
 #include "pack/ansi_path.h"
+#include "pack/pack_progress.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
+#include "platform/wide_path_win.h"
 #include "res/resource.h"
 #include "settings/about_box_win.h"
 #include "settings/image_settings.h"
@@ -133,6 +135,11 @@ BOOL CSettingsDlg::OnInitDialog() {
   for (int id : {kMinTime1, kMinTime2, kIterationsA, kIterationsB})
     SendDlgItemMessageW(m_hWnd, id, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
   ShowImageSettings();
+  m_strProgressFolder = UserProgressFolder();
+  m_bRemembering = m_strProgressFolder.empty() || RememberingOn(m_strProgressFolder, RealFileSystem());
+  CheckDlgButton(kRemember, m_bRemembering);
+  EnableDlgItem(kRemember, !m_strProgressFolder.empty());
+  ShowProgress();
   CentreDialog(m_hWnd);
   return TRUE;
 }
@@ -194,6 +201,13 @@ void CSettingsDlg::OnSelectedPack() {
   if (LoadFromPack() == PackFlowResult::endOfFile) return;
   ShowImageSettings();
   UpdateData(FALSE);
+  ShowProgress();
+}
+
+void CSettingsDlg::ShowProgress() {
+  ProgressStore store(m_strProgressFolder, RealFileSystem(), RealFileRewriter());
+  const std::string line = PackProgressLine(RealFileSystem(), m_strPackPath, store);
+  SetDlgItemTextW(m_hWnd, kProgressLine, Utf8ToWide(line).c_str());
 }
 
 void CSettingsDlg::OnOK() {
@@ -208,6 +222,11 @@ void CSettingsDlg::OnOK() {
   if (saved == PackFlowResult::endOfFile || saved == PackFlowResult::notSaved) return;
   MessageBoxSink messages;
   ::SavePackPath(RealFileRewriter(), messages, m_strIniPath, m_strPackPath);
+  // The switch is the learner's own, kept beside their progress; written
+  // only when it changed.
+  const bool remember = IsDlgButtonChecked(kRemember) != FALSE;
+  if (!m_strProgressFolder.empty() && remember != m_bRemembering)
+    SetRemembering(m_strProgressFolder, remember, RealFileRewriter());
   EndDialog(IDOK);
 }
 

@@ -35,12 +35,14 @@ FIELDS = ('path', 'example1', 'example2', 'label1', 'label2', 'minTime1', 'minTi
 FIELD_KEYS = {'minTime1': ['alt+1'], 'minTime2': ['alt+2'], 'iterationsA': ['alt+n'],
               'iterationsB': ['alt+n', 'Tab']}
 # Rectangles of the image buttons in template 102, in dialog units.
-DIALOG_UNITS = (329, 149)
-BUTTONS = {'imageDisplay': (241, 76, 60, 10), 'inRunA': (253, 87, 67, 10), 'inRunB': (253, 97, 67, 10),
-           'always': (253, 107, 61, 10)}
+DIALOG_UNITS = (329, 159)
+BUTTONS = {'imageDisplay': (241, 86, 60, 10), 'inRunA': (253, 97, 67, 10), 'inRunB': (253, 107, 67, 10),
+           'always': (253, 117, 61, 10)}
+REMEMBER_BOX = (7, 140, 150, 10)
 PATH_FIELD = (68, 7, 255, 12)
-NUMBER_FIELDS = {'minTime1': (45, 88, 18, 12), 'minTime2': (45, 102, 18, 12), 'iterationsA': (103, 88, 18, 12),
-                 'iterationsB': (167, 88, 18, 12)}
+PROGRESS_LINE = (68, 21, 255, 8)
+NUMBER_FIELDS = {'minTime1': (45, 98, 18, 12), 'minTime2': (45, 112, 18, 12), 'iterationsA': (103, 98, 18, 12),
+                 'iterationsB': (167, 98, 18, 12)}
 
 
 # The header fields a test names, as the pack writer takes them.
