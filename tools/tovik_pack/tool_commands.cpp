@@ -16,6 +16,7 @@
 #include "settings/number_field.h"
 #include "settings/pack_dialog_flows.h"
 #include "tools/tovik_pack/pack_dump.h"
+#include "pack/pack_progress.h"
 #include "tools/tovik_pack/pack_info.h"
 #include "tools/tovik_pack/tool_options.h"
 
@@ -165,6 +166,10 @@ class Commands {
     InspectPack(doc, FolderOf(pack), report);
     report.warnings.insert(report.warnings.end(), leftovers.begin(), leftovers.end());
     for (const std::string& line : report.values) c_.out << line << '\n';
+    if (const PackHeader* header = doc.FindHeader(); header && header->pairCount > 0 && !c_.progressFolder.empty()) {
+      ProgressStore store(c_.progressFolder, c_.files, c_.rewriter);
+      c_.out << "progress: " << ProgressLine(ShownInRound(store, doc, header->pairCount), header->pairCount) << '\n';
+    }
     for (const std::string& line : report.errors) c_.out << "error: " << line << '\n';
     for (const std::string& line : report.warnings) c_.out << "warning: " << line << '\n';
     if (!report.errors.empty()) {
