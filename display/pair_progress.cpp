@@ -16,7 +16,7 @@ PairProgress::~PairProgress() {
   m_writer.join();
 }
 
-void PairProgress::Begin(PackSession& pack) {
+void PairProgress::Begin(PackSession& pack, FileSystem& files, std::int64_t now) {
   const int count = pack.m_header.pairCount;
   if (!m_store || !pack.m_pPackDoc || count <= 0) return;
   m_key = PackProgressKey(*pack.m_pPackDoc, count);
@@ -26,12 +26,16 @@ void PairProgress::Begin(PackSession& pack) {
     pack.m_order = std::move(stored->order);
     pack.m_nPairPos = static_cast<std::int16_t>(stored->position);
   }
+  m_now = now;
+  m_schedule = LoadSchedule(files, pack.m_strPackPath, m_key);
+  if (m_schedule) PutDueFirst(pack.m_order, static_cast<std::size_t>(pack.m_nPairPos) + 1, *m_schedule, m_now);
 }
 
 void PairProgress::BeforeNextPair(PackSession& pack) {
   if (!m_bActive || pack.m_nPairPos < pack.m_header.pairCount) return;
   m_shuffle(pack.m_order, pack.m_header.pairCount);
   pack.m_nPairPos = 0;
+  if (m_schedule) PutDueFirst(pack.m_order, 1, *m_schedule, m_now);
 }
 
 void PairProgress::AfterNextPair(const PackSession& pack) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "pack/pack_progress.h"
+#include "pack/pack_schedule.h"
 #include "pack/pack_session.h"
 
 class PairProgress {
@@ -32,10 +33,12 @@ class PairProgress {
   PairProgress& operator=(const PairProgress&) = delete;
 
   // After the session's own shuffle: the stored cycle of this pack, when
-  // one is under way, takes its place.
-  void Begin(PackSession& pack);
+  // one is under way, takes its place. Where a schedule lies beside the
+  // pack (pack/pack_schedule.h), the cards due at now (Unix seconds) come
+  // first in what is left of the round, then those lapsed.
+  void Begin(PackSession& pack, FileSystem& files, std::int64_t now);
   // Before the session moves to its next pair: at the end of a cycle the
-  // next one is shuffled afresh.
+  // next one is shuffled afresh (its due cards first).
   void BeforeNextPair(PackSession& pack);
   // After it moved: the first pair's place, then every kPairsPerWrite
   // pairs', is written; the last one when this object ends, which must be
@@ -49,6 +52,8 @@ class PairProgress {
   ProgressStore* m_store;
   Shuffle m_shuffle;
   std::uint64_t m_key = 0;
+  std::optional<PackSchedule> m_schedule;  // the pack's cards' facts, when it has them
+  std::int64_t m_now = 0;
   bool m_bActive = false;
   const PackSession* m_pPack = nullptr;  // the session's pack, for its last place
   int m_nSinceWrite = 0;

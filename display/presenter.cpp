@@ -41,7 +41,7 @@ bool Presenter::Begin(const std::string& packPath, const std::string& logoPath, 
   // session's source where it stands then.
   m_progress = std::make_unique<PairProgress>(
       progress, [this](std::vector<int>& order, int pairCount) { ShuffleOrder(order, pairCount, *m_random); });
-  m_progress->Begin(m_pack);
+  m_progress->Begin(m_pack, m_files, m_clock.CalendarSeconds());
   m_scheduler.Init(m_pack.m_header, kLogoInterval, kLogoSeconds);
   m_title.m_bStandardCredits = kStandardCredits;
   m_title.m_strCustomiser = kCustomiserName;

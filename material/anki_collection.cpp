@@ -172,6 +172,10 @@ bool AnkiCollection::ReadSummary(std::string& problem) {
     return false;
   }
   AnkiSummary& s = summary_;
+  if (tables.count("col")) {
+    std::string ignored;  // a collection without it only has no day numbers
+    Query("SELECT crt FROM col", [&](sqlite3_stmt* r) { s.created = sqlite3_column_int64(r, 0); }, ignored);
+  }
   bool good;
   if (newSchema_) {
     good = Query("SELECT id, name, config FROM notetypes",
@@ -267,9 +271,11 @@ bool AnkiCollection::ForEachNote(const AnkiChoice& choice, const std::function<v
       take(note);
     }
     note.cards.clear();
+    note.facts.clear();
   };
   const bool good = Query(
-      "SELECT n.id, n.mid, n.flds, n.tags, c.ord, CASE WHEN c.odid != 0 THEN c.odid ELSE c.did END, c.queue "
+      "SELECT n.id, n.mid, n.flds, n.tags, c.ord, CASE WHEN c.odid != 0 THEN c.odid ELSE c.did END, c.queue, "
+      "c.type, c.due, c.ivl, c.lapses, c.mod "
       "FROM notes AS n JOIN cards AS c ON c.nid = n.id ORDER BY n.id",
       [&](sqlite3_stmt* r) {
         const std::int64_t id = sqlite3_column_int64(r, 0);
@@ -283,7 +289,11 @@ bool AnkiCollection::ForEachNote(const AnkiChoice& choice, const std::function<v
         }
         const bool inDeck = decks.count(sqlite3_column_int64(r, 5)) != 0;
         const bool shown = choice.all || sqlite3_column_int(r, 6) >= 0;
-        if (inDeck && shown) note.cards.push_back(sqlite3_column_int(r, 4));
+        if (inDeck && shown) {
+          note.cards.push_back(sqlite3_column_int(r, 4));
+          note.facts.push_back({sqlite3_column_int(r, 6), sqlite3_column_int(r, 7), sqlite3_column_int64(r, 8),
+                                sqlite3_column_int(r, 9), sqlite3_column_int(r, 10), sqlite3_column_int64(r, 11)});
+        }
       },
       problem);
   if (good) flush();

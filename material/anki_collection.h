@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/pack_schedule.h"
+
 struct sqlite3;
 
 struct AnkiNoteType {
@@ -26,6 +28,7 @@ struct AnkiDeck {
 };
 
 struct AnkiSummary {
+  std::int64_t created = 0;  // col.crt: the collection's creation, Unix seconds (its day numbers count from it)
   std::map<std::int64_t, AnkiDeck> decks;
   std::map<std::int64_t, AnkiNoteType> noteTypes;
   std::size_t notes = 0, cards = 0, suspended = 0, buried = 0;
@@ -45,6 +48,7 @@ struct AnkiNote {
   const AnkiNoteType* type = nullptr;
   std::vector<std::string> fields;  // the note's field texts (HTML)
   std::vector<int> cards;           // the chosen cards' numbers (template, or cloze number - 1), any order
+  std::vector<CardFacts> facts;     // each chosen card's scheduling facts, as cards
 };
 
 class AnkiCollection {

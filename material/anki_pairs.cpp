@@ -129,7 +129,8 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
   std::size_t pairs = 0, empty = 0;
   bool tooMany = false;
   std::string string1, string2, image;
-  const auto put = [&](const std::vector<std::string>& fields, std::string_view picture) {
+  rowFacts_.clear();
+  const auto put = [&](const std::vector<std::string>& fields, std::string_view picture, const CardFacts& facts) {
     if (string1.empty() || string2.empty()) {
       ++empty;
       return;
@@ -143,6 +144,7 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
       if (fields[k].find("<img") != std::string::npos) image = RenderField(fields[k], options.furigana).image;
     if (!image.empty() && !Unpack(image, notes)) image.clear();
     ++pairs;
+    rowFacts_.push_back(facts);
     sink({0, string1, string2, image});
   };
   const bool good = collection_.ForEachNote(
@@ -169,16 +171,20 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
         if (!note.type->cloze || !front.hasCloze) {
           string1 = front.answer;
           string2 = back.answer;
-          put(note.fields, picture.empty() && !front.image.empty() ? front.image : picture.empty() ? back.image : picture);
+          const auto first = std::min_element(note.cards.begin(), note.cards.end());
+          put(note.fields, picture.empty() && !front.image.empty() ? front.image : picture.empty() ? back.image : picture,
+              note.facts[static_cast<std::size_t>(first - note.cards.begin())]);
           return;
         }
         // One pair per deletion whose card is chosen, in their order.
         for (int number : ClozeNumbers(field(f.first))) {
-          if (std::find(note.cards.begin(), note.cards.end(), number - 1) == note.cards.end()) continue;
+          const auto card = std::find(note.cards.begin(), note.cards.end(), number - 1);
+          if (card == note.cards.end()) continue;
           string1 = RenderField(field(f.first), options.furigana, number).question;
           string2 = front.answer;
           if (!back.answer.empty()) string2 += (string2.empty() ? "" : kLineBreak) + back.answer;
-          put(note.fields, picture.empty() ? front.image : picture);
+          put(note.fields, picture.empty() ? front.image : picture,
+              note.facts[static_cast<std::size_t>(card - note.cards.begin())]);
         }
       },
       problem);

@@ -42,6 +42,10 @@ class AnkiPairs {
   bool Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink, WordListNotes& notes,
             std::string& problem);
 
+  // The scheduling facts of each pair Rows gave, in its order: the card
+  // the pair shows (a cloze's own card, else the note's first chosen card).
+  const std::vector<CardFacts>& RowFacts() const { return rowFacts_; }
+
   // Counts the notes and cards for Describe.
   bool Count(std::string& problem);
   // What info tells: the generation, decks, note types with their fields,
@@ -57,4 +61,5 @@ class AnkiPairs {
   PrivateFolder folder_;
   AnkiCollection collection_;
   std::map<std::string, bool> unpacked_;  // the media asked for so far: unpacked or not
+  std::vector<CardFacts> rowFacts_;
 };

@@ -8,6 +8,8 @@
 #include "material/input_kind.h"
 #include "material/material_files.h"
 #include "material/pack_build.h"
+#include "pack/pack_progress.h"
+#include "pack/pack_schedule.h"
 #include "platform/file_replace.h"
 
 namespace {
@@ -95,10 +97,18 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   InputProblem problem;
   PackPictures pictures(FolderOf(recipe.output), package ? package->mediaFolder() : recipe.media,
                         FolderOf(recipe.input), recipe.pictureBox);
+  // A package's cards keep their scheduling facts, by the pair each became.
+  PackSchedule schedule;
   const auto addRow = [&](const WordRowView& row) {
-    if (row.imageName.empty()) return builder.Add(row);
-    const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
-    builder.Add({row.line, row.string1, row.string2, image});
+    const std::size_t before = builder.pairs();
+    if (row.imageName.empty()) {
+      builder.Add(row);
+    } else {
+      const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
+      builder.Add({row.line, row.string1, row.string2, image});
+    }
+    if (package && builder.pairs() > before && !package->RowFacts().empty())
+      schedule.pairs[static_cast<int>(builder.pairs())] = package->RowFacts().back();
   };
   const bool parsed = package ? package->Rows(recipe.list, recipe.anki, addRow, notes, problem.what)
                               : ParseWordList(text, recipe.list, fromList, addRow, notes, problem);
@@ -143,6 +153,13 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
     return Failed(recipe.output, "cannot be written (" + CauseText(failed) + "); nothing was written");
   }
   made.pictures = pictures.converted();
+  // Beside the pack, the facts that put a session's due cards first. A pack
+  // without them is shown in its rounds' order all the same.
+  if (package) {
+    schedule.created = package->summary().created;
+    const std::string text = EncodeSchedule(PackProgressKey(doc, static_cast<int>(made.pairs)), schedule);
+    WriteWholeFile(ScheduleFileFor(output), Bytes(text.begin(), text.end()));
+  }
   return made;
 }
 

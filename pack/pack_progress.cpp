@@ -1,5 +1,7 @@
 #include "pack/pack_progress.h"
 
+#include "pack/pack_schedule.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -220,10 +222,20 @@ std::string ProgressLine(int shown, int pairCount, std::optional<int> dueToday) 
   return line;
 }
 
-std::string PackProgressLine(FileSystem& files, const std::string& packPath, ProgressStore& store) {
-  CPackDoc doc;
-  if (ReadPackFile(files, packPath, doc) != PackReadOutcome::read) return {};
+std::string ProgressLineOf(const CPackDoc& doc, const std::string& packPath, FileSystem& files, ProgressStore& store,
+                           std::int64_t now) {
   const PackHeader* header = doc.FindHeader();
   if (!header || header->pairCount <= 0) return {};
-  return ProgressLine(ShownInRound(store, doc, header->pairCount), header->pairCount);
+  const int count = header->pairCount;
+  std::optional<int> due;
+  if (std::optional<PackSchedule> schedule = LoadSchedule(files, packPath, PackProgressKey(doc, count)))
+    due = DueToday(*schedule, now);
+  return ProgressLine(ShownInRound(store, doc, count), count, due);
+}
+
+std::string PackProgressLine(FileSystem& files, const std::string& packPath, ProgressStore& store,
+                             std::int64_t now) {
+  CPackDoc doc;
+  if (ReadPackFile(files, packPath, doc) != PackReadOutcome::read) return {};
+  return ProgressLineOf(doc, packPath, files, store, now);
 }

@@ -87,6 +87,11 @@ int ShownInRound(ProgressStore& store, const CPackDoc& doc, int pairCount);
 // 5 000 pairs shown in this round", and "; 37 due today" for a pack whose
 // cards have a schedule.
 std::string ProgressLine(int shown, int pairCount, std::optional<int> dueToday = std::nullopt);
-// The ProgressLine of the pack at packPath (read as ReadPackFile reads it),
-// or empty when it cannot be read or has no pairs.
-std::string PackProgressLine(FileSystem& files, const std::string& packPath, ProgressStore& store);
+// The ProgressLine of a pack read from packPath, with the cards due at now
+// (Unix seconds) when a schedule lies beside it; empty when it has no pairs.
+std::string ProgressLineOf(const CPackDoc& doc, const std::string& packPath, FileSystem& files, ProgressStore& store,
+                           std::int64_t now);
+// The same for the pack at packPath (read as ReadPackFile reads it); empty
+// when it cannot be read.
+std::string PackProgressLine(FileSystem& files, const std::string& packPath, ProgressStore& store,
+                             std::int64_t now);

@@ -206,7 +206,7 @@ void CSettingsDlg::OnSelectedPack() {
 
 void CSettingsDlg::ShowProgress() {
   ProgressStore store(m_strProgressFolder, RealFileSystem(), RealFileRewriter());
-  const std::string line = PackProgressLine(RealFileSystem(), m_strPackPath, store);
+  const std::string line = PackProgressLine(RealFileSystem(), m_strPackPath, store, SystemClock().CalendarSeconds());
   SetDlgItemTextW(m_hWnd, kProgressLine, Utf8ToWide(line).c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "display/shuffle_order.h"
 #include "pack/pack_messages.h"
 #include "pack/pack_progress.h"
+#include "pack/pack_schedule.h"
 #include "platform/random_source.h"
 #include "support/fake_canvas.h"
 #include "support/pack_bytes.h"
@@ -466,6 +467,35 @@ TEST_F(RememberingSessions, WithoutRememberingEachSessionIsItsOwn) {
     EXPECT_EQ(again.texts, today.texts);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("state"))) << "nothing was written";
+}
+
+// A pack made from a flash-card collection, with its cards' facts beside
+// it: a session that remembers shows the due cards first (most overdue
+// first), then those lapsed most recently, then the round's own order; one
+// that does not remember shows its own order.
+TEST_F(RememberingSessions, DueCardsComeFirstThenTheLapsedThenTheRound) {
+  CPackDoc doc;
+  ASSERT_EQ(ReadPackFile(RealFileSystem(), packPath, doc), PackReadOutcome::read);
+  const std::int64_t now = clock.CalendarSeconds();
+  PackSchedule schedule{now - 100 * 86400 - 3600, {}};  // today is the collection's day 100
+  schedule.pairs[5] = {2, 2, 95, 10, 0, 0};            // five days overdue
+  schedule.pairs[9] = {2, 2, 100, 10, 0, 0};           // due today
+  schedule.pairs[2] = {1, 1, now - 7200, 0, 0, 0};     // learning, due two hours ago
+  schedule.pairs[12] = {2, 2, 130, 10, 3, now - 1000};  // lapsed, not due
+  schedule.pairs[20] = {2, 2, 140, 10, 1, now - 90000};
+  schedule.pairs[30] = {0, 0, 30, 0, 0, 0};             // new
+  TempDir::Write(ScheduleFileFor(packPath), EncodeSchedule(PackProgressKey(doc, kPairs), schedule));
+
+  std::vector<int> expected = {5, 2, 9, 12, 20};
+  for (int number : OrderFor(5))
+    if (std::find(expected.begin(), expected.begin() + 5, number) == expected.begin() + 5) expected.push_back(number);
+  EXPECT_EQ(Run(5, kPairs, &store).pairs, expected);
+  EXPECT_EQ(Run(5, kPairs, nullptr).pairs, OrderFor(5)) << "without remembering, the session's own order";
+
+  // A schedule of other pairs is left unused.
+  TempDir::Write(ScheduleFileFor(packPath), EncodeSchedule(PackProgressKey(doc, kPairs) + 1, schedule));
+  ProgressStore fresh(dir.File("other state"), RealFileSystem(), RealFileRewriter());
+  EXPECT_EQ(Run(5, kPairs, &fresh).pairs, OrderFor(5));
 }
 
 }  // namespace

@@ -166,9 +166,10 @@ class Commands {
     InspectPack(doc, FolderOf(pack), report);
     report.warnings.insert(report.warnings.end(), leftovers.begin(), leftovers.end());
     for (const std::string& line : report.values) c_.out << line << '\n';
-    if (const PackHeader* header = doc.FindHeader(); header && header->pairCount > 0 && !c_.progressFolder.empty()) {
+    if (!c_.progressFolder.empty()) {
       ProgressStore store(c_.progressFolder, c_.files, c_.rewriter);
-      c_.out << "progress: " << ProgressLine(ShownInRound(store, doc, header->pairCount), header->pairCount) << '\n';
+      const std::string line = ProgressLineOf(doc, pack, c_.files, store, SystemClock().CalendarSeconds());
+      if (!line.empty()) c_.out << "progress: " << line << '\n';
     }
     for (const std::string& line : report.errors) c_.out << "error: " << line << '\n';
     for (const std::string& line : report.warnings) c_.out << "warning: " << line << '\n';
