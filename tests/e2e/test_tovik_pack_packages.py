@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 import zlib
@@ -87,6 +88,43 @@ class PackagesInBothBuilds(unittest.TestCase):
                     self.assertEqual(self.pairs(run, 'out.pac'), PAIRS)
                     self.assertTrue(os.path.exists(self.path('chat.bmp')))
                     self.assertFalse(os.path.exists(self.path('unused.bmp')))
+
+    def test_the_cards_scheduling_facts_lie_beside_the_pack_and_info_counts_the_due(self):
+        # Made 100 days and an hour ago: today is the collection's day 100.
+        now = int(time.time())
+        created = now - 100 * 86400 - 3600
+        notes = [
+            Note('basic', ['overdue', 'en retard'], schedule=[(2, 2, 95, 10, 0, now - 86400 * 15)]),
+            Note('basic', ['later', 'plus tard'], schedule=[(2, 2, 140, 40, 2, now - 5000)]),
+            Note('basic', ['learning', 'en cours'], schedule=[(1, 1, now - 600, 0, 1, now - 700)]),
+            Note('basic', ['new', 'nouveau']),
+            Note('cloze', ['{{c1::un}} {{c2::deux}}', ''], schedule=[(2, 2, 100, 3, 0, 0), (2, 2, 101, 3, 0, 0)]),
+        ]
+        state = os.path.join(self.dir, 'state')
+        for generation in GENERATIONS:
+            apkg(self.path(generation + '.apkg'), notes, generation, created=created)
+            for name, run in RUNNERS:
+                with self.subTest(generation=generation, build=name):
+                    for leftover in ('out.pac', 'out.due'):
+                        if os.path.exists(self.path(leftover)):
+                            os.remove(self.path(leftover))
+                    code, out, err = run('create', generation + '.apkg', '-o', 'out.pac', cwd=self.dir)
+                    self.assertEqual(code, 0, err)
+                    with open(self.path('out.due')) as f:
+                        lines = f.read().split('\n')
+                    self.assertEqual(lines[0], 'tovik-schedule 1')
+                    self.assertEqual(lines[2], 'created %d' % created)
+                    # Pair, then queue, type, due, interval, lapses, modified.
+                    self.assertEqual(lines[3:9], ['1 2 2 95 10 0 %d' % (now - 86400 * 15),
+                                                  '2 2 2 140 40 2 %d' % (now - 5000),
+                                                  '3 1 1 %d 0 1 %d' % (now - 600, now - 700),
+                                                  '4 0 0 0 0 0 0', '5 2 2 100 3 0 0', '6 2 2 101 3 0 0'])
+                    os.environ['XDG_STATE_HOME'] = state
+                    try:
+                        code, out, err = run('info', 'out.pac', cwd=self.dir)
+                    finally:
+                        del os.environ['XDG_STATE_HOME']
+                    self.assertIn(b'progress: 0 of 6 pairs shown in this round; 3 due today\n', out, err)
 
     def test_decks_tags_and_suspended_cards_are_chosen(self):
         apkg(self.path('deck.apkg'), DECK, 'anki21b', {'chat.png': png()})
