@@ -138,6 +138,39 @@ bool AnkiCollection::Query(const char* sql, const std::function<void(sqlite3_stm
   return done;
 }
 
+CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem) {
+  sqlite3* source = nullptr;
+  sqlite3* target = nullptr;
+  const auto done = [&](CollectionCopy outcome, const std::string& why = {}) {
+    if (!why.empty()) problem = why;
+    sqlite3_close(source);
+    sqlite3_close(target);
+    return outcome;
+  };
+  // Read-only, and no waiting on a lock: a writer's lock makes the copy
+  // busy at once, and the copy never keeps the writer waiting long.
+  if (sqlite3_open_v2(UriPath(sourceUtf8).c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+      SQLITE_OK)
+    return done(CollectionCopy::failed, "cannot be opened as a collection (SQLite: " +
+                                            std::string(source ? sqlite3_errmsg(source) : "out of memory") + ")");
+  sqlite3_db_config(source, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(source, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_busy_timeout(source, 0);
+  if (sqlite3_open_v2(UriPath(targetUtf8).c_str(), &target,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+    return done(CollectionCopy::failed, "cannot be copied: its private copy cannot be written");
+  sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+  if (!backup) return done(CollectionCopy::failed, "cannot be copied (SQLite: " + std::string(sqlite3_errmsg(target)) + ")");
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED) return done(CollectionCopy::busy);
+  if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+    return done(CollectionCopy::failed, stepped == SQLITE_NOTADB || stepped == SQLITE_CORRUPT
+                                            ? "is not a collection of flash cards (SQLite cannot read it)"
+                                            : "cannot be copied (SQLite: " + std::string(sqlite3_errstr(stepped)) + ")");
+  return done(CollectionCopy::copied);
+}
+
 bool AnkiCollection::Open(const std::string& utf8Path, std::string& problem) {
   const int opened = sqlite3_open_v2((UriPath(utf8Path) + "?immutable=1").c_str(), &db_,
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);

@@ -51,6 +51,13 @@ struct AnkiNote {
   std::vector<CardFacts> facts;     // each chosen card's scheduling facts, as cards
 };
 
+// A learner's own collection (collection.anki2 in a profile folder) copied
+// whole into target through SQLite's backup API: opened read-only, never
+// written, and read only while no writer holds it. busy: the program that
+// keeps it holds it exclusively now (the copy is not made, nothing waits).
+enum class CollectionCopy { copied, busy, failed };
+CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem);
+
 class AnkiCollection {
  public:
   AnkiCollection() = default;

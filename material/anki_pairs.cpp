@@ -1,11 +1,13 @@
 #include "material/anki_pairs.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "material/ascii_case.h"
 #include "material/html_text.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -78,9 +80,44 @@ bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits
   return collection_.Open(folder_.Utf8Of("collection.db"), problem);
 }
 
+bool AnkiPairs::OpenCollection(const std::string& utf8Path, std::string& problem, bool& busy) {
+  busy = false;
+  if (!folder_.Make(problem)) return false;
+  switch (CopyCollection(utf8Path, folder_.Utf8Of("collection.db"), problem)) {
+    case CollectionCopy::busy: busy = true; return false;
+    case CollectionCopy::failed: return false;
+    case CollectionCopy::copied: break;
+  }
+  const std::size_t separator = utf8Path.find_last_of("/\\");
+  mediaBeside_ = (separator == std::string::npos ? std::string() : utf8Path.substr(0, separator + 1)) + "collection.media/";
+  return collection_.Open(folder_.Utf8Of("collection.db"), problem);
+}
+
+bool AnkiPairs::CopyMediaBeside(const std::string& name, WordListNotes& notes) {
+  constexpr std::uintmax_t kLargestPicture = 64u << 20;
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name.starts_with('.')) {
+    notes.warnings.push_back({0, "the collection's picture \"" + name + "\" is not named as a plain file; its pair is "
+                                 "made without it"});
+    return false;
+  }
+  const std::string source = mediaBeside_ + name;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(std::filesystem::path(std::u8string(source.begin(), source.end())), error);
+  if (!PlainFileAtUtf8(source) || error || size > kLargestPicture) {
+    notes.warnings.push_back({0, "the picture \"" + name + "\" is not in the collection's media folder (or is no "
+                                 "plain file of at most 64 MB); its pair is made without it"});
+    return false;
+  }
+  std::error_code copied;
+  std::filesystem::copy_file(std::filesystem::path(std::u8string(source.begin(), source.end())), folder_.PathOf(name),
+                             std::filesystem::copy_options::overwrite_existing, copied);
+  return !copied;
+}
+
 bool AnkiPairs::Unpack(const std::string& name, WordListNotes& notes) {
   if (auto known = unpacked_.find(name); known != unpacked_.end()) return known->second;
   bool& unpacked = unpacked_[name];
+  if (!mediaBeside_.empty()) return unpacked = CopyMediaBeside(name, notes);
   // Only a plain name is a file in the folder; anything else (a folder,
   // "..", a drive) is left in the package.
   if (!package_.HasMedia(name)) {

@@ -26,6 +26,12 @@ class AnkiPairs {
   // False with what is wrong, in words that follow the file's name.
   bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
 
+  // Opens a learner's own collection (collection.anki2 of a profile) at
+  // utf8Path through a private copy (CopyCollection); its pictures come
+  // from the collection.media folder beside it. busy: the collection is
+  // held exclusively now (false then, with no problem).
+  bool OpenCollection(const std::string& utf8Path, std::string& problem, bool& busy);
+
   // Reads the pictures from the package's file at path (the platform's
   // form) from now on, so that the bytes given to Open may go; false when
   // the file is no longer the package.
@@ -56,10 +62,13 @@ class AnkiPairs {
   // Unpacks the picture a row names into the folder; false, with a
   // warning, when the package lacks it or it cannot be had.
   bool Unpack(const std::string& name, WordListNotes& notes);
+  // The same from a collection's media folder.
+  bool CopyMediaBeside(const std::string& name, WordListNotes& notes);
 
   AnkiPackage package_;
   PrivateFolder folder_;
   AnkiCollection collection_;
   std::map<std::string, bool> unpacked_;  // the media asked for so far: unpacked or not
   std::vector<CardFacts> rowFacts_;
+  std::string mediaBeside_;  // a collection's own media folder (UTF-8, with '/'); empty for a package
 };

@@ -27,6 +27,10 @@ std::size_t CountLineEnds(std::string_view text) {
   return count;
 }
 
+constexpr const char* kCollectionBusy =
+    "is held by the flash-card program that keeps it (it is open there in exclusive mode); close it there, or try "
+    "again later; no pack was written";
+
 PackMade Failed(const std::string& file, std::string what, int line = 0) {
   PackMade made;
   made.outcome = MaterialResult::Outcome::failed;
@@ -62,7 +66,20 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   const std::string& output = recipe.outputPath;
   Bytes content;
   bool openFailed = false;
-  FileCause cause = files.ReadAll(input, content, &openFailed);
+  // A learner's own collection is read through a private copy, never opened
+  // for writing nor read whole here.
+  std::optional<AnkiPairs> package;
+  const bool collection = IsCollectionFileName(recipe.input);
+  if (collection) {
+    std::string why;
+    bool busy = false;
+    if (!package.emplace().OpenCollection(recipe.input, why, busy)) {
+      PackMade failed = Failed(recipe.input, busy ? kCollectionBusy : why + "; no pack was written");
+      failed.sourceBusy = busy;
+      return failed;
+    }
+  }
+  FileCause cause = collection ? FileCause::none : files.ReadAll(input, content, &openFailed);
   if (cause != FileCause::none)
     return Failed(recipe.input, std::string(openFailed ? "cannot be opened for reading (" : "cannot be read (") +
                                     CauseText(cause) + "); no pack was written");
@@ -78,8 +95,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   if (kind == InputKind::binary)
     return Failed(recipe.input, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
                                 "program's own file?); no pack was written");
-  std::optional<AnkiPairs> package;
-  if (kind == InputKind::ankiPackage) {
+  if (kind == InputKind::ankiPackage && !collection) {
     std::string why;
     if (!package.emplace().Open(text, why)) return Failed(recipe.input, why + "; no pack was written");
     // Its bytes are not kept while the pack is made: pictures are read
@@ -178,6 +194,7 @@ MaterialResult PackMaker::Convert(const std::string& source, const std::string& 
   result.pairs = made.pairs;
   result.pictures = static_cast<std::size_t>(made.pictures > 0 ? made.pictures : 0);
   result.failedLine = made.failedLine;
+  result.sourceBusy = made.sourceBusy;
   // A failure about the pack rather than the file chosen names it.
   result.failure = made.failedFile == recipe.output && made.failedFile != recipe.input
                        ? recipe.output + " " + made.failure

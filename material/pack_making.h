@@ -40,6 +40,7 @@ struct PackMade {
   std::size_t pairs = 0;
   int pictures = 0;
   std::string kept;  // the preferences kept from the pack replaced, in words; empty for none
+  bool sourceBusy = false;  // failed: the learner's collection is held exclusively now
 };
 
 // Each warning as it is met, in the order of the file.

@@ -15,6 +15,13 @@ std::size_t NameStart(const std::string& path) {
 std::string FileNameOf(const std::string& path) { return path.substr(NameStart(path)); }
 std::string FolderOf(const std::string& path) { return path.substr(0, NameStart(path)); }
 
+// The profile a collection belongs to: the name of the folder it lies in.
+std::string ProfileOf(const std::string& collection) {
+  const std::string folder = FolderOf(collection);
+  const std::string profile = FileNameOf(folder.substr(0, folder.empty() ? 0 : folder.size() - 1));
+  return profile.empty() ? "collection" : profile;
+}
+
 std::string LineAndCause(int line, const std::string& what) {
   return line > 0 ? "Line " + std::to_string(line) + ": " + what : what;
 }
@@ -53,8 +60,12 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
   if (IsPackFileName(chosen)) return chosen;
 
   const std::string chosenText = places.Utf8Path(chosen);
-  std::string folder = FolderOf(chosen);
-  if (!places.FolderTakesNewFile(folder)) {
+  // A learner's own collection stays as its program keeps it, nothing added
+  // to its profile's folder: its pack goes to Documents\Tovik, named after
+  // the profile.
+  const bool collection = IsCollectionFileName(chosen);
+  std::string folder = collection ? places.FallbackFolder() : FolderOf(chosen);
+  if (folder.empty() || !places.FolderTakesNewFile(folder)) {
     folder = places.FallbackFolder();
     if (folder.empty() || !places.FolderTakesNewFile(folder)) {
       ShowUtf8(messages, chosenText + "\ncannot be made into a pack: its folder takes no new file, and neither does "
@@ -63,7 +74,7 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
       return std::nullopt;
     }
   }
-  const std::string pack = PackNameIn(folder, chosen);
+  const std::string pack = PackNameIn(folder, collection ? ProfileOf(chosen) + ".anki2" : chosen);
   const std::string packText = places.Utf8Path(pack);
   if (places.FileExists(pack) &&
       !prompts.Ask(packText + "\nis there already.\n\nMake its pairs again from " + FileNameOf(chosenText) +

@@ -161,11 +161,12 @@ void CSettingsDlg::OnImageDisplay() {
 
 void CSettingsDlg::OnSelectedPack() {
   std::string initial = CanOpenExclusively(m_strPackPath) ? m_strPackPath : std::string();
-  // Packs, and what learners make packs of: word lists, spreadsheets, decks.
+  // Packs, and what learners make packs of: word lists, spreadsheets, decks,
+  // and a flash-card program's own collection (collection.anki2).
   CFileDialog chooser(L"Select a Tovik\u2122 pack...", L"pac", initial,
                       OFN_HIDEREADONLY | OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                      L"Packs, word lists and decks (*.pac; *.csv; *.tsv; *.txt; *.apkg; *.colpkg)|"
-                      L"*.pac;*.csv;*.tsv;*.txt;*.apkg;*.colpkg|Packs (*.pac)|*.pac|All Files (*.*)|*.*||",
+                      L"Packs, word lists and decks (*.pac; *.csv; *.tsv; *.txt; *.apkg; *.colpkg; *.anki2)|"
+                      L"*.pac;*.csv;*.tsv;*.txt;*.apkg;*.colpkg;*.anki2|Packs (*.pac)|*.pac|All Files (*.*)|*.*||",
                       m_hWnd);
   if (chooser.DoModal() != IDOK) return;
 

@@ -67,6 +67,27 @@ void RemoveOlderVersions(const std::string& cacheFolder, const std::string& path
   for (const std::string& name : old) RemoveFolder(cacheFolder + name);
 }
 
+// The pack of the newest version of the file made so far (a folder named
+// after its path and another size or time), or empty when none is there.
+std::string LastVersion(const std::string& cacheFolder, const std::string& pathKey, const std::string& packName) {
+  DIR* folder = ::opendir(cacheFolder.c_str());
+  if (!folder) return {};
+  std::string newest;
+  std::int64_t newestTime = 0;
+  while (dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (!name.starts_with(pathKey + "-") || name.find(kMaking) != std::string::npos) continue;
+    const std::string pack = cacheFolder + name + "/" + packName;
+    struct stat st{};
+    if (::stat(pack.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (newest.empty() || st.st_mtime > newestTime)) {
+      newest = pack;
+      newestTime = st.st_mtime;
+    }
+  }
+  ::closedir(folder);
+  return newest;
+}
+
 // The conversion, with what it throws made a failure worded as the settings
 // dialog words it.
 MaterialResult Convert(MaterialConverter& converter, const std::string& chosen, const std::string& pack,
@@ -153,6 +174,10 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
   const MaterialResult result = Convert(converter, chosen, making + packName, cancel);
   if (result.outcome != MaterialResult::Outcome::made) {
     RemoveFolder(making);
+    // A collection its program holds now: the last pack made of it, with
+    // nothing said.
+    if (result.sourceBusy)
+      if (std::string last = LastVersion(cacheFolder, pathKey, packName); !last.empty()) return {last, {}};
     return {{}, Failed(chosen, result)};
   }
   // Another module may have finished first: its folder is as good.

@@ -257,7 +257,8 @@ class PackagesInBothBuilds(unittest.TestCase):
                 self.assertEqual(code, 0, err)
                 self.assertEqual(out, b'Wrote t.pac: 5 pairs.\n')
                 self.assertEqual(sorted(os.listdir(self.dir)), ['deck'])
-                self.assertEqual(sorted(os.listdir(self.path('deck'))), ['t.apkg', 't.pac'])
+                # The pack and its cards' scheduling facts, nothing of the media.
+                self.assertEqual(sorted(os.listdir(self.path('deck'))), ['t.apkg', 't.due', 't.pac'])
                 self.assertFalse(os.path.exists('/tmp/evil-tovik.png'))
                 self.assertEqual(err.count(b'is not named as a plain file; its pair is made without it'), 5, err)
 

@@ -34,6 +34,7 @@ class FakeConverter final : public MaterialConverter {
     MaterialResult result;
     if (!failure.empty()) {
       result.outcome = MaterialResult::Outcome::failed;
+      result.sourceBusy = busy;
       result.failedLine = 3;
       result.failure = failure;
       TempDir::Write(pack, "half a pack");  // what a failed conversion might leave
@@ -46,6 +47,7 @@ class FakeConverter final : public MaterialConverter {
   int calls = 0;
   std::vector<std::string> sources;
   std::string failure;
+  bool busy = false;
   bool runsOutOfMemory = false;
 };
 
@@ -127,6 +129,29 @@ TEST(PackCache, FailuresSayWhyAndLeaveNothing) {
   EXPECT_EQ(PackForModule(dir.File("missing.csv"), cache, converter, never).path, dir.File("missing.csv"));
   EXPECT_EQ(PackForModule(dir.path().string(), cache, converter, never).path, dir.path().string());
   EXPECT_NE(PackForModule(list, "", converter, never).problem.find("no cache folder"), std::string::npos);
+}
+
+// A learner's collection that its program holds now: the last pack made of
+// it is shown, with nothing said; with none made yet, the failure is.
+TEST(PackCache, ACollectionHeldByItsProgramShowsItsLastPack) {
+  TempDir dir;
+  const std::string collection = dir.File("collection.anki2"), cache = dir.File("cache") + "/";
+  TempDir::Write(collection, "version 1");
+  FakeConverter converter;
+  const ModulePack made = PackForModule(collection, cache, converter, never);
+  ASSERT_EQ(made.problem, "");
+  TempDir::Write(collection, "version 2, being written");
+  converter.failure = "is held";
+  converter.busy = true;
+  const ModulePack held = PackForModule(collection, cache, converter, never);
+  EXPECT_EQ(held.problem, "");
+  EXPECT_EQ(held.path, made.path);
+  EXPECT_EQ(TempDir::Read(held.path), "pack 1");
+
+  TempDir::Write(dir.File("other.anki2"), "never made");
+  EXPECT_NE(PackForModule(dir.File("other.anki2"), cache, converter, never).problem, "");
+  converter.busy = false;
+  EXPECT_NE(PackForModule(collection, cache, converter, never).problem, "") << "another failure is said";
 }
 
 TEST(PackCache, ACancelledMakingLeavesNothing) {
