@@ -126,6 +126,50 @@ class PackagesInBothBuilds(unittest.TestCase):
                         del os.environ['XDG_STATE_HOME']
                     self.assertIn(b'progress: 0 of 6 pairs shown in this round; 3 due today\n', out, err)
 
+    def test_a_collection_is_read_through_a_copy_and_left_alone_while_held(self):
+        profile = self.path('User 1')
+        os.mkdir(profile)
+        os.mkdir(os.path.join(profile, 'collection.media'))
+        with open(os.path.join(profile, 'collection.media', 'chat.png'), 'wb') as f:
+            f.write(png())
+        database = os.path.join(profile, 'collection.anki2')
+        collection(database, DECK, 18)
+        for name, run in RUNNERS:
+            with self.subTest(build=name):
+                for leftover in ('out.pac', 'out.due', 'chat.bmp'):
+                    if os.path.exists(self.path(leftover)):
+                        os.remove(self.path(leftover))
+                code, out, err = run('create', database, '--deck', 'French', '-o', 'out.pac', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, b'Wrote out.pac: 3 pairs and 1 picture.\n')
+                self.assertEqual(self.pairs(run, 'out.pac')[0], PAIRS[0])
+                self.assertEqual(sorted(os.listdir(profile)), ['collection.anki2', 'collection.media'])
+        # Its program holds it exclusively (as it may while it runs): no copy
+        # is taken, nothing waits, and the file stays as it was.
+        shell = subprocess.Popen(['sqlite3', database], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+        try:
+            shell.stdin.write('PRAGMA locking_mode=EXCLUSIVE;\nUPDATE col SET mod = mod + 1;\nSELECT 42;\n')
+            shell.stdin.flush()
+            self.assertEqual(shell.stdout.readline().strip(), 'exclusive')
+            self.assertEqual(shell.stdout.readline().strip(), '42')
+            with open(database, 'rb') as f:
+                before = f.read()
+            for name, run in RUNNERS:
+                with self.subTest(build=name, held=True):
+                    started = time.monotonic()
+                    code, out, err = run('create', database, '-o', 'held.pac', cwd=self.dir)
+                    self.assertEqual(code, 2)
+                    self.assertIn(b'is held by the flash-card program that keeps it', err)
+                    self.assertLess(time.monotonic() - started, 20)
+                    self.assertFalse(os.path.exists(self.path('held.pac')))
+                    with open(database, 'rb') as f:
+                        self.assertEqual(f.read(), before)
+        finally:
+            shell.stdin.close()
+            shell.wait(timeout=10)
+            shell.stdout.close()
+
     def test_decks_tags_and_suspended_cards_are_chosen(self):
         apkg(self.path('deck.apkg'), DECK, 'anki21b', {'chat.png': png()})
         cases = [
