@@ -24,7 +24,7 @@ const char* const kModuleUsage =
     "  window of its own (-window, the default; -geometry places it). The pack is\n"
     "  FILE, else the tovik.pack X resource, else the first line of\n"
     "  ~/.config/tovik/tovik.conf, else the bundled sample; a word list or a deck\n"
-    "  (.csv, .tsv, .txt, .apkg, .colpkg) there is made into a pack in\n"
+    "  (.csv, .tsv, .txt, .apkg, .colpkg, collection.anki2) there is made into a pack in\n"
     "  ~/.cache/tovik first. The logo is -logo FILE\n"
     "  (a .bmp), else the tovik.logo resource, else the bundled one. Each session\n"
     "  goes on where the last one stopped, so that every pair comes before any\n"
