@@ -41,7 +41,7 @@ bool Presenter::Begin(const std::string& packPath, const std::string& logoPath, 
   // session's source where it stands then.
   m_progress = std::make_unique<PairProgress>(
       progress, [this](std::vector<int>& order, int pairCount) { ShuffleOrder(order, pairCount, *m_random); });
-  m_progress->Begin(m_pack, m_files, m_clock.CalendarSeconds());
+  m_bProgressBegun = false;  // at the first pair: the title never waits for the store
   m_scheduler.Init(m_pack.m_header, kLogoInterval, kLogoSeconds);
   m_title.m_bStandardCredits = kStandardCredits;
   m_title.m_strCustomiser = kCustomiserName;
@@ -101,6 +101,10 @@ void Presenter::OnResize(const CanvasRect& client) {
 
 bool Presenter::NextPair() {
   if (m_bStopped) return false;
+  if (!m_bProgressBegun) {
+    m_bProgressBegun = true;
+    m_progress->Begin(m_pack, m_files, m_clock.CalendarSeconds());
+  }
   m_progress->BeforeNextPair(m_pack);
   if (!m_pack.NextPair(m_messages, m_measurer)) return false;
   m_progress->AfterNextPair(m_pack);

@@ -92,8 +92,9 @@ class Presenter final : public Presentation {
   // which the front end owns (SeedFromMinute seeds it), and the learner's
   // progress store, which the front end owns too and keeps until the
   // presenter ends (nullptr, or a store that is off: each session starts
-  // its own order afresh). Reads the pack and makes the order and the
-  // schedule: enough for the title. False after a message.
+  // its own order afresh; the stored round is looked up at the first pair,
+  // so the title never waits for it). Reads the pack and makes the order
+  // and the schedule: enough for the title. False after a message.
   bool Begin(const std::string& packPath, const std::string& logoPath, RandomSource& random,
              ProgressStore* progress = nullptr);
   // The fonts, the layout and the logo; done at the first drawing that needs
@@ -151,6 +152,7 @@ class Presenter final : public Presentation {
 
   PackSession m_pack;
   std::unique_ptr<PairProgress> m_progress;  // from Begin on; ends before m_pack, which it writes from
+  bool m_bProgressBegun = false;             // the stored round was looked up (at the first pair)
   std::string m_strLogoPath;
   RandomSource* m_random = nullptr;  // the front end's, from Begin on
   PairLayout m_layout;  // client size, font heights, label width, the block

@@ -1,5 +1,6 @@
 #include "pack/pack_progress.h"
 
+#include "pack/pack_format.h"
 #include "pack/pack_schedule.h"
 
 #include <algorithm>
@@ -33,6 +34,14 @@ class Fnv1a {
     } else {
       Add(text.bytes.data(), text.bytes.size());
     }
+  }
+  // A text as the file holds it: the same bytes as the PackText it decodes to.
+  void Add(const TextSpan& text) {
+    const unsigned char kind = text.wide ? 1 : 0;
+    Add(&kind, 1);
+    const std::uint32_t size = static_cast<std::uint32_t>(text.wide ? text.length * 2 : text.length);
+    Add(&size, sizeof size);
+    Add(text.body, size);
   }
   std::uint64_t Value() const { return m_hash; }
 
@@ -75,17 +84,36 @@ std::string Grouped(int number) {
 }  // namespace
 
 std::uint64_t PackProgressKey(const CPackDoc& doc, int pairCount) {
+  // Where each pair lies among the entries; a pair never decoded is hashed
+  // from the file's bytes, so that a large pack is not decoded whole (nor
+  // kept decoded) at a session's start.
+  const auto& entries = doc.m_pairMap.entries();
+  std::vector<std::int32_t> byKey(static_cast<std::size_t>(std::max(pairCount, 0)) + 1, -1);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].key >= 1 && entries[i].key <= pairCount)
+      byKey[static_cast<std::size_t>(entries[i].key)] = static_cast<std::int32_t>(i);
   Fnv1a hash;
   const std::int32_t count = pairCount;
   hash.Add(&count, sizeof count);
   for (int number = 1; number <= pairCount; ++number) {
-    const PackPair* pair = doc.FindPair(static_cast<std::int16_t>(number));
-    const unsigned char present = pair ? 1 : 0;
+    const std::int32_t index = byKey[static_cast<std::size_t>(number)];
+    const unsigned char present = index >= 0 ? 1 : 0;
     hash.Add(&present, 1);
-    if (!pair) continue;
-    hash.Add(pair->string1);
-    hash.Add(pair->string2);
-    hash.Add(pair->imageName);
+    if (index < 0) continue;
+    const auto& entry = entries[static_cast<std::size_t>(index)];
+    if (entry.record >= 0) {
+      const PackPair& pair = doc.m_pairMap.RecordAt(static_cast<std::size_t>(index));
+      hash.Add(pair.string1);
+      hash.Add(pair.string2);
+      hash.Add(pair.imageName);
+      continue;
+    }
+    PackReader reader(doc.m_pairMap.source().subspan(entry.offset));
+    PairSpans spans;
+    if (!reader.ReadRecord(spans)) continue;  // checked whole when the pack was read
+    hash.Add(spans.string1);
+    hash.Add(spans.string2);
+    hash.Add(spans.imageName);
   }
   return hash.Value();
 }

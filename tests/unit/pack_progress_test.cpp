@@ -73,6 +73,24 @@ TEST(ProgressKey, FollowsThePairsNotThePreferences) {
   EXPECT_NE(PackProgressKey(doc, 3), PackProgressKey(doc, 2));
 }
 
+// A pack read from its file is keyed from its bytes, without decoding its
+// pairs; the key is the one of the same pairs decoded, or made in memory.
+TEST(ProgressKey, IsTheSameFromTheFilesBytesAsFromThePairs) {
+  PackEntries entries{{{1, HeaderWithPairs(4)}}, NumberedPairs(1, 4)};
+  entries.pairs[1].second.string1 = PackText::Wide(u"\u03ba\u03b1\u03bb\u03ae");
+  entries.pairs[2].second.imageName = PackText("cat.bmp");
+  entries.pairs.erase(entries.pairs.begin() + 2);  // pair 3 missing
+  CPackDoc read, decoded, made;
+  ASSERT_TRUE(read.Read(BuildPack(entries)));
+  ASSERT_TRUE(decoded.Read(BuildPack(entries)));
+  for (std::int16_t k = 1; k <= 4; ++k) decoded.FindPair(k);
+  for (const auto& [key, pair] : entries.pairs) made.m_pairMap.Set(static_cast<std::int16_t>(key), pair);
+  const std::uint64_t key = PackProgressKey(read, 4);
+  EXPECT_EQ(PackProgressKey(decoded, 4), key);
+  EXPECT_EQ(PackProgressKey(made, 4), key);
+  EXPECT_EQ(read.m_pairMap.entries()[0].record, -1) << "no pair was decoded for the key";
+}
+
 class Store : public testing::Test {
  protected:
   std::string Folder() const { return dir.File("state/tovik"); }
