@@ -18,6 +18,7 @@ BOOL CTovikApp::StartSession() {
   std::string progressFolder = UserProgressFolder();
   if (!RememberingOn(progressFolder, RealFileSystem())) progressFolder.clear();
   if (window->InitDisplay(m_strPackPath, m_strLogoPath, progressFolder) == -1) return FALSE;  // it has said why
+  window->m_strRefreshPack = m_strPackPath;
 
   m_pMainWnd = window;
   return TRUE;

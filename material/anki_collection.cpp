@@ -171,6 +171,22 @@ CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& 
   return done(CollectionCopy::copied);
 }
 
+std::optional<std::int64_t> CollectionStamp(const std::string& sourceUtf8) {
+  sqlite3* db = nullptr;
+  std::optional<std::int64_t> stamp;
+  if (sqlite3_open_v2(UriPath(sourceUtf8).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT mod FROM col", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      stamp = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return stamp;
+}
+
 bool AnkiCollection::Open(const std::string& utf8Path, std::string& problem) {
   const int opened = sqlite3_open_v2((UriPath(utf8Path) + "?immutable=1").c_str(), &db_,
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
@@ -207,7 +223,10 @@ bool AnkiCollection::ReadSummary(std::string& problem) {
   AnkiSummary& s = summary_;
   if (tables.count("col")) {
     std::string ignored;  // a collection without it only has no day numbers
-    Query("SELECT crt FROM col", [&](sqlite3_stmt* r) { s.created = sqlite3_column_int64(r, 0); }, ignored);
+    Query("SELECT crt, mod FROM col", [&](sqlite3_stmt* r) {
+      s.created = sqlite3_column_int64(r, 0);
+      s.modified = sqlite3_column_int64(r, 1);
+    }, ignored);
   }
   bool good;
   if (newSchema_) {

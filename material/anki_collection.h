@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct AnkiDeck {
 
 struct AnkiSummary {
   std::int64_t created = 0;  // col.crt: the collection's creation, Unix seconds (its day numbers count from it)
+  std::int64_t modified = 0;  // col.mod: when the collection last changed
   std::map<std::int64_t, AnkiDeck> decks;
   std::map<std::int64_t, AnkiNoteType> noteTypes;
   std::size_t notes = 0, cards = 0, suspended = 0, buried = 0;
@@ -57,6 +59,9 @@ struct AnkiNote {
 // keeps it holds it exclusively now (the copy is not made, nothing waits).
 enum class CollectionCopy { copied, busy, failed };
 CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem);
+// The collection's own modification stamp (col.mod), read without a copy
+// and without waiting; nothing when it cannot be read now.
+std::optional<std::int64_t> CollectionStamp(const std::string& sourceUtf8);
 
 class AnkiCollection {
  public:

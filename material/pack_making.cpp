@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "material/anki_pairs.h"
+#include "material/collection_refresh.h"
 #include "material/input_kind.h"
 #include "material/material_files.h"
 #include "material/pack_build.h"
@@ -70,7 +71,9 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   // for writing nor read whole here.
   std::optional<AnkiPairs> package;
   const bool collection = IsCollectionFileName(recipe.input);
+  CollectionSource source;  // as it was before it was read: a change meanwhile shows next time
   if (collection) {
+    source = CollectionSourceNow(recipe.input, 0);
     std::string why;
     bool busy = false;
     if (!package.emplace().OpenCollection(recipe.input, why, busy)) {
@@ -173,6 +176,10 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   // without them is shown in its rounds' order all the same.
   if (package) {
     schedule.created = package->summary().created;
+    if (collection) {
+      schedule.source = source;
+      schedule.source.modified = package->summary().modified;
+    }
     const std::string text = EncodeSchedule(PackProgressKey(doc, static_cast<int>(made.pairs)), schedule);
     WriteWholeFile(ScheduleFileFor(output), Bytes(text.begin(), text.end()));
   }

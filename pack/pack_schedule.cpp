@@ -28,6 +28,9 @@ std::string EncodeSchedule(std::uint64_t pairsKey, const PackSchedule& schedule)
   std::ostringstream out;
   out << kFirstLine << '\n' << "pairs " << std::hex << pairsKey << std::dec << '\n';
   out << "created " << schedule.created << '\n';
+  if (!schedule.source.path.empty())
+    out << "source " << schedule.source.size << ' ' << schedule.source.time << ' ' << schedule.source.modified << ' '
+        << schedule.source.path << '\n';
   for (const auto& [pair, card] : schedule.pairs)
     out << pair << ' ' << card.queue << ' ' << card.type << ' ' << card.due << ' ' << card.interval << ' '
         << card.lapses << ' ' << card.modified << '\n';
@@ -43,6 +46,13 @@ std::optional<PackSchedule> DecodeSchedule(const std::string& text, std::uint64_
   if (!(in >> word >> std::hex >> key >> std::dec) || word != "pairs" || key != pairsKey) return std::nullopt;
   PackSchedule schedule;
   if (!(in >> word >> schedule.created) || word != "created") return std::nullopt;
+  in >> std::ws;
+  if (in.peek() == 's') {
+    CollectionSource& source = schedule.source;
+    if (!(in >> word >> source.size >> source.time >> source.modified) || word != "source") return std::nullopt;
+    in.get();  // the blank before the path, which runs to the line's end
+    if (!std::getline(in, source.path) || source.path.empty()) return std::nullopt;
+  }
   CardFacts card;
   while (in >> word && word != "end") {
     int pair = 0;

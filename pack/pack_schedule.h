@@ -29,9 +29,19 @@ struct CardFacts {
   std::int64_t modified = 0;
 };
 
+// A learner's own collection a pack was made from, as it was then: the pack
+// is made again once it changed.
+struct CollectionSource {
+  std::string path;           // UTF-8; empty: the pack came from a package
+  std::int64_t size = 0;      // bytes
+  std::int64_t time = 0;      // modification time, seconds
+  std::int64_t modified = 0;  // the collection's own stamp (col.mod)
+};
+
 struct PackSchedule {
   std::int64_t created = 0;            // the collection's creation (crt), Unix seconds
   std::map<int, CardFacts> pairs;      // by pair number; pairs left out have no facts
+  CollectionSource source;
 };
 
 // The schedule file of a pack: the pack's path with its extension (if any)

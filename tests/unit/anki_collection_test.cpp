@@ -3,10 +3,13 @@
 // exclusively is left alone at once.
 #include "material/anki_collection.h"
 
+#include <filesystem>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include "material/collection_refresh.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,7 +20,7 @@ class Collection : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(sqlite3_open(source.c_str(), &db), SQLITE_OK);
-    Exec(db, "CREATE TABLE col (id integer primary key, crt integer); INSERT INTO col VALUES (1, 1234);"
+    Exec(db, "CREATE TABLE col (id integer primary key, crt integer, mod integer); INSERT INTO col VALUES (1, 1234, 7);"
              "CREATE TABLE cards (id integer primary key, due integer); INSERT INTO cards VALUES (1, 95), (2, 96);");
   }
   void TearDown() override { sqlite3_close(db); }
@@ -69,6 +72,32 @@ TEST_F(Collection, WhatIsNoDatabaseFails) {
   EXPECT_EQ(CopyCollection(dir.File("not.anki2"), target, problem), CollectionCopy::failed);
   EXPECT_FALSE(problem.empty());
   EXPECT_EQ(CopyCollection(dir.File("missing.anki2"), target, problem), CollectionCopy::failed);
+}
+
+// A pack is made again only when the collection changed: not for a new
+// modification time alone, nor while its program holds it.
+TEST_F(Collection, ChangesAreSeenBySizeAndTimeThenByTheStamp) {
+  EXPECT_EQ(CollectionStamp(source), 7);
+  const CollectionSource taken = CollectionSourceNow(source, 7);
+  EXPECT_GT(taken.size, 0);
+  EXPECT_FALSE(CollectionChanged(taken));
+
+  std::filesystem::last_write_time(source, std::filesystem::last_write_time(source) + std::chrono::seconds(5));
+  EXPECT_FALSE(CollectionChanged(taken)) << "touched, but its stamp is the same";
+
+  Exec(db, "UPDATE col SET mod = 8");
+  std::filesystem::last_write_time(source, std::filesystem::last_write_time(source) + std::chrono::seconds(10));
+  EXPECT_TRUE(CollectionChanged(taken));
+  EXPECT_FALSE(CollectionChanged(CollectionSourceNow(source, 8)));
+
+  Exec(db, "PRAGMA locking_mode = EXCLUSIVE; UPDATE col SET mod = 9;");
+  std::filesystem::last_write_time(source, std::filesystem::last_write_time(source) + std::chrono::seconds(20));
+  EXPECT_FALSE(CollectionStamp(source)) << "held: not read, not waited for";
+  EXPECT_FALSE(CollectionChanged(taken)) << "held: the last pack stays";
+
+  CollectionSource gone = taken;
+  gone.path = dir.File("gone.anki2");
+  EXPECT_FALSE(CollectionChanged(gone));
 }
 
 }  // namespace

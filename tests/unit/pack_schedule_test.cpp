@@ -61,6 +61,17 @@ TEST(PackSchedule, FileRoundTripsAndIsTheirPacksOnly) {
   EXPECT_EQ(decoded->pairs.at(1).lapses, 2);
   EXPECT_EQ(decoded->pairs.at(3).due, kNow);
   EXPECT_FALSE(DecodeSchedule(text, 0xabd)) << "another pack's pairs";
+  EXPECT_TRUE(decoded->source.path.empty());
+
+  // A pack made from a learner's collection names it, blanks and all.
+  schedule.source = {"/home/ann/.local/share/Anki2/User 1/collection.anki2", 4096, 1700000000, 1700000123};
+  const auto named = DecodeSchedule(EncodeSchedule(0xabc, schedule), 0xabc);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->source.path, schedule.source.path);
+  EXPECT_EQ(named->source.size, 4096);
+  EXPECT_EQ(named->source.time, 1700000000);
+  EXPECT_EQ(named->source.modified, 1700000123);
+  EXPECT_EQ(named->pairs.size(), 2u);
   EXPECT_FALSE(DecodeSchedule("", 0xabc));
   for (std::size_t cut = 2; cut < text.size(); ++cut)  // all but its last line break
     EXPECT_FALSE(DecodeSchedule(text.substr(0, text.size() - cut), 0xabc)) << "cut short by " << cut;
