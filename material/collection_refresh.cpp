@@ -28,7 +28,12 @@ bool SizeAndTime(const std::string& utf8Path, std::int64_t& size, std::int64_t& 
 
 CollectionSource CollectionSourceNow(const std::string& utf8Path, std::int64_t stamp) {
   CollectionSource source;
-  source.path = utf8Path;
+  // Whole, so that a session started anywhere finds it.
+  std::error_code error;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end())), error);
+  const std::u8string whole = error ? std::u8string(utf8Path.begin(), utf8Path.end()) : absolute.u8string();
+  source.path.assign(whole.begin(), whole.end());
   source.modified = stamp;
   SizeAndTime(utf8Path, source.size, source.time);
   return source;

@@ -11,7 +11,8 @@
 #include "pack/pack_schedule.h"
 #include "platform/files.h"
 
-// The collection at utf8Path as it is now, with the stamp it was read with.
+// The collection at utf8Path (made whole) as it is now, with the stamp it
+// was read with.
 CollectionSource CollectionSourceNow(const std::string& utf8Path, std::int64_t stamp);
 
 // Whether the collection changed since source was taken.
