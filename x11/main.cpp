@@ -115,13 +115,16 @@ int RunModule(int argc, char** argv) {
     // A word list, a spreadsheet or a deck is shown through a pack made of
     // it in the user's cache, while the window says so.
     const std::string cacheFolder = PackCacheFolder(std::getenv("XDG_CACHE_HOME"), homes.home.c_str());
-    window.InitDisplayWhenMade(
-        MakingPackLine(pack.path),
-        [chosen = pack.path, cacheFolder](const std::atomic<bool>& cancel) {
-          PackMaker converter(RealFileSystem());
-          return PackForModule(chosen, cacheFolder, converter, cancel);
-        },
-        logoPath);
+    // A collection that changed since shows its last pack at once while the
+    // new one is made for the sessions that follow.
+    const auto making = [chosen = pack.path, cacheFolder](ChangedCollection changed) {
+      return [chosen, cacheFolder, changed](const std::atomic<bool>& cancel) {
+        PackMaker converter(RealFileSystem());
+        return PackForModule(chosen, cacheFolder, converter, cancel, changed);
+      };
+    };
+    window.InitDisplayWhenMade(MakingPackLine(pack.path), making(ChangedCollection::lastFirst), logoPath,
+                               making(ChangedCollection::remadeBeside));
   }
   return window.Run();
 }

@@ -145,7 +145,7 @@ std::string PackCacheFolder(const char* xdgCacheHome, const char* home) {
 }
 
 ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter,
-                         const std::atomic<bool>& cancel) {
+                         const std::atomic<bool>& cancel, ChangedCollection changed) {
   // A pack, and anything that is not a plain file (missing, a folder), go
   // to the pack's reader as they are, which says what is wrong with them.
   struct stat st{};
@@ -163,6 +163,8 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
   const std::string packName = PackNameIn("", FileNameOf(chosen));
   if (::access((folder + packName).c_str(), R_OK) == 0) return {folder + packName, {}};
   RemoveFolder(folder);  // a folder whose pack was taken away is made again
+  if (changed == ChangedCollection::lastFirst && IsCollectionFileName(chosen))
+    if (std::string last = LastVersion(cacheFolder, pathKey, packName); !last.empty()) return {last, {}, true};
 
   if (!MakeFolders(cacheFolder))
     return {{}, chosen + "\ncannot be shown: the cache folder " + cacheFolder + " cannot be made."};
@@ -185,6 +187,6 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
     RemoveFolder(making);
   if (::access((folder + packName).c_str(), R_OK) != 0)
     return {{}, chosen + "\ncannot be shown: its pack could not be kept in " + cacheFolder + "."};
-  RemoveOlderVersions(cacheFolder, pathKey, key);
+  if (changed != ChangedCollection::remadeBeside) RemoveOlderVersions(cacheFolder, pathKey, key);
   return {folder + packName, {}};
 }

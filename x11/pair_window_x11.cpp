@@ -53,6 +53,10 @@ X11PairWindow::~X11PairWindow() {
     m_making->worker.join();
     ::close(m_making->doneFd);
   }
+  if (m_remaking.joinable()) {
+    m_remakingCancel = true;
+    m_remaking.join();
+  }
   m_fonts.reset();
   if (m_gc) XFreeGC(m_display, m_gc);
   // Errors for what went with a destroyed window are still known for what they are.
@@ -186,7 +190,8 @@ void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& 
   m_presenter.Begin(packPath, logoPath, m_random, m_progress.get());
 }
 
-void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath) {
+void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath,
+                                        PackMaking remake) {
   const int doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (doneFd < 0) {  // no way to wait on a worker: made here, then
     const std::atomic<bool> never{false};
@@ -200,6 +205,7 @@ void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make
   m_making = std::make_unique<Making>();
   m_making->doneFd = doneFd;
   m_making->logoPath = logoPath;
+  m_making->remake = std::move(remake);
   std::packaged_task<ModulePack()> task([make = std::move(make), &cancel = m_making->cancel] { return make(cancel); });
   m_making->made = task.get_future();
   m_making->worker = std::thread([task = std::move(task), doneFd]() mutable {
@@ -216,6 +222,7 @@ void X11PairWindow::FinishMaking() {
   m_making->worker.join();
   ::close(m_making->doneFd);
   const std::string logoPath = m_making->logoPath;
+  PackMaking remake = std::move(m_making->remake);
   std::future<ModulePack> made = std::move(m_making->made);
   m_making.reset();
   m_strMessage.clear();
@@ -225,6 +232,13 @@ void X11PairWindow::FinishMaking() {
     return;
   }
   InitDisplay(pack.path, logoPath);
+  if (pack.stale && remake && !m_remaking.joinable())
+    m_remaking = std::thread([remake = std::move(remake), this] {
+      try {
+        remake(m_remakingCancel);
+      } catch (...) {  // the next session tries again
+      }
+    });
   // A window painted already is painted again: the title comes next. One
   // not painted yet brings it with its first paint.
   if (m_timers.Started()) OnPaint(m_client, true);

@@ -55,8 +55,12 @@ class X11PairWindow final : private FrontEnd {
   // the window's loss); when it is done, the session begins with the pack it
   // gave, or its problem is shown. A window that goes first sets make's
   // cancel flag and waits for it to stop.
+  // When make gives a stale pack (an older version shown while a newer one
+  // is due), remake makes the new one on a thread of its own for the
+  // sessions that follow; this window's end cancels it and waits for it.
   using PackMaking = std::function<ModulePack(const std::atomic<bool>& cancel)>;
-  void InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath);
+  void InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath,
+                           PackMaking remake = {});
   // Shows a message of the module's own (a settings file it cannot read) in
   // place of the session.
   void ShowMessage(const std::string& text) { ShowMessage(text, MessageIcon::Exclamation); }
@@ -124,6 +128,10 @@ class X11PairWindow final : private FrontEnd {
     std::atomic<bool> cancel{false};
     int doneFd = -1;  // an eventfd the worker signals when it is done
     std::string logoPath;
+    PackMaking remake;
   };
   std::unique_ptr<Making> m_making;
+  // The newer pack being made while an older one is shown.
+  std::thread m_remaking;
+  std::atomic<bool> m_remakingCancel{false};
 };

@@ -154,6 +154,39 @@ TEST(PackCache, ACollectionHeldByItsProgramShowsItsLastPack) {
   EXPECT_NE(PackForModule(collection, cache, converter, never).problem, "") << "another failure is said";
 }
 
+// A collection that changed: its last pack is shown at once, stale, and
+// the new one is made beside it afterwards, the one on the screen kept.
+TEST(PackCache, AChangedCollectionShowsItsLastPackWhileTheNewOneIsMade) {
+  TempDir dir;
+  const std::string collection = dir.File("collection.anki2"), cache = dir.File("cache") + "/";
+  TempDir::Write(collection, "version 1");
+  FakeConverter converter;
+  const ModulePack first = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst);
+  ASSERT_EQ(first.problem, "");
+  EXPECT_FALSE(first.stale) << "none made yet: made before it is shown";
+  EXPECT_EQ(converter.calls, 1);
+
+  TempDir::Write(collection, "version 2, longer");
+  const ModulePack shown = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst);
+  EXPECT_EQ(shown.path, first.path);
+  EXPECT_TRUE(shown.stale);
+  EXPECT_EQ(converter.calls, 1) << "nothing made before the session";
+
+  const ModulePack remade = PackForModule(collection, cache, converter, never, ChangedCollection::remadeBeside);
+  EXPECT_NE(remade.path, first.path);
+  EXPECT_EQ(TempDir::Read(remade.path), "pack 2");
+  EXPECT_TRUE(std::filesystem::exists(first.path)) << "the pack on the screen stays";
+  const ModulePack next = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst);
+  EXPECT_EQ(next.path, remade.path);
+  EXPECT_FALSE(next.stale);
+
+  // A word list is made again before it is shown, as always.
+  TempDir::Write(dir.File("words.csv"), "a,b\n");
+  PackForModule(dir.File("words.csv"), cache, converter, never, ChangedCollection::lastFirst);
+  TempDir::Write(dir.File("words.csv"), "a,b\nc,d\n");
+  EXPECT_FALSE(PackForModule(dir.File("words.csv"), cache, converter, never, ChangedCollection::lastFirst).stale);
+}
+
 TEST(PackCache, ACancelledMakingLeavesNothing) {
   TempDir dir;
   const std::string list = dir.File("words.txt"), cache = dir.File("cache") + "/";
