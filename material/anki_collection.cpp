@@ -139,12 +139,25 @@ bool AnkiCollection::Query(const char* sql, const std::function<void(sqlite3_stm
 }
 
 CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem) {
-  sqlite3* source = nullptr;
   sqlite3* target = nullptr;
+  if (sqlite3_open_v2(UriPath(targetUtf8).c_str(), &target,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    sqlite3_close(target);
+    problem = "cannot be copied: its private copy cannot be written";
+    return CollectionCopy::failed;
+  }
+  // A copy of the run's own, read once and removed: no journal, no flushes.
+  sqlite3_exec(target, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  const CollectionCopy copied = CopyCollection(sourceUtf8, target, problem);
+  sqlite3_close(target);
+  return copied;
+}
+
+CollectionCopy CopyCollection(const std::string& sourceUtf8, sqlite3* target, std::string& problem) {
+  sqlite3* source = nullptr;
   const auto done = [&](CollectionCopy outcome, const std::string& why = {}) {
     if (!why.empty()) problem = why;
     sqlite3_close(source);
-    sqlite3_close(target);
     return outcome;
   };
   // Read-only, and no waiting on a lock: a writer's lock makes the copy
@@ -156,9 +169,6 @@ CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& 
   sqlite3_db_config(source, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(source, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_busy_timeout(source, 0);
-  if (sqlite3_open_v2(UriPath(targetUtf8).c_str(), &target,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
-    return done(CollectionCopy::failed, "cannot be copied: its private copy cannot be written");
   sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
   if (!backup) return done(CollectionCopy::failed, "cannot be copied (SQLite: " + std::string(sqlite3_errmsg(target)) + ")");
   const int stepped = sqlite3_backup_step(backup, -1);
@@ -195,6 +205,22 @@ bool AnkiCollection::Open(const std::string& utf8Path, std::string& problem) {
     problem = "holds a collection that SQLite cannot open (" + std::string(db_ ? sqlite3_errmsg(db_) : "") + ")";
     return false;
   }
+  return Prepare(problem);
+}
+
+bool AnkiCollection::OpenCopyOf(const std::string& sourceUtf8, std::string& problem, bool& busy) {
+  busy = false;
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    throw std::bad_alloc();
+  switch (CopyCollection(sourceUtf8, db_, problem)) {
+    case CollectionCopy::busy: busy = true; return false;
+    case CollectionCopy::failed: return false;
+    case CollectionCopy::copied: break;
+  }
+  return Prepare(problem);
+}
+
+bool AnkiCollection::Prepare(std::string& problem) {
   // A stranger's database: no extensions, no functions its schema would
   // call, nothing it could write, and no text or blob past 100 MB.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);

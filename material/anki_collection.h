@@ -59,6 +59,8 @@ struct AnkiNote {
 // keeps it holds it exclusively now (the copy is not made, nothing waits).
 enum class CollectionCopy { copied, busy, failed };
 CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem);
+// The same into an open database (a private one in memory).
+CollectionCopy CopyCollection(const std::string& sourceUtf8, sqlite3* target, std::string& problem);
 // The collection's own modification stamp (col.mod), read without a copy
 // and without waiting; nothing when it cannot be read now.
 std::optional<std::int64_t> CollectionStamp(const std::string& sourceUtf8);
@@ -73,6 +75,9 @@ class AnkiCollection {
   // Opens the database file at utf8Path and reads its decks and note types;
   // false with what is wrong (not a database, not a collection's schema).
   bool Open(const std::string& utf8Path, std::string& problem);
+  // Opens a private copy in memory of a learner's own collection
+  // (CopyCollection); busy: held exclusively now (false, no problem).
+  bool OpenCopyOf(const std::string& sourceUtf8, std::string& problem, bool& busy);
   const AnkiSummary& summary() const { return summary_; }
   // Counts the notes of each type, the cards of each deck, the suspended and
   // buried ones into summary() (a pass over the notes and the cards).
@@ -84,6 +89,7 @@ class AnkiCollection {
   bool ForEachNote(const AnkiChoice& choice, const std::function<void(const AnkiNote&)>& take, std::string& problem);
 
  private:
+  bool Prepare(std::string& problem);  // the limits on a stranger's database, then ReadSummary
   bool ReadSummary(std::string& problem);
   bool Query(const char* sql, const std::function<void(struct sqlite3_stmt*)>& row, std::string& problem);
 

@@ -82,15 +82,11 @@ bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits
 
 bool AnkiPairs::OpenCollection(const std::string& utf8Path, std::string& problem, bool& busy) {
   busy = false;
-  if (!folder_.Make(problem)) return false;
-  switch (CopyCollection(utf8Path, folder_.Utf8Of("collection.db"), problem)) {
-    case CollectionCopy::busy: busy = true; return false;
-    case CollectionCopy::failed: return false;
-    case CollectionCopy::copied: break;
-  }
+  if (!folder_.Make(problem)) return false;  // where its pictures are copied
+  if (!collection_.OpenCopyOf(utf8Path, problem, busy)) return false;
   const std::size_t separator = utf8Path.find_last_of("/\\");
   mediaBeside_ = (separator == std::string::npos ? std::string() : utf8Path.substr(0, separator + 1)) + "collection.media/";
-  return collection_.Open(folder_.Utf8Of("collection.db"), problem);
+  return true;
 }
 
 bool AnkiPairs::CopyMediaBeside(const std::string& name, WordListNotes& notes) {

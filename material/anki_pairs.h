@@ -27,7 +27,7 @@ class AnkiPairs {
   bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
 
   // Opens a learner's own collection (collection.anki2 of a profile) at
-  // utf8Path through a private copy (CopyCollection); its pictures come
+  // utf8Path through a private copy in memory (CopyCollection); its pictures come
   // from the collection.media folder beside it. busy: the collection is
   // held exclusively now (false then, with no problem).
   bool OpenCollection(const std::string& utf8Path, std::string& problem, bool& busy);

@@ -126,8 +126,11 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
       const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
       builder.Add({row.line, row.string1, row.string2, image});
     }
-    if (package && builder.pairs() > before && !package->RowFacts().empty())
-      schedule.pairs[static_cast<int>(builder.pairs())] = package->RowFacts().back();
+    // A new card never lapsed has nothing to say: only the others are kept.
+    if (package && builder.pairs() > before && !package->RowFacts().empty()) {
+      const CardFacts& facts = package->RowFacts().back();
+      if (facts.queue != 0 || facts.lapses > 0) schedule.pairs[static_cast<int>(builder.pairs())] = facts;
+    }
   };
   const bool parsed = package ? package->Rows(recipe.list, recipe.anki, addRow, notes, problem.what)
                               : ParseWordList(text, recipe.list, fromList, addRow, notes, problem);

@@ -40,7 +40,7 @@ struct CollectionSource {
 
 struct PackSchedule {
   std::int64_t created = 0;            // the collection's creation (crt), Unix seconds
-  std::map<int, CardFacts> pairs;      // by pair number; pairs left out have no facts
+  std::map<int, CardFacts> pairs;      // by pair number; pairs left out have no facts (new cards)
   CollectionSource source;
 };
 

@@ -114,11 +114,12 @@ class PackagesInBothBuilds(unittest.TestCase):
                         lines = f.read().split('\n')
                     self.assertEqual(lines[0], 'tovik-schedule 1')
                     self.assertEqual(lines[2], 'created %d' % created)
-                    # Pair, then queue, type, due, interval, lapses, modified.
+                    # Pair, then queue, type, due, interval, lapses, modified; the
+                    # new card (pair 4) has none to keep.
                     self.assertEqual(lines[3:9], ['1 2 2 95 10 0 %d' % (now - 86400 * 15),
                                                   '2 2 2 140 40 2 %d' % (now - 5000),
                                                   '3 1 1 %d 0 1 %d' % (now - 600, now - 700),
-                                                  '4 0 0 0 0 0 0', '5 2 2 100 3 0 0', '6 2 2 101 3 0 0'])
+                                                  '5 2 2 100 3 0 0', '6 2 2 101 3 0 0', 'end'])
                     os.environ['XDG_STATE_HOME'] = state
                     try:
                         code, out, err = run('info', 'out.pac', cwd=self.dir)
