@@ -1,8 +1,10 @@
 #include "material/pack_making.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "material/anki_pairs.h"
 #include "material/collection_refresh.h"
@@ -177,7 +179,18 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   made.pictures = pictures.converted();
   // Beside the pack, the facts that put a session's due cards first. A pack
   // without them is shown in its rounds' order all the same.
-  if (package) {
+  if (package && schedule.pairs.empty() && !collection) {
+    // Only new cards: nothing to keep, and a schedule this program left
+    // there before goes.
+    Bytes old;
+    constexpr std::string_view kOurs = "tovik-schedule ";
+    if (files.ReadAll(ScheduleFileFor(output), old) == FileCause::none &&
+        std::string_view(reinterpret_cast<const char*>(old.data()), old.size()).starts_with(kOurs)) {
+      const std::string stale = ScheduleFileFor(recipe.output);
+      std::error_code gone;
+      std::filesystem::remove(std::filesystem::path(std::u8string(stale.begin(), stale.end())), gone);
+    }
+  } else if (package) {
     schedule.created = package->summary().created;
     if (collection) {
       schedule.source = source;

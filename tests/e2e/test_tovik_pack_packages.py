@@ -126,6 +126,15 @@ class PackagesInBothBuilds(unittest.TestCase):
                     finally:
                         del os.environ['XDG_STATE_HOME']
                     self.assertIn(b'progress: 0 of 6 pairs shown in this round; 3 due today\n', out, err)
+        # Made again from new cards only: the schedule left from before goes.
+        apkg(self.path('new.apkg'), [Note('basic', ['new', 'nouveau'])], 'anki21')
+        for name, run in RUNNERS:
+            with self.subTest(build=name, new_only=True):
+                with open(self.path('out.due'), 'w') as f:
+                    f.write('tovik-schedule 1\npairs 0\ncreated 0\nend\n')
+                code, out, err = run('create', 'new.apkg', '-o', 'out.pac', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertFalse(os.path.exists(self.path('out.due')))
 
     def test_a_collection_is_read_through_a_copy_and_left_alone_while_held(self):
         profile = self.path('User 1')
@@ -302,8 +311,7 @@ class PackagesInBothBuilds(unittest.TestCase):
                 self.assertEqual(code, 0, err)
                 self.assertEqual(out, b'Wrote t.pac: 5 pairs.\n')
                 self.assertEqual(sorted(os.listdir(self.dir)), ['deck'])
-                # The pack and its cards' scheduling facts, nothing of the media.
-                self.assertEqual(sorted(os.listdir(self.path('deck'))), ['t.apkg', 't.due', 't.pac'])
+                self.assertEqual(sorted(os.listdir(self.path('deck'))), ['t.apkg', 't.pac'])
                 self.assertFalse(os.path.exists('/tmp/evil-tovik.png'))
                 self.assertEqual(err.count(b'is not named as a plain file; its pair is made without it'), 5, err)
 
