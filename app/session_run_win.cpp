@@ -5,6 +5,7 @@
 #include "app/preview_window_win.h"
 #include "app/session_window_win.h"
 #include "app/tovik_app_win.h"
+#include "pack/pack_progress.h"
 
 BOOL CTovikApp::StartSession() {
   auto* window = new CSessionWnd;
@@ -13,7 +14,11 @@ BOOL CTovikApp::StartSession() {
   // process's end: a creation that failed late has already deleted it.)
   if (!window->GetSafeHwnd()) return FALSE;
 
-  if (window->InitDisplay(m_strPackPath, m_strLogoPath) == -1) return FALSE;  // it has said why
+  // The learner's round goes on unless they turned remembering off.
+  std::string progressFolder = UserProgressFolder();
+  if (!RememberingOn(progressFolder, RealFileSystem())) progressFolder.clear();
+  if (window->InitDisplay(m_strPackPath, m_strLogoPath, progressFolder) == -1) return FALSE;  // it has said why
+  window->m_strRefreshPack = m_strPackPath;
 
   m_pMainWnd = window;
   return TRUE;

@@ -1,6 +1,10 @@
 #include "app/session_window_win.h"
 
+#include <atomic>
+#include <thread>
+
 #include "display/screen_area.h"
+#include "material/collection_refresh.h"
 
 static_assert(input_message::kActivate == WM_ACTIVATE && input_message::kActivateApp == WM_ACTIVATEAPP &&
               input_message::kSetCursor == WM_SETCURSOR && input_message::kNcActivate == WM_NCACTIVATE &&
@@ -33,6 +37,17 @@ LRESULT CSessionWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (decision.hideCursor) ::SetCursor(nullptr);
       return decision.callDefault ? Default() : static_cast<LRESULT>(decision.result);
     }
+  }
+  if (message == WM_PAINT && !m_bPainted) {
+    m_bPainted = true;
+    const LRESULT painted = CPairWnd::WindowProc(message, wParam, lParam);
+    if (!m_strRefreshPack.empty()) {
+      // Its own thread, never waited for: the session ends at once whatever
+      // it is doing, and a rewrite cut short leaves the old pack.
+      static const std::atomic<bool> never{false};
+      std::thread([pack = m_strRefreshPack] { RefreshPackFromCollection(RealFileSystem(), pack, never); }).detach();
+    }
+    return painted;
   }
   return CPairWnd::WindowProc(message, wParam, lParam);
 }

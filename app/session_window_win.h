@@ -6,6 +6,8 @@
 // process when it goes.
 #include <windows.h>
 
+#include <string>
+
 #include "app/input_rule.h"
 #include "display/pair_window_win.h"
 
@@ -19,8 +21,15 @@ class CSessionWnd final : public CPairWnd {
   void CreateFullScreen();
 
   MousePoint m_ptFirstMouse = kNoMouseYet;  // the first pointer position reported
+  // A pack made from a learner's own collection is made again after the
+  // first paint when the collection changed, for the sessions that follow;
+  // this one shows the pack it began with. Empty: no refresh.
+  std::string m_strRefreshPack;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnDestroy() override;
+
+ private:
+  bool m_bPainted = false;
 };

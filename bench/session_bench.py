@@ -8,8 +8,11 @@ each printed with its bound:
                 share of the wineserver, and the whole prefix beyond the
                 baseline's, each process's part printed
   largest pack  32767 pairs against 2: session start-up, dialog start-up, peak memory
+  progress      session start-up of the 32767-pair pack with its 32767-pair
+                progress store against remembering turned off
   executable    the size of Tovik.scr
 Run by scripts/bench.sh inside scripts/with-wine-env."""
+import getpass
 import os
 import shutil
 import statistics
@@ -314,6 +317,48 @@ def dialog_start(folder):
     return shown
 
 
+def progress_folder():
+    """The prefix's %APPDATA%\\Tovik\\progress, where sessions keep their rounds."""
+    prefix = os.environ.get('WINEPREFIX', os.path.expanduser('~/.wine'))
+    return os.path.join(prefix, 'drive_c', 'users', getpass.getuser(), 'AppData', 'Roaming', 'Tovik', 'progress')
+
+
+def set_remembering(on):
+    folder = progress_folder()
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, 'remember'), 'w') as f:
+        f.write('on\n' if on else 'off\n')
+
+
+def progress_start_up(screen, folder):
+    """Median first paint of the pack's session with its progress stored,
+    and with remembering off."""
+    set_remembering(True)
+    before = set(os.listdir(progress_folder()))
+    # One session runs to its first pair, which stores the round's place.
+    process, _, _ = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder)
+    start = time.monotonic()
+    while set(os.listdir(progress_folder())) == before and time.monotonic() - start < 30:
+        time.sleep(0.2)
+    end(process)
+    stored = [name for name in set(os.listdir(progress_folder())) - before if name.endswith('.progress')]
+    if not stored:
+        raise RuntimeError('the session stored no progress')
+    size = os.path.getsize(os.path.join(progress_folder(), stored[0]))
+    remembering, off = [], []
+    for round_ in range(ROUNDS):
+        # Each side goes first in every other round, so that neither pays for
+        # what the run before it left behind.
+        sides = ((True, remembering), (False, off))
+        for on, times in sides if round_ % 2 == 0 else reversed(sides):
+            set_remembering(on)
+            process, painted, _ = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder)
+            times.append(painted)
+            end(process)
+    set_remembering(True)
+    return statistics.median(remembering), statistics.median(off), size
+
+
 def main():
     screen = xscreen.Screen()
     # Warm Wine up once so that neither side pays for the first start of the prefix.
@@ -349,6 +394,10 @@ def main():
     report('largest pack: session peak memory growth / pack size', growth, 3.0, 'x')
     print('    (peak %d KiB with 2 pairs, %d KiB with 32767 pairs; pack %d bytes)'
           % (max(small_kib), max(large_kib), os.path.getsize(large_pack)))
+
+    remembering, off, size = progress_start_up(screen, large)
+    report('progress: session start-up, 32767-pair store / remembering off', remembering / off, 1.05, 'x')
+    print('    (%.3f s with the store of %d bytes, %.3f s without)' % (remembering, size, off))
 
     small_dialog = statistics.median(dialog_start(small) for _ in range(ROUNDS))
     large_dialog = statistics.median(dialog_start(large) for _ in range(ROUNDS))

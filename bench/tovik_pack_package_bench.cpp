@@ -1,5 +1,7 @@
 // tovik-pack on a flash-card package of 20 000 notes, in two generations
-// (collection.anki21 deflated in the zip, collection.anki21b in zstd), made
+// (collection.anki21 deflated in the zip, collection.anki21b in zstd), and
+// on the same notes as a learner's own collection.anki2 (made again as a
+// session refreshes it), made
 // by the tests' own maker (tests/e2e/anki_packages.py): create as a whole
 // process against the sqlite3 shell reading the same notes and cards from
 // the collection; and the memory create takes above the program's own
@@ -112,6 +114,10 @@ int main() {
       "        notes.append(Note('basic', ['<b>le mot %d</b> (m.)' % k, 'the word %d<br><i>an example sentence that goes with it</i>' % k], deck, ['week%d' % (k % 7)]))\n"
       "for generation in ('anki21', 'anki21b'):\n"
       "    apkg(sys.argv[2] + '/' + generation + '.apkg', notes, generation)\n"
+      "# A learner's own collection in a profile folder, in the newest schema.\n"
+      "import os\n"
+      "os.makedirs(sys.argv[2] + '/profile')\n"
+      "collection(sys.argv[2] + '/profile/collection.anki2', notes, 18)\n"
       "# As shared decks come: a picture on one note in twenty.\n"
       "import subprocess\n"
       "jpeg = subprocess.run(['convert', '-size', '400x300', 'plasma:', '-quality', '85', 'jpg:-'], capture_output=True, check=True).stdout\n"
@@ -153,6 +159,19 @@ int main() {
                 generation, kNotes, size / 1e3, pack / 1e3, create.seconds * 1000, memory / 1e6, own.maxRssKb * 1024 / 1e6,
                 memory / size, memory / pack);
     good &= Check("create / the sqlite3 shell", create.seconds / shell.seconds, kTimeBound);
+  }
+  {
+    // A pack made again from a learner's collection, as a session refreshes
+    // it: the private copy through SQLite's backup API, the cards with their
+    // scheduling facts, the pack and its schedule file.
+    const std::string collection = (dir / "profile" / "collection.anki2").string();
+    const Run refresh = Fastest({tool, "create", collection, "-o", (dir / "collection.pac").string()});
+    if (refresh.status != 0) {
+      std::fprintf(stderr, "create of %s failed\n", collection.c_str());
+      return 2;
+    }
+    std::printf("collection.anki2, %d notes: its pack made again in %.1f ms\n", kNotes, refresh.seconds * 1000);
+    good &= Check("a collection's pack made again / the sqlite3 shell", refresh.seconds / shell.seconds, kTimeBound);
   }
   {
     const std::string package = (dir / "pictures.apkg").string();

@@ -51,8 +51,11 @@ int CPairWnd::OnCreate(CREATESTRUCTA* create) {
   return 0;
 }
 
-int CPairWnd::InitDisplay(const std::string& packPath, const std::string& logoPath) {
-  return m_presenter.InitDisplay(packPath, logoPath, m_random) ? 0 : -1;
+int CPairWnd::InitDisplay(const std::string& packPath, const std::string& logoPath,
+                          const std::string& progressFolder) {
+  if (!progressFolder.empty())
+    m_progress = std::make_unique<ProgressStore>(progressFolder, RealFileSystem(), RealFileRewriter());
+  return m_presenter.InitDisplay(packPath, logoPath, m_random, m_progress.get()) ? 0 : -1;
 }
 
 void CPairWnd::Draw(const std::function<void(Canvas&)>& draw) {

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,7 @@ class CPairWnd : public CWnd, private FrontEnd {
   // First: the presenter draws on them.
   BitmapFileMeasurer m_measurer;
   RandomSource m_random;
+  std::unique_ptr<ProgressStore> m_progress;  // the learner's, when the session remembers
   Presenter m_presenter;
 
  public:
@@ -46,8 +48,9 @@ class CPairWnd : public CWnd, private FrontEnd {
 
   // The session's set-up (the presenter's) for the pack (an ANSI path) and
   // the logo file (UTF-8): the order, the fonts, the logo, the palette. 0
-  // when the session can run; -1 after a message.
-  int InitDisplay(const std::string& packPath, const std::string& logoPath);
+  // when the session can run; -1 after a message. With a progress folder
+  // (UTF-8) the session goes on with the learner's round there.
+  int InitDisplay(const std::string& packPath, const std::string& logoPath, const std::string& progressFolder = {});
   // The window's palette, or none on displays without palettes.
   HPALETTE GetPalette() const { return m_palette.GetSafeHandle(); }
 

@@ -27,11 +27,13 @@ void Presenter::SessionMessages::ShowWide(const std::u16string& text, MessageIco
   Show(Utf16ToUtf8(text), icon);
 }
 
-bool Presenter::InitDisplay(const std::string& packPath, const std::string& logoPath, RandomSource& random) {
-  return Begin(packPath, logoPath, random) && CompleteSetUp();
+bool Presenter::InitDisplay(const std::string& packPath, const std::string& logoPath, RandomSource& random,
+                            ProgressStore* progress) {
+  return Begin(packPath, logoPath, random, progress) && CompleteSetUp();
 }
 
-bool Presenter::Begin(const std::string& packPath, const std::string& logoPath, RandomSource& random) {
+bool Presenter::Begin(const std::string& packPath, const std::string& logoPath, RandomSource& random,
+                      ProgressStore* progress) {
   m_pack.m_strPackPath = packPath;
   m_pack.m_strPackDir = PackFolderOf(packPath);
   m_strLogoPath = logoPath;
@@ -40,6 +42,11 @@ bool Presenter::Begin(const std::string& packPath, const std::string& logoPath, 
   m_random->Skip();  // the order starts at the seed's second draw
   ShuffleOrder(m_pack.m_order, m_pack.m_header.pairCount, *m_random);
   m_pack.m_nPairPos = 0;
+  // A later cycle is shuffled as the session's own order was, from the
+  // session's source where it stands then.
+  m_progress = std::make_unique<PairProgress>(
+      progress, [this](std::vector<int>& order, int pairCount) { ShuffleOrder(order, pairCount, *m_random); });
+  m_bProgressBegun = false;  // at the first pair: the title never waits for the store
   m_scheduler.Init(m_pack.m_header, kLogoInterval, kLogoSeconds);
   m_title.m_bStandardCredits = kStandardCredits;
   m_title.m_strCustomiser = kCustomiserName;
@@ -99,7 +106,14 @@ void Presenter::OnResize(const CanvasRect& client) {
 
 bool Presenter::NextPair() {
   if (m_bStopped) return false;
-  return m_pack.NextPair(m_messages, m_measurer);
+  if (!m_bProgressBegun) {
+    m_bProgressBegun = true;
+    m_progress->Begin(m_pack, m_files, m_clock.CalendarSeconds());
+  }
+  m_progress->BeforeNextPair(m_pack);
+  if (!m_pack.NextPair(m_messages, m_measurer)) return false;
+  m_progress->AfterNextPair(m_pack);
+  return true;
 }
 
 void Presenter::LayoutPair() {

@@ -14,15 +14,18 @@
 //     every later event is ignored.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "display/canvas.h"
 #include "display/layout.h"
+#include "display/pair_progress.h"
 #include "display/presentation.h"
 #include "display/scheduler.h"
 #include "display/title_logo.h"
 #include "pack/image_name.h"
+#include "pack/pack_progress.h"
 #include "pack/pack_session.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -83,13 +86,18 @@ class Presenter final : public Presentation {
   Presenter& operator=(const Presenter&) = delete;
 
   // The whole set-up: Begin, then CompleteSetUp. False after a message.
-  bool InitDisplay(const std::string& packPath, const std::string& logoPath, RandomSource& random);
+  bool InitDisplay(const std::string& packPath, const std::string& logoPath, RandomSource& random,
+                   ProgressStore* progress = nullptr);
   // The session's inputs: the pack file (its folder holds the pictures), the
-  // logo file, and the random source every draw of the session takes from,
-  // which the front end owns (SeedFromMinute seeds it). Reads the pack and
-  // makes the order and the schedule: enough for the title. False after a
-  // message.
-  bool Begin(const std::string& packPath, const std::string& logoPath, RandomSource& random);
+  // logo file, the random source every draw of the session takes from,
+  // which the front end owns (SeedFromMinute seeds it), and the learner's
+  // progress store, which the front end owns too and keeps until the
+  // presenter ends (nullptr, or a store that is off: each session starts
+  // its own order afresh; the stored round is looked up at the first pair,
+  // so the title never waits for it). Reads the pack and makes the order
+  // and the schedule: enough for the title. False after a message.
+  bool Begin(const std::string& packPath, const std::string& logoPath, RandomSource& random,
+             ProgressStore* progress = nullptr);
   // The fonts, the layout and the logo; done at the first drawing that needs
   // them when the front end has not asked for it before. False after a
   // message.
@@ -145,6 +153,8 @@ class Presenter final : public Presentation {
   PresenterSettings m_settings;
 
   PackSession m_pack;
+  std::unique_ptr<PairProgress> m_progress;  // from Begin on; ends before m_pack, which it writes from
+  bool m_bProgressBegun = false;             // the stored round was looked up (at the first pair)
   std::string m_strLogoPath;
   RandomSource* m_random = nullptr;  // the front end's, from Begin on
   PairLayout m_layout;  // client size, font heights, label width, the block

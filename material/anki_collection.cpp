@@ -138,6 +138,65 @@ bool AnkiCollection::Query(const char* sql, const std::function<void(sqlite3_stm
   return done;
 }
 
+CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem) {
+  sqlite3* target = nullptr;
+  if (sqlite3_open_v2(UriPath(targetUtf8).c_str(), &target,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    sqlite3_close(target);
+    problem = "cannot be copied: its private copy cannot be written";
+    return CollectionCopy::failed;
+  }
+  // A copy of the run's own, read once and removed: no journal, no flushes.
+  sqlite3_exec(target, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  const CollectionCopy copied = CopyCollection(sourceUtf8, target, problem);
+  sqlite3_close(target);
+  return copied;
+}
+
+CollectionCopy CopyCollection(const std::string& sourceUtf8, sqlite3* target, std::string& problem) {
+  sqlite3* source = nullptr;
+  const auto done = [&](CollectionCopy outcome, const std::string& why = {}) {
+    if (!why.empty()) problem = why;
+    sqlite3_close(source);
+    return outcome;
+  };
+  // Read-only, and no waiting on a lock: a writer's lock makes the copy
+  // busy at once, and the copy never keeps the writer waiting long.
+  if (sqlite3_open_v2(UriPath(sourceUtf8).c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+      SQLITE_OK)
+    return done(CollectionCopy::failed, "cannot be opened as a collection (SQLite: " +
+                                            std::string(source ? sqlite3_errmsg(source) : "out of memory") + ")");
+  sqlite3_db_config(source, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(source, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_busy_timeout(source, 0);
+  sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+  if (!backup) return done(CollectionCopy::failed, "cannot be copied (SQLite: " + std::string(sqlite3_errmsg(target)) + ")");
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED) return done(CollectionCopy::busy);
+  if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+    return done(CollectionCopy::failed, stepped == SQLITE_NOTADB || stepped == SQLITE_CORRUPT
+                                            ? "is not a collection of flash cards (SQLite cannot read it)"
+                                            : "cannot be copied (SQLite: " + std::string(sqlite3_errstr(stepped)) + ")");
+  return done(CollectionCopy::copied);
+}
+
+std::optional<std::int64_t> CollectionStamp(const std::string& sourceUtf8) {
+  sqlite3* db = nullptr;
+  std::optional<std::int64_t> stamp;
+  if (sqlite3_open_v2(UriPath(sourceUtf8).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT mod FROM col", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      stamp = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return stamp;
+}
+
 bool AnkiCollection::Open(const std::string& utf8Path, std::string& problem) {
   const int opened = sqlite3_open_v2((UriPath(utf8Path) + "?immutable=1").c_str(), &db_,
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
@@ -146,6 +205,22 @@ bool AnkiCollection::Open(const std::string& utf8Path, std::string& problem) {
     problem = "holds a collection that SQLite cannot open (" + std::string(db_ ? sqlite3_errmsg(db_) : "") + ")";
     return false;
   }
+  return Prepare(problem);
+}
+
+bool AnkiCollection::OpenCopyOf(const std::string& sourceUtf8, std::string& problem, bool& busy) {
+  busy = false;
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    throw std::bad_alloc();
+  switch (CopyCollection(sourceUtf8, db_, problem)) {
+    case CollectionCopy::busy: busy = true; return false;
+    case CollectionCopy::failed: return false;
+    case CollectionCopy::copied: break;
+  }
+  return Prepare(problem);
+}
+
+bool AnkiCollection::Prepare(std::string& problem) {
   // A stranger's database: no extensions, no functions its schema would
   // call, nothing it could write, and no text or blob past 100 MB.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -172,6 +247,13 @@ bool AnkiCollection::ReadSummary(std::string& problem) {
     return false;
   }
   AnkiSummary& s = summary_;
+  if (tables.count("col")) {
+    std::string ignored;  // a collection without it only has no day numbers
+    Query("SELECT crt, mod FROM col", [&](sqlite3_stmt* r) {
+      s.created = sqlite3_column_int64(r, 0);
+      s.modified = sqlite3_column_int64(r, 1);
+    }, ignored);
+  }
   bool good;
   if (newSchema_) {
     good = Query("SELECT id, name, config FROM notetypes",
@@ -297,9 +379,11 @@ bool AnkiCollection::ForEachNote(const AnkiChoice& choice, const std::function<v
       take(note);
     }
     note.cards.clear();
+    note.facts.clear();
   };
   const bool good = Query(
-      "SELECT n.id, n.mid, n.flds, n.tags, c.ord, CASE WHEN c.odid != 0 THEN c.odid ELSE c.did END, c.queue "
+      "SELECT n.id, n.mid, n.flds, n.tags, c.ord, CASE WHEN c.odid != 0 THEN c.odid ELSE c.did END, c.queue, "
+      "c.type, c.due, c.ivl, c.lapses, c.mod "
       "FROM notes AS n JOIN cards AS c ON c.nid = n.id ORDER BY n.id",
       [&](sqlite3_stmt* r) {
         const std::int64_t id = sqlite3_column_int64(r, 0);
@@ -316,6 +400,8 @@ bool AnkiCollection::ForEachNote(const AnkiChoice& choice, const std::function<v
         if (inDeck && shown) {
           if (note.cards.empty()) note.deck = sqlite3_column_int64(r, 5);
           note.cards.push_back(sqlite3_column_int(r, 4));
+          note.facts.push_back({sqlite3_column_int(r, 6), sqlite3_column_int(r, 7), sqlite3_column_int64(r, 8),
+                                sqlite3_column_int(r, 9), sqlite3_column_int(r, 10), sqlite3_column_int64(r, 11)});
         }
       },
       problem);

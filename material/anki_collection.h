@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "pack/pack_schedule.h"
 
 struct sqlite3;
 
@@ -31,6 +34,8 @@ struct AnkiTag {
 };
 
 struct AnkiSummary {
+  std::int64_t created = 0;  // col.crt: the collection's creation, Unix seconds (its day numbers count from it)
+  std::int64_t modified = 0;  // col.mod: when the collection last changed
   std::map<std::int64_t, AnkiDeck> decks;
   std::map<std::int64_t, AnkiNoteType> noteTypes;
   std::map<std::string, AnkiTag> tags;  // by their names in lower case (tags are case-blind); once counted
@@ -52,7 +57,20 @@ struct AnkiNote {
   std::vector<std::string> fields;  // the note's field texts (HTML)
   std::vector<int> cards;           // the chosen cards' numbers (template, or cloze number - 1), any order
   std::int64_t deck = 0;            // the deck of its first chosen card
+  std::vector<CardFacts> facts;     // each chosen card's scheduling facts, as cards
 };
+
+// A learner's own collection (collection.anki2 in a profile folder) copied
+// whole into target through SQLite's backup API: opened read-only, never
+// written, and read only while no writer holds it. busy: the program that
+// keeps it holds it exclusively now (the copy is not made, nothing waits).
+enum class CollectionCopy { copied, busy, failed };
+CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem);
+// The same into an open database (a private one in memory).
+CollectionCopy CopyCollection(const std::string& sourceUtf8, sqlite3* target, std::string& problem);
+// The collection's own modification stamp (col.mod), read without a copy
+// and without waiting; nothing when it cannot be read now.
+std::optional<std::int64_t> CollectionStamp(const std::string& sourceUtf8);
 
 class AnkiCollection {
  public:
@@ -64,6 +82,9 @@ class AnkiCollection {
   // Opens the database file at utf8Path and reads its decks and note types;
   // false with what is wrong (not a database, not a collection's schema).
   bool Open(const std::string& utf8Path, std::string& problem);
+  // Opens a private copy in memory of a learner's own collection
+  // (CopyCollection); busy: held exclusively now (false, no problem).
+  bool OpenCopyOf(const std::string& sourceUtf8, std::string& problem, bool& busy);
   const AnkiSummary& summary() const { return summary_; }
   // Counts the notes of each type, the cards of each deck, the suspended and
   // buried ones and the notes of each tag into summary() (a pass over the
@@ -80,6 +101,7 @@ class AnkiCollection {
   bool ForEachNote(const AnkiChoice& choice, const std::function<void(const AnkiNote&)>& take, std::string& problem);
 
  private:
+  bool Prepare(std::string& problem);  // the limits on a stranger's database, then ReadSummary
   bool ReadSummary(std::string& problem);
   bool Query(const char* sql, const std::function<void(struct sqlite3_stmt*)>& row, std::string& problem);
 

@@ -1,6 +1,8 @@
 #include "material/anki_pairs.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "material/note_pairs.h"
 #include "material/pack_build.h"
 #include "material/picture.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -107,6 +110,36 @@ bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits
   return collection_.Open(database, problem);
 }
 
+bool AnkiPairs::OpenCollection(const std::string& utf8Path, std::string& problem, bool& busy) {
+  busy = false;
+  if (!folder_.Make(problem)) return false;  // where its pictures are copied
+  if (!collection_.OpenCopyOf(utf8Path, problem, busy)) return false;
+  const std::size_t separator = utf8Path.find_last_of("/\\");
+  mediaBeside_ = (separator == std::string::npos ? std::string() : utf8Path.substr(0, separator + 1)) + "collection.media/";
+  return true;
+}
+
+bool AnkiPairs::CopyMediaBeside(const std::string& name, WordListNotes& notes) {
+  constexpr std::uintmax_t kLargestPicture = 64u << 20;
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name.starts_with('.')) {
+    notes.warnings.push_back({0, "the collection's picture \"" + name + "\" is not named as a plain file; its pair is "
+                                 "made without it"});
+    return false;
+  }
+  const std::string source = mediaBeside_ + name;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(std::filesystem::path(std::u8string(source.begin(), source.end())), error);
+  if (!PlainFileAtUtf8(source) || error || size > kLargestPicture) {
+    notes.warnings.push_back({0, "the picture \"" + name + "\" is not in the collection's media folder (or is no "
+                                 "plain file of at most 64 MB); its pair is made without it"});
+    return false;
+  }
+  std::error_code copied;
+  std::filesystem::copy_file(std::filesystem::path(std::u8string(source.begin(), source.end())), folder_.PathOf(name),
+                             std::filesystem::copy_options::overwrite_existing, copied);
+  return !copied;
+}
+
 std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
   // Anki's editor writes a name's blanks and letters beyond ASCII
   // percent-encoded (space%20name.png, %C3%BCber.png) in the note, plainly
@@ -119,6 +152,7 @@ std::string AnkiPairs::Unpack(const std::string& named, WordListNotes& notes) {
   // Named either way in the notes, a picture is unpacked once.
   if (auto known = unpacked_.find(name); known != unpacked_.end()) return known->second;
   std::string& unpacked = unpacked_[name];
+  if (!mediaBeside_.empty()) return unpacked = CopyMediaBeside(name, notes) ? name : "";
   if (!package_.HasMedia(name)) {
     notes.warnings.push_back({0, "the picture \"" + name + "\" is not in the package; its pair is made without it"});
     return unpacked = "";
@@ -211,6 +245,7 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
     const std::pair<std::string, std::string> names{fieldName(f.first), fieldName(f.second)};
     if (!labels) labels = names;
     else if (*labels != names) labelsAgree = false;
+  rowFacts_.clear();
   };
   const bool good = collection_.ForEachNote(
       choice,
@@ -251,6 +286,10 @@ bool AnkiPairs::Rows(const WordListOptions& options, const AnkiChoice& choice, c
           }
           ++pairs;
           common(note, f);
+          // The facts of the card this pair is: a cloze's own, else the note's first.
+          const auto card = pair.cloze != 0 ? std::find(note.cards.begin(), note.cards.end(), pair.cloze - 1)
+                                            : std::min_element(note.cards.begin(), note.cards.end());
+          rowFacts_.push_back(note.facts[static_cast<std::size_t>(card - note.cards.begin())]);
           WordRowView row{0, pair.string1, pair.string2, image};
           for (auto [text, what] : {std::pair{&row.string1, "String #1"}, {&row.string2, "String #2"}})
             if (std::string cut = CutToBound(*text, what); !cut.empty())

@@ -32,6 +32,12 @@ class AnkiPairs {
   // False with what is wrong, in words that follow the file's name.
   bool Open(std::string_view bytes, std::string& problem, PackageLimits limits = {});
 
+  // Opens a learner's own collection (collection.anki2 of a profile) at
+  // utf8Path through a private copy in memory (CopyCollection); its pictures come
+  // from the collection.media folder beside it. busy: the collection is
+  // held exclusively now (false then, with no problem).
+  bool OpenCollection(const std::string& utf8Path, std::string& problem, bool& busy);
+
   // Reads the pictures from the package's file at path (UTF-8) from now
   // on, so that the bytes given to Open may go; false with what is wrong
   // when the file cannot be read or is no longer the package.
@@ -50,6 +56,10 @@ class AnkiPairs {
   bool Rows(const WordListOptions& options, const AnkiChoice& choice, const WordRowSink& sink, PackSettings& settings,
             WordListNotes& notes, std::string& problem);
 
+  // The scheduling facts of each pair Rows gave, in its order: the card
+  // the pair shows (a cloze's own card, else the note's first chosen card).
+  const std::vector<CardFacts>& RowFacts() const { return rowFacts_; }
+
   // Counts the notes and cards for Describe.
   bool Count(std::string& problem);
   // What info tells: the generation, decks, note types with their fields,
@@ -60,6 +70,8 @@ class AnkiPairs {
   // Unpacks the picture a row names into the folder: the name it has there,
   // or empty, with a warning, when the package lacks it or it cannot be had.
   std::string Unpack(const std::string& named, WordListNotes& notes);
+  // The same from a collection's media folder.
+  bool CopyMediaBeside(const std::string& name, WordListNotes& notes);
 
   FileSystem& files_;
   AnkiPackage package_;
@@ -67,4 +79,6 @@ class AnkiPairs {
   AnkiCollection collection_;
   std::map<std::string, std::string> unpacked_;  // the media asked for so far: their names in the folder, or empty
   std::uint64_t unpackedBytes_ = 0;        // what they hold in the temporary folder
+  std::vector<CardFacts> rowFacts_;
+  std::string mediaBeside_;  // a collection's own media folder (UTF-8, with '/'); empty for a package
 };

@@ -15,6 +15,13 @@ bool IsPackFileName(const std::string& path) {
   return EndsWithNoCase(path, ".pac");
 }
 
+bool IsCollectionFileName(const std::string& path) {
+  constexpr std::string_view kCollection = ".anki2";
+  if (path.size() < kCollection.size()) return false;
+  return std::equal(kCollection.begin(), kCollection.end(), path.end() - static_cast<std::ptrdiff_t>(kCollection.size()),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 std::string PackNameIn(const std::string& folder, const std::string& source) {
   std::string name = source.substr(NameStartOf(source));
   const std::size_t dot = name.rfind('.');

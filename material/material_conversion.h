@@ -22,6 +22,9 @@ struct MaterialResult {
   // A failure: the line it is on (0 for none) and its cause.
   int failedLine = 0;
   std::string failure;
+  // Failed because the program that keeps the learner's collection holds it
+  // exclusively now: the last pack made of it may stand in, saying nothing.
+  bool sourceBusy = false;
 };
 
 // How far a conversion has come, written by the thread that converts and read
@@ -50,6 +53,9 @@ class MaterialConverter {
 
 // True for a name that ends in .pac (any case): a pack, taken as it is.
 bool IsPackFileName(const std::string& path);
+// True for a name that ends in .anki2 (any case): a learner's own
+// collection (collection.anki2 in a profile folder), read through a copy.
+bool IsCollectionFileName(const std::string& path);
 
 // NAME.pac for the file `source` in `folder` (which ends with its separator,
 // or is empty for the current folder).

@@ -1,14 +1,20 @@
 #include "material/pack_making.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "material/anki_pairs.h"
+#include "material/collection_refresh.h"
 #include "material/input_kind.h"
 #include "material/material_files.h"
 #include "material/pack_build.h"
 #include "material/workbook.h"
+#include "pack/pack_progress.h"
+#include "pack/pack_schedule.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -24,6 +30,10 @@ std::size_t CountLineEnds(std::string_view text) {
   }
   return count;
 }
+
+constexpr const char* kCollectionBusy =
+    "is held by the flash-card program that keeps it (it is open there in exclusive mode); close it there, or try "
+    "again later; no pack was written";
 
 PackMade Failed(const std::string& file, std::string what, int line = 0) {
   PackMade made;
@@ -60,7 +70,22 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   const std::string& output = recipe.output;
   Bytes content;
   bool openFailed = false;
-  FileCause cause = files.ReadAllUtf8(input, content, &openFailed);
+  // A learner's own collection is read through a private copy, never opened
+  // for writing nor read whole here.
+  std::optional<AnkiPairs> package;
+  const bool collection = IsCollectionFileName(recipe.input);
+  CollectionSource source;  // as it was before it was read: a change meanwhile shows next time
+  if (collection) {
+    source = CollectionSourceNow(recipe.input, 0);
+    std::string why;
+    bool busy = false;
+    if (!package.emplace(files).OpenCollection(recipe.input, why, busy)) {
+      PackMade failed = Failed(recipe.input, busy ? kCollectionBusy : why + "; no pack was written");
+      failed.sourceBusy = busy;
+      return failed;
+    }
+  }
+  FileCause cause = collection ? FileCause::none : files.ReadAllUtf8(input, content, &openFailed);
   if (cause != FileCause::none)
     return Failed(recipe.input, std::string(openFailed ? "cannot be opened for reading (" : "cannot be read (") +
                                     CauseText(cause) + "); no pack was written");
@@ -78,8 +103,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   if (kind == InputKind::binary)
     return Failed(recipe.input, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
                                 "program's own file?); no pack was written");
-  std::optional<AnkiPairs> package;
-  if (kind == InputKind::ankiPackage) {
+  if (kind == InputKind::ankiPackage && !collection) {
     std::string why;
     if (!package.emplace(files).Open(text, why)) return Failed(recipe.input, why + "; no pack was written");
     // Its bytes are not kept while the pack is made: pictures are read
@@ -101,11 +125,22 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   PackPictures pictures(FolderOf(recipe.output), package ? package->mediaFolder() : recipe.media,
                         FolderOf(recipe.input), recipe.pictureBox, files);
   if (package) pictures.SetMediaOfPackage();
+  // A package's cards keep their scheduling facts, by the pair each became.
+  PackSchedule schedule;
   const auto addRow = [&](const WordRowView& row) {
     if (!builder.Takes()) return;
-    if (row.imageName.empty()) return builder.Add(row);
-    const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
-    builder.Add({row.line, row.string1, row.string2, image});
+    const std::size_t before = builder.pairs();
+    if (row.imageName.empty()) {
+      builder.Add(row);
+    } else {
+      const std::string image = pictures.ForRow(row.imageName, row.line, !notes.html);
+      builder.Add({row.line, row.string1, row.string2, image});
+    }
+    // A new card never lapsed has nothing to say: only the others are kept.
+    if (package && builder.pairs() > before && !package->RowFacts().empty()) {
+      const CardFacts& facts = package->RowFacts().back();
+      if (facts.queue != 0 || facts.lapses > 0) schedule.pairs[static_cast<int>(builder.pairs())] = facts;
+    }
   };
   const bool parsed = package    ? package->Rows(recipe.list, recipe.anki, addRow, fromList, notes, problem.what)
                       : workbook ? ParseWorkbook(text, recipe.list, fromList, addRow, notes, problem)
@@ -167,6 +202,28 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   }
   takeBack.keep = true;
   made.pictures = pictures.converted();
+  // Beside the pack, the facts that put a session's due cards first. A pack
+  // without them is shown in its rounds' order all the same.
+  if (package && schedule.pairs.empty() && !collection) {
+    // Only new cards: nothing to keep, and a schedule this program left
+    // there before goes.
+    Bytes old;
+    constexpr std::string_view kOurs = "tovik-schedule ";
+    if (files.ReadAll(ScheduleFileFor(output), old) == FileCause::none &&
+        std::string_view(reinterpret_cast<const char*>(old.data()), old.size()).starts_with(kOurs)) {
+      const std::string stale = ScheduleFileFor(recipe.output);
+      std::error_code gone;
+      std::filesystem::remove(std::filesystem::path(std::u8string(stale.begin(), stale.end())), gone);
+    }
+  } else if (package) {
+    schedule.created = package->summary().created;
+    if (collection) {
+      schedule.source = source;
+      schedule.source.modified = package->summary().modified;
+    }
+    const std::string text = EncodeSchedule(PackProgressKey(doc, static_cast<int>(made.pairs)), schedule);
+    WriteWholeFile(ScheduleFileFor(output), Bytes(text.begin(), text.end()));
+  }
   return made;
 }
 
@@ -198,6 +255,7 @@ MaterialResult PackMaker::Make(const PackRecipe& recipe, const std::atomic<bool>
   result.pairsInFile = made.pairsInFile;
   result.pictures = static_cast<std::size_t>(made.pictures > 0 ? made.pictures : 0);
   result.failedLine = made.failedLine;
+  result.sourceBusy = made.sourceBusy;
   // A failure about the pack rather than the file chosen names it.
   result.failure = made.failedFile == recipe.output && made.failedFile != recipe.input
                        ? recipe.output + " " + made.failure

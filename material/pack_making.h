@@ -42,6 +42,7 @@ struct PackMade {
   std::size_t pairsInFile = 0;  // all the file gives, the pack's and those left out
   int pictures = 0;
   std::string kept;  // the preferences kept from the pack replaced, in words; empty for none
+  bool sourceBusy = false;  // failed: the learner's collection is held exclusively now
 };
 
 // Each warning as it is met, in the order of the file.

@@ -17,6 +17,13 @@ std::size_t NameStart(const std::string& path) {
 std::string FileNameOf(const std::string& path) { return path.substr(NameStart(path)); }
 std::string FolderOf(const std::string& path) { return path.substr(0, NameStart(path)); }
 
+// The profile a collection belongs to: the name of the folder it lies in.
+std::string ProfileOf(const std::string& collection) {
+  const std::string folder = FolderOf(collection);
+  const std::string profile = FileNameOf(folder.substr(0, folder.empty() ? 0 : folder.size() - 1));
+  return profile.empty() ? "collection" : profile;
+}
+
 std::string LineAndCause(int line, const std::string& what) {
   return line > 0 ? "Line " + std::to_string(line) + ": " + what : what;
 }
@@ -104,8 +111,12 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
                                              MessageSink& messages) {
   if (IsPackFileName(chosen)) return chosen;
 
-  std::string folder = FolderOf(chosen);
-  if (!places.FolderTakesNewFile(folder)) {
+  // A learner's own collection stays as its program keeps it, nothing added
+  // to its profile's folder: its pack goes to Documents\Tovik, named after
+  // the profile.
+  const bool collection = IsCollectionFileName(chosen);
+  std::string folder = collection ? places.FallbackFolder() : FolderOf(chosen);
+  if (folder.empty() || !places.FolderTakesNewFile(folder)) {
     folder = places.FallbackFolder();
     if (folder.empty() || !places.FolderTakesNewFile(folder)) {
       ShowUtf8(messages, chosen + "\ncannot be made into a pack: its folder takes no new file, and neither does "
@@ -114,7 +125,7 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
       return std::nullopt;
     }
   }
-  const std::string pack = PackNameIn(folder, chosen);
+  const std::string pack = PackNameIn(folder, collection ? ProfileOf(chosen) + ".anki2" : chosen);
   if (places.FileExists(pack) &&
       !prompts.Ask(pack + "\nis there already.\n\nMake its pairs again from " + FileNameOf(chosen) +
                    "? Its preferences are kept."))

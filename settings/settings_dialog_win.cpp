@@ -13,6 +13,7 @@
 #include "material/pack_making.h"
 #include "pack/ansi_path.h"
 #include "pack/code_page.h"
+#include "pack/pack_progress.h"
 #include "platform/clock.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
@@ -142,6 +143,11 @@ BOOL CSettingsDlg::OnInitDialog() {
   for (int id : {kMinTime1, kMinTime2, kIterationsA, kIterationsB})
     SendDlgItemMessageW(m_hWnd, id, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
   ShowImageSettings();
+  m_strProgressFolder = UserProgressFolder();
+  m_bRemembering = m_strProgressFolder.empty() || RememberingOn(m_strProgressFolder, RealFileSystem());
+  CheckDlgButton(kRemember, m_bRemembering);
+  EnableDlgItem(kRemember, !m_strProgressFolder.empty());
+  ShowProgress();
   CentreDialog(m_hWnd);
   // The dialog starts on its first field, String #1's minimum display time,
   // with its text selected for typing over (OK stays the default button).
@@ -170,11 +176,12 @@ void CSettingsDlg::OnSelectedPack() {
   // The name box starts on the pack's long name, never a short one.
   const std::wstring initial =
       CanOpenExclusively(m_strPackPath) ? Utf8ToWide(Utf8FromPackPath(m_strPackPath)) : std::wstring();
-  // Packs, and what learners make packs of: word lists, spreadsheets, decks.
+  // Packs, and what learners make packs of: word lists, spreadsheets, decks,
+  // and a flash-card program's own collection (collection.anki2).
   CFileDialog chooser(L"Select a Tovik\u2122 pack...", L"pac", initial,
                       OFN_HIDEREADONLY | OFN_NONETWORKBUTTON | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                      L"Packs, word lists and decks (*.pac; *.csv; *.tsv; *.txt; *.xlsx; *.ods; *.apkg; *.colpkg)|"
-                      L"*.pac;*.csv;*.tsv;*.txt;*.xlsx;*.ods;*.apkg;*.colpkg|Packs (*.pac)|*.pac|All Files (*.*)|*.*||",
+                      L"Packs, word lists and decks (*.pac; *.csv; *.tsv; *.txt; *.xlsx; *.ods; *.apkg; *.colpkg; *.anki2)|"
+                      L"*.pac;*.csv;*.tsv;*.txt;*.xlsx;*.ods;*.apkg;*.colpkg;*.anki2|Packs (*.pac)|*.pac|All Files (*.*)|*.*||",
                       m_hWnd);
   if (chooser.DoModal() != IDOK) return;
 
@@ -213,6 +220,13 @@ void CSettingsDlg::OnSelectedPack() {
   if (LoadFromPack() == PackFlowResult::endOfFile) return;
   ShowImageSettings();
   UpdateData(FALSE);
+  ShowProgress();
+}
+
+void CSettingsDlg::ShowProgress() {
+  ProgressStore store(m_strProgressFolder, RealFileSystem(), RealFileRewriter());
+  const std::string line = PackProgressLine(RealFileSystem(), m_strPackPath, store, SystemClock().CalendarSeconds());
+  SetDlgItemTextW(m_hWnd, kProgressLine, Utf8ToWide(line).c_str());
 }
 
 void CSettingsDlg::OnOK() {
@@ -227,6 +241,11 @@ void CSettingsDlg::OnOK() {
   if (saved == PackFlowResult::endOfFile || saved == PackFlowResult::notSaved) return;
   MessageBoxSink messages;
   ::SavePackPath(RealFileRewriter(), messages, m_strIniPath, m_strPackPath);
+  // The switch is the learner's own, kept beside their progress; written
+  // only when it changed.
+  const bool remember = IsDlgButtonChecked(kRemember) != FALSE;
+  if (!m_strProgressFolder.empty() && remember != m_bRemembering)
+    SetRemembering(m_strProgressFolder, remember, RealFileRewriter());
   EndDialog(IDOK);
 }
 

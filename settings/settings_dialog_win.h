@@ -28,6 +28,8 @@ class CSettingsDlg : public CDialog, public PackDialogValues {
     kAtTopInRunA = 1009,
     kAtTopInRunB = 1010,
     kAlwaysAtTop = 1011,
+    kRemember = 1051,
+    kProgressLine = 1052,
   };
   // The About command appended to the system menu.
   static constexpr UINT kAboutCommand = 16;
@@ -59,4 +61,9 @@ class CSettingsDlg : public CDialog, public PackDialogValues {
   // Check box and radio buttons from m_preferences.imageDisplay and
   // m_preferences.imagePlacement, and the radio buttons' enabling.
   void ShowImageSettings();
+  // The line below the pack's name: how far the learner's round has come.
+  void ShowProgress();
+
+  std::string m_strProgressFolder;  // the learner's store, UTF-8; empty when the system names none
+  bool m_bRemembering = true;       // the switch as the dialog found it
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "material/pack_making.h"
+#include "pack/pack_progress.h"
 #include "x11/module_messages.h"
 #include "x11/module_options.h"
 #include "x11/pack_cache.h"
@@ -64,6 +65,9 @@ void TakeResources(Display* display, ModuleOptions& options) {
   };
   take("tovik.pack", "Tovik.Pack", options.packPath);
   take("tovik.logo", "Tovik.Logo", options.logoPath);
+  std::string remember;
+  take("tovik.remember", "Tovik.Remember", remember);
+  if (!options.remember) options.remember = ParseResourceBool(remember);
   XrmDestroyDatabase(database);
 }
 
@@ -101,6 +105,8 @@ int RunModule(int argc, char** argv) {
 
   X11PairWindow window(display, fontconfig);
   if (!window.Attach(*options)) return 1;
+  if (options->remember.value_or(true))
+    window.RememberIn(ProgressFolderPosix(std::getenv("XDG_STATE_HOME"), homes.home.c_str()));
   if (!pack.problem.empty()) {
     window.ShowMessage(pack.problem);
   } else if (IsPackFileName(pack.path)) {
@@ -109,13 +115,16 @@ int RunModule(int argc, char** argv) {
     // A word list, a spreadsheet or a deck is shown through a pack made of
     // it in the user's cache, while the window says so.
     const std::string cacheFolder = PackCacheFolder(std::getenv("XDG_CACHE_HOME"), homes.home.c_str());
-    window.InitDisplayWhenMade(
-        MakingPackLine(pack.path),
-        [chosen = pack.path, cacheFolder](const std::atomic<bool>& cancel) {
-          PackMaker converter(RealFileSystem());
-          return PackForModule(chosen, cacheFolder, converter, cancel);
-        },
-        logoPath);
+    // A collection that changed since shows its last pack at once while the
+    // new one is made for the sessions that follow.
+    const auto making = [chosen = pack.path, cacheFolder](ChangedCollection changed) {
+      return [chosen, cacheFolder, changed](const std::atomic<bool>& cancel) {
+        PackMaker converter(RealFileSystem());
+        return PackForModule(chosen, cacheFolder, converter, cancel, changed);
+      };
+    };
+    window.InitDisplayWhenMade(MakingPackLine(pack.path), making(ChangedCollection::lastFirst), logoPath,
+                               making(ChangedCollection::remadeBeside));
   }
   return window.Run();
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,15 +17,19 @@
 
 const char* const kModuleUsage =
     "usage: tovik [-root | -window | -window-id ID] [-pack FILE] [-logo FILE]\n"
-    "             [-display DISPLAY] [-geometry WxH+X+Y] [-install] [-visual V] [-fps] [-help]\n"
+    "             [-remember | -no-remember] [-display DISPLAY] [-geometry WxH+X+Y]\n"
+    "             [-install] [-visual V] [-fps] [-help]\n"
     "  Shows the pairs of a Tovik pack: in the window the screen-saver daemon names\n"
     "  (XSCREENSAVER_WINDOW or -window-id), on the root window (-root), or in a\n"
     "  window of its own (-window, the default; -geometry places it). The pack is\n"
     "  FILE, else the tovik.pack X resource, else the first line of\n"
     "  ~/.config/tovik/tovik.conf, else the bundled sample; a word list, a workbook\n"
-    "  or a deck (.csv, .tsv, .txt, .xlsx, .ods, .apkg, .colpkg) there is made into\n"
-    "  a pack in ~/.cache/tovik first. The logo is -logo FILE\n"
-    "  (a .bmp), else the tovik.logo resource, else the bundled one. -install,\n"
+    "  or a deck (.csv, .tsv, .txt, .xlsx, .ods, .apkg, .colpkg, collection.anki2)\n"
+    "  there is made into a pack in ~/.cache/tovik first. The logo is -logo FILE\n"
+    "  (a .bmp), else the tovik.logo resource, else the bundled one. Each session\n"
+    "  goes on where the last one stopped, so that every pair comes before any\n"
+    "  comes twice (kept in ~/.local/state/tovik); -no-remember, or the\n"
+    "  tovik.remember resource false, makes each session start afresh. -install,\n"
     "  -visual and -fps are accepted, as daemons may pass them, and change nothing.\n"
     "  Ends on SIGTERM, SIGINT or SIGHUP; its own window also on Escape, q or Enter.\n";
 
@@ -55,6 +60,15 @@ std::optional<std::string> PasswordHome(const passwd* entry) {
 
 }  // namespace
 
+std::optional<bool> ParseResourceBool(const std::string& text) {
+  std::string word;
+  for (char c : text)
+    if (c != ' ' && c != '\t') word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (word == "true" || word == "on" || word == "yes" || word == "1") return true;
+  if (word == "false" || word == "off" || word == "no" || word == "0") return false;
+  return std::nullopt;
+}
+
 std::optional<unsigned long> ParseWindowId(const std::string& text) {
   if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
   errno = 0;
@@ -79,6 +93,8 @@ std::optional<ModuleOptions> ParseModuleOptions(const std::vector<std::string>& 
       options.help = true;
     } else if (name == "-root" || name == "-window") {
       root = name == "-root";  // the later of the two counts
+    } else if (name == "-remember" || name == "-no-remember") {
+      options.remember = name == "-remember";
     } else if (AcceptedAlone(name)) {
     } else if (TakesValue(name)) {
       if (i + 1 >= args.size()) return fail("tovik: " + args[i] + " needs a value");

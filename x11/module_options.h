@@ -6,6 +6,8 @@
 // else the one recorded in the user's tovik.conf, else the bundled sample)
 // and the logo (-logo FILE, else the tovik.logo resource, else the bundled
 // one). Paths may start with ~ or ~user, as the daemons' settings write them.
+// The learner's progress is kept in $XDG_STATE_HOME/tovik unless -no-remember
+// (or the tovik.remember resource false) turns it off.
 // Plain code, so that the decisions are tested without a display.
 #include <functional>
 #include <optional>
@@ -22,7 +24,14 @@ struct ModuleOptions {
   std::string displayName;     // -display; empty: $DISPLAY
   std::string geometry;        // -geometry of a window of its own; empty: the default
   bool help = false;           // -help: print the usage and end
+  // -remember / -no-remember: whether the learner's round goes on from
+  // session to session; unset: the tovik.remember resource, else on.
+  std::optional<bool> remember;
 };
+
+// A boolean resource as X programs write them (true/false, on/off, yes/no,
+// 1/0, in any case); nothing for anything else.
+std::optional<bool> ParseResourceBool(const std::string& text);
 
 // The options after the program name, and the daemon's XSCREENSAVER_WINDOW
 // (null when unset). Nothing, with the reason in *error, for an unknown

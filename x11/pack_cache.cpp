@@ -67,6 +67,27 @@ void RemoveOlderVersions(const std::string& cacheFolder, const std::string& path
   for (const std::string& name : old) RemoveFolder(cacheFolder + name);
 }
 
+// The pack of the newest version of the file made so far (a folder named
+// after its path and another size or time), or empty when none is there.
+std::string LastVersion(const std::string& cacheFolder, const std::string& pathKey, const std::string& packName) {
+  DIR* folder = ::opendir(cacheFolder.c_str());
+  if (!folder) return {};
+  std::string newest;
+  std::int64_t newestTime = 0;
+  while (dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (!name.starts_with(pathKey + "-") || name.find(kMaking) != std::string::npos) continue;
+    const std::string pack = cacheFolder + name + "/" + packName;
+    struct stat st{};
+    if (::stat(pack.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (newest.empty() || st.st_mtime > newestTime)) {
+      newest = pack;
+      newestTime = st.st_mtime;
+    }
+  }
+  ::closedir(folder);
+  return newest;
+}
+
 // The conversion, with what it throws made a failure worded as the settings
 // dialog words it.
 MaterialResult Convert(MaterialConverter& converter, const std::string& chosen, const std::string& pack,
@@ -129,7 +150,7 @@ std::string PackCacheFolder(const char* xdgCacheHome, const char* home) {
 }
 
 ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter,
-                         const std::atomic<bool>& cancel) {
+                         const std::atomic<bool>& cancel, ChangedCollection changed) {
   // A pack, and anything that is not a plain file (missing, a folder), go
   // to the pack's reader as they are, which says what is wrong with them.
   struct stat st{};
@@ -147,6 +168,8 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
   const std::string packName = PackNameIn("", FileNameOf(chosen));
   if (::access((folder + packName).c_str(), R_OK) == 0) return {folder + packName, {}};
   RemoveFolder(folder);  // a folder whose pack was taken away is made again
+  if (changed == ChangedCollection::lastFirst && IsCollectionFileName(chosen))
+    if (std::string last = LastVersion(cacheFolder, pathKey, packName); !last.empty()) return {last, {}, true};
 
   if (!MakeFolders(cacheFolder))
     return {{}, chosen + "\ncannot be shown: the cache folder " + cacheFolder + " cannot be made."};
@@ -158,6 +181,10 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
   const MaterialResult result = Convert(converter, chosen, making + packName, cancel);
   if (result.outcome != MaterialResult::Outcome::made) {
     RemoveFolder(making);
+    // A collection its program holds now: the last pack made of it, with
+    // nothing said.
+    if (result.sourceBusy)
+      if (std::string last = LastVersion(cacheFolder, pathKey, packName); !last.empty()) return {last, {}};
     return {{}, Failed(chosen, result)};
   }
   // Another module may have finished first: its folder is as good.
@@ -165,6 +192,6 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
     RemoveFolder(making);
   if (::access((folder + packName).c_str(), R_OK) != 0)
     return {{}, chosen + "\ncannot be shown: its pack could not be kept in " + cacheFolder + "."};
-  RemoveOlderVersions(cacheFolder, pathKey, key);
+  if (changed != ChangedCollection::remadeBeside) RemoveOlderVersions(cacheFolder, pathKey, key);
   return {folder + packName, {}};
 }

@@ -18,6 +18,7 @@ std::string PackCacheFolder(const char* xdgCacheHome, const char* home);
 struct ModulePack {
   std::string path;     // the pack to show
   std::string problem;  // when no pack could be had: the message to show
+  bool stale = false;   // an older version's pack, shown while the new one is made
 };
 
 // The pack for the file chosen: the file itself when it is a pack (.pac) or
@@ -28,5 +29,12 @@ struct ModulePack {
 // it in a folder of their own (KEY.making-PID) and the first to finish is
 // kept. The folders of makings whose process has gone (ended by a signal
 // half-way) are removed.
+// What becomes of a learner's own collection (collection.anki2) that changed
+// since its last pack: made again before it is shown (remade); that last
+// pack given at once, stale, with nothing made, so that the session's first
+// paint never waits (lastFirst); or made again with the older versions left
+// where they are, one being on the screen (remadeBeside), which the caller
+// does afterwards for the sessions that follow.
+enum class ChangedCollection { remade, lastFirst, remadeBeside };
 ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter,
-                         const std::atomic<bool>& cancel);
+                         const std::atomic<bool>& cancel, ChangedCollection changed = ChangedCollection::remade);

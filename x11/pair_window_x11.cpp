@@ -53,6 +53,10 @@ X11PairWindow::~X11PairWindow() {
     m_making->worker.join();
     ::close(m_making->doneFd);
   }
+  if (m_remaking.joinable()) {
+    m_remakingCancel = true;
+    m_remaking.join();
+  }
   // Everything of the display goes while its errors are still taken: a
   // logo made after the daemon destroyed the window was never made, and
   // freeing it fails too.
@@ -178,11 +182,20 @@ std::string X11PairWindow::LogoFailedText(const std::string& path) const {
   return "tovik could not load " + path + ".";
 }
 
-void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
-  m_presenter.Begin(packPath, logoPath, m_random);
+void X11PairWindow::RememberIn(const std::string& progressFolder) {
+  // A preview (the settings program's small pane) shows the pack without
+  // moving the learner's round on.
+  m_progress = progressFolder.empty() || m_nPreviewScale < 1000
+                   ? nullptr
+                   : std::make_unique<ProgressStore>(progressFolder, RealFileSystem(), RealFileRewriter());
 }
 
-void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath) {
+void X11PairWindow::InitDisplay(const std::string& packPath, const std::string& logoPath) {
+  m_presenter.Begin(packPath, logoPath, m_random, m_progress.get());
+}
+
+void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath,
+                                        PackMaking remake) {
   const int doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (doneFd < 0) {  // no way to wait on a worker: made here, then
     const std::atomic<bool> never{false};
@@ -196,6 +209,7 @@ void X11PairWindow::InitDisplayWhenMade(const std::string& line, PackMaking make
   m_making = std::make_unique<Making>();
   m_making->doneFd = doneFd;
   m_making->logoPath = logoPath;
+  m_making->remake = std::move(remake);
   std::packaged_task<ModulePack()> task([make = std::move(make), &cancel = m_making->cancel] { return make(cancel); });
   m_making->made = task.get_future();
   m_making->worker = std::thread([task = std::move(task), doneFd]() mutable {
@@ -212,6 +226,7 @@ void X11PairWindow::FinishMaking() {
   m_making->worker.join();
   ::close(m_making->doneFd);
   const std::string logoPath = m_making->logoPath;
+  PackMaking remake = std::move(m_making->remake);
   std::future<ModulePack> made = std::move(m_making->made);
   m_making.reset();
   m_strMessage.clear();
@@ -221,6 +236,13 @@ void X11PairWindow::FinishMaking() {
     return;
   }
   InitDisplay(pack.path, logoPath);
+  if (pack.stale && remake && !m_remaking.joinable())
+    m_remaking = std::thread([remake = std::move(remake), this] {
+      try {
+        remake(m_remakingCancel);
+      } catch (...) {  // the next session tries again
+      }
+    });
   // A window painted already is painted again: the title comes next. One
   // not painted yet brings it with its first paint.
   if (m_timers.Started()) OnPaint(m_client, true);

@@ -47,13 +47,20 @@ class X11PairWindow final : private FrontEnd {
   // that), so that the title comes as soon as the pack has been read. A
   // failure's message is written on the window.
   void InitDisplay(const std::string& packPath, const std::string& logoPath);
+  // Before InitDisplay: the session goes on with the learner's round kept in
+  // that folder (UTF-8; empty remembers nothing).
+  void RememberIn(const std::string& progressFolder);
   // The same once the pack has been made: make runs on a worker thread while
   // line stays on the window and Run's loop goes on (paints, size changes,
   // the window's loss); when it is done, the session begins with the pack it
   // gave, or its problem is shown. A window that goes first sets make's
   // cancel flag and waits for it to stop.
+  // When make gives a stale pack (an older version shown while a newer one
+  // is due), remake makes the new one on a thread of its own for the
+  // sessions that follow; this window's end cancels it and waits for it.
   using PackMaking = std::function<ModulePack(const std::atomic<bool>& cancel)>;
-  void InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath);
+  void InitDisplayWhenMade(const std::string& line, PackMaking make, const std::string& logoPath,
+                           PackMaking remake = {});
   // Shows a message of the module's own (a settings file it cannot read) in
   // place of the session.
   void ShowMessage(const std::string& text) { ShowMessage(text, MessageIcon::Exclamation); }
@@ -108,6 +115,7 @@ class X11PairWindow final : private FrontEnd {
   BitmapFileMeasurer m_fileMeasurer;
   ScaledImageMeasurer m_measurer{m_fileMeasurer, 1000};  // at the preview scale, set when attached
   RandomSource m_random;  // each instance its own: seeded from the minute and the process id
+  std::unique_ptr<ProgressStore> m_progress;  // the learner's, when the session remembers
   Presenter m_presenter;
   TickTimers m_timers;
   bool m_bTraceTicks = false;
@@ -120,6 +128,10 @@ class X11PairWindow final : private FrontEnd {
     std::atomic<bool> cancel{false};
     int doneFd = -1;  // an eventfd the worker signals when it is done
     std::string logoPath;
+    PackMaking remake;
   };
   std::unique_ptr<Making> m_making;
+  // The newer pack being made while an older one is shown.
+  std::thread m_remaking;
+  std::atomic<bool> m_remakingCancel{false};
 };

@@ -71,6 +71,9 @@ class Note:
     deck: str = 'Default'
     tags: list = field(default_factory=list)
     queues: list = None  # one per card; None: every card new
+    # One per card: (type, queue, due, ivl, lapses, mod), as the cards table
+    # keeps them; None: every card new, in the queue queues gives.
+    schedule: list = None
 
 
 def varint(n):
@@ -96,7 +99,7 @@ def zstd(data):
 
 
 def cards_of(note):
-    """(ord, queue) of each card of a note."""
+    """(ord, (type, queue, due, ivl, lapses, mod)) of each card of a note."""
     if note.type == 'cloze':
         import re
         numbers = sorted({int(n) for n in re.findall(r'\{\{c(\d+)::', note.fields[0])})
@@ -106,11 +109,13 @@ def cards_of(note):
     else:
         ords = [0]
     queues = note.queues or [0] * len(ords)
-    return list(zip(ords, queues))
+    facts = note.schedule or [(0, queue, 0, 0, 0, 0) for queue in queues]
+    return list(zip(ords, facts))
 
 
-def collection(path, notes, schema):
-    """Writes a collection database of the notes; schema 11 or 18."""
+def collection(path, notes, schema, created=0):
+    """Writes a collection database of the notes; schema 11 or 18; created:
+    its crt, from which its cards' day numbers count."""
     decks = {'Default': 1}
     for note in notes:
         for level in range(1, len(note.deck.split('::')) + 1):
@@ -137,8 +142,8 @@ def collection(path, notes, schema):
             'css': '', 'latexPre': '', 'latexPost': '', 'req': []} for mid, name, kind, fields in NOTE_TYPES.values()})
         decks_json = json.dumps({str(did): {'id': did, 'name': name, 'mod': 0, 'usn': 0, 'dyn': 0, 'desc': '',
                                             'conf': 1, 'collapsed': False} for name, did in decks.items()})
-    db.execute('INSERT INTO col VALUES (1, 0, 0, 0, ?, 0, 0, 0, ?, ?, ?, ?, ?)',
-               (schema, '{}', models_json, decks_json, '{}', '{}'))
+    db.execute('INSERT INTO col VALUES (1, ?, 0, 0, ?, 0, 0, 0, ?, ?, ?, ?, ?)',
+               (created, schema, '{}', models_json, decks_json, '{}', '{}'))
     card_id = 1
     for n, note in enumerate(notes, start=1):
         mid = NOTE_TYPES[note.type][0]
@@ -146,18 +151,18 @@ def collection(path, notes, schema):
         tags = (' ' + ' '.join(note.tags) + ' ') if note.tags else ''
         db.execute('INSERT INTO notes VALUES (?, ?, ?, 0, 0, ?, ?, ?, 0, 0, "")',
                    (1_600_000_000_000 + n, 'g%d' % n, mid, tags, flds, note.fields[0]))
-        for ord_, queue in cards_of(note):
-            db.execute('INSERT INTO cards VALUES (?, ?, ?, ?, 0, 0, 0, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, "")',
-                       (card_id, 1_600_000_000_000 + n, decks[note.deck], ord_, queue))
+        for ord_, (type_, queue, due, ivl, lapses, mod) in cards_of(note):
+            db.execute('INSERT INTO cards VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?, 0, 0, ?, 0, 0, 0, 0, "")',
+                       (card_id, 1_600_000_000_000 + n, decks[note.deck], ord_, mod, type_, queue, due, ivl, lapses))
             card_id += 1
     db.commit()
     db.close()
 
 
-def database_bytes(notes, schema):
+def database_bytes(notes, schema, created=0):
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, 'c.db')
-        collection(path, notes, schema)
+        collection(path, notes, schema, created)
         with open(path, 'rb') as f:
             return f.read()
 
@@ -165,14 +170,14 @@ def database_bytes(notes, schema):
 STUB = [Note('basic', ['Please update to the latest Anki version, then import the .colpkg/.apkg file again.', ''])]
 
 
-def apkg(path, notes, generation, media=None):
+def apkg(path, notes, generation, media=None, created=0):
     """Writes an .apkg: generation 'anki2', 'anki21' or 'anki21b'; media maps
-    names to bytes."""
+    names to bytes; created: the collection's crt."""
     media = media or {}
     with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
         if generation == 'anki21b':
             z.writestr('collection.anki2', database_bytes(STUB, 11))
-            z.writestr('collection.anki21b', zstd(database_bytes(notes, 18)), zipfile.ZIP_STORED)
+            z.writestr('collection.anki21b', zstd(database_bytes(notes, 18, created)), zipfile.ZIP_STORED)
             z.writestr('meta', proto_field(1, 3), zipfile.ZIP_STORED)
             entries = b''.join(proto_field(1, proto_field(1, name) + proto_field(2, len(data)) +
                                            proto_field(3, b'\0' * 20)) for name, data in media.items())
@@ -180,7 +185,7 @@ def apkg(path, notes, generation, media=None):
             for k, data in enumerate(media.values()):
                 z.writestr(str(k), zstd(data), zipfile.ZIP_STORED)
         else:
-            z.writestr('collection.' + generation, database_bytes(notes, 11 if generation == 'anki2' else 11))
+            z.writestr('collection.' + generation, database_bytes(notes, 11 if generation == 'anki2' else 11, created))
             z.writestr('media', json.dumps({str(k): name for k, name in enumerate(media)}))
             for k, data in enumerate(media.values()):
                 z.writestr(str(k), data)

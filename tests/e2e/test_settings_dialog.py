@@ -35,12 +35,14 @@ FIELDS = ('path', 'example1', 'example2', 'label1', 'label2', 'minTime1', 'minTi
 FIELD_KEYS = {'minTime1': ['alt+1'], 'minTime2': ['alt+2'], 'iterationsA': ['alt+n'],
               'iterationsB': ['alt+n', 'Tab']}
 # Rectangles of the image buttons in template 102, in dialog units.
-DIALOG_UNITS = (329, 149)
-BUTTONS = {'imageDisplay': (241, 76, 60, 10), 'inRunA': (253, 87, 67, 10), 'inRunB': (253, 97, 67, 10),
-           'always': (253, 107, 61, 10)}
+DIALOG_UNITS = (329, 159)
+BUTTONS = {'imageDisplay': (241, 86, 60, 10), 'inRunA': (253, 97, 67, 10), 'inRunB': (253, 107, 67, 10),
+           'always': (253, 117, 61, 10)}
+REMEMBER_BOX = (7, 140, 150, 10)
 PATH_FIELD = (68, 7, 255, 12)
-NUMBER_FIELDS = {'minTime1': (45, 88, 18, 12), 'minTime2': (45, 102, 18, 12), 'iterationsA': (103, 88, 18, 12),
-                 'iterationsB': (167, 88, 18, 12)}
+PROGRESS_LINE = (68, 21, 255, 8)
+NUMBER_FIELDS = {'minTime1': (45, 98, 18, 12), 'minTime2': (45, 112, 18, 12), 'iterationsA': (103, 98, 18, 12),
+                 'iterationsB': (167, 98, 18, 12)}
 
 
 # The header fields a test names, as the pack writer takes them.
@@ -155,9 +157,9 @@ def _geometry(window):
 class SettingsRun:
     """One settings run of the program and its dialog."""
 
-    def __init__(self, test, *args):
+    def __init__(self, test, *args, debug='+msgbox,+edit'):
         self.test = test
-        self.run = test.start(*args, debug='+msgbox,+edit')
+        self.run = test.start(*args, debug=debug)
         self.answered = 0
 
     # --- what the program shows ---
@@ -261,6 +263,16 @@ class SettingsRun:
             caption = _gray(png, int(x + 15), int(y + 1), int(w - 17), int(h - 2))
             states[button] = (min(glyph) < 200, min(caption) < 100)
         return states
+
+    def remembering(self, name):
+        """Whether the check box "Remember which pairs I have seen" shows checked."""
+        window = self.dialog()
+        png = self.settled_screenshot(name)
+        left, top, width, height = _geometry(window)
+        sx, sy = width / DIALOG_UNITS[0], height / DIALOG_UNITS[1]
+        x, y, w, h = REMEMBER_BOX
+        x, y, h = left + x * sx, top + y * sy, h * sy
+        return min(_gray(png, int(x + 7) - 2, int(y + h / 2) - 1, 5, 3)) < 200
 
     def messages(self):
         return self.run.messages()
@@ -737,6 +749,50 @@ class SelectingPacks(DialogTestCase):
         dialog.keys('Escape')
         dialog.wait_exit()
         self.assert_unchanged()
+
+
+class Remembering(DialogTestCase):
+    """The line below the pack's name says how far the learner's round has
+    come; the check box, on by default, keeps the switch for this user in
+    %APPDATA%\\Tovik\\progress."""
+
+    def setUp(self):
+        super().setUp()
+        env = dict(os.environ, WINEDEBUG='-all')
+        appdata = subprocess.run(['wine', 'cmd', '/c', 'echo', '%APPDATA%'], capture_output=True, text=True,
+                                 env=env, timeout=60).stdout.strip()
+        self.switch = subprocess.run(['winepath', '-u', appdata + '\\Tovik\\progress\\remember'],
+                                     capture_output=True, text=True, env=env, timeout=60).stdout.strip()
+        self.addCleanup(lambda: os.path.exists(self.switch) and os.remove(self.switch))
+        if os.path.exists(self.switch):
+            os.remove(self.switch)
+
+    def test_the_progress_line_and_the_check_box_that_turns_remembering_off(self):
+        dialog = SettingsRun(self, '/c', debug='+msgbox,+edit,+text')
+        dialog.dialog()
+        wait_until(lambda: 'L"0 of 3 pairs shown in this round"' in dialog.run.log(), 10, what='the progress line')
+        self.assertTrue(dialog.remembering('settings_remembering_on'))
+        dialog.keys('alt+r')
+        self.assertFalse(dialog.remembering('settings_remembering_unticked'))
+        dialog.keys('Return')
+        dialog.wait_exit()
+        with open(self.switch) as f:
+            self.assertEqual(f.read(), 'off\n')
+        self.assert_saved()
+
+        again = self.settings()
+        self.assertFalse(again.remembering('settings_remembering_off'))
+        again.keys('alt+r', 'Return')
+        again.wait_exit()
+        with open(self.switch) as f:
+            self.assertEqual(f.read(), 'on\n')
+
+        # Cancel keeps the switch as it was.
+        cancelled = self.settings()
+        cancelled.keys('alt+r', 'Escape')
+        cancelled.wait_exit()
+        with open(self.switch) as f:
+            self.assertEqual(f.read(), 'on\n')
 
 
 class AboutBox(DialogTestCase):

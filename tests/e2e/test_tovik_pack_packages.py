@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 import zlib
@@ -87,6 +88,97 @@ class PackagesInBothBuilds(unittest.TestCase):
                     self.assertEqual(self.pairs(run, 'out.pac'), PAIRS)
                     self.assertTrue(os.path.exists(self.path('chat.bmp')))
                     self.assertFalse(os.path.exists(self.path('unused.bmp')))
+
+    def test_the_cards_scheduling_facts_lie_beside_the_pack_and_info_counts_the_due(self):
+        # Made 100 days and an hour ago: today is the collection's day 100.
+        now = int(time.time())
+        created = now - 100 * 86400 - 3600
+        notes = [
+            Note('basic', ['overdue', 'en retard'], schedule=[(2, 2, 95, 10, 0, now - 86400 * 15)]),
+            Note('basic', ['later', 'plus tard'], schedule=[(2, 2, 140, 40, 2, now - 5000)]),
+            Note('basic', ['learning', 'en cours'], schedule=[(1, 1, now - 600, 0, 1, now - 700)]),
+            Note('basic', ['new', 'nouveau']),
+            Note('cloze', ['{{c1::un}} {{c2::deux}}', ''], schedule=[(2, 2, 100, 3, 0, 0), (2, 2, 101, 3, 0, 0)]),
+        ]
+        state = os.path.join(self.dir, 'state')
+        for generation in GENERATIONS:
+            apkg(self.path(generation + '.apkg'), notes, generation, created=created)
+            for name, run in RUNNERS:
+                with self.subTest(generation=generation, build=name):
+                    for leftover in ('out.pac', 'out.due'):
+                        if os.path.exists(self.path(leftover)):
+                            os.remove(self.path(leftover))
+                    code, out, err = run('create', generation + '.apkg', '-o', 'out.pac', cwd=self.dir)
+                    self.assertEqual(code, 0, err)
+                    with open(self.path('out.due')) as f:
+                        lines = f.read().split('\n')
+                    self.assertEqual(lines[0], 'tovik-schedule 1')
+                    self.assertEqual(lines[2], 'created %d' % created)
+                    # Pair, then queue, type, due, interval, lapses, modified; the
+                    # new card (pair 4) has none to keep.
+                    self.assertEqual(lines[3:9], ['1 2 2 95 10 0 %d' % (now - 86400 * 15),
+                                                  '2 2 2 140 40 2 %d' % (now - 5000),
+                                                  '3 1 1 %d 0 1 %d' % (now - 600, now - 700),
+                                                  '5 2 2 100 3 0 0', '6 2 2 101 3 0 0', 'end'])
+                    os.environ['XDG_STATE_HOME'] = state
+                    try:
+                        code, out, err = run('info', 'out.pac', cwd=self.dir)
+                    finally:
+                        del os.environ['XDG_STATE_HOME']
+                    self.assertIn(b'progress: 0 of 6 pairs shown in this round; 3 due today\n', out, err)
+        # Made again from new cards only: the schedule left from before goes.
+        apkg(self.path('new.apkg'), [Note('basic', ['new', 'nouveau'])], 'anki21')
+        for name, run in RUNNERS:
+            with self.subTest(build=name, new_only=True):
+                with open(self.path('out.due'), 'w') as f:
+                    f.write('tovik-schedule 1\npairs 0\ncreated 0\nend\n')
+                code, out, err = run('create', 'new.apkg', '-o', 'out.pac', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertFalse(os.path.exists(self.path('out.due')))
+
+    def test_a_collection_is_read_through_a_copy_and_left_alone_while_held(self):
+        profile = self.path('User 1')
+        os.mkdir(profile)
+        os.mkdir(os.path.join(profile, 'collection.media'))
+        with open(os.path.join(profile, 'collection.media', 'chat.png'), 'wb') as f:
+            f.write(png())
+        database = os.path.join(profile, 'collection.anki2')
+        collection(database, DECK, 18)
+        for name, run in RUNNERS:
+            with self.subTest(build=name):
+                for leftover in ('out.pac', 'out.due', 'chat.bmp'):
+                    if os.path.exists(self.path(leftover)):
+                        os.remove(self.path(leftover))
+                code, out, err = run('create', database, '--deck', 'French', '-o', 'out.pac', cwd=self.dir)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, b'Wrote out.pac: 3 pairs and 1 picture.\n')
+                self.assertEqual(self.pairs(run, 'out.pac')[0], PAIRS[0])
+                self.assertEqual(sorted(os.listdir(profile)), ['collection.anki2', 'collection.media'])
+        # Its program holds it exclusively (as it may while it runs): no copy
+        # is taken, nothing waits, and the file stays as it was.
+        shell = subprocess.Popen(['sqlite3', database], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+        try:
+            shell.stdin.write('PRAGMA locking_mode=EXCLUSIVE;\nUPDATE col SET mod = mod + 1;\nSELECT 42;\n')
+            shell.stdin.flush()
+            self.assertEqual(shell.stdout.readline().strip(), 'exclusive')
+            self.assertEqual(shell.stdout.readline().strip(), '42')
+            with open(database, 'rb') as f:
+                before = f.read()
+            for name, run in RUNNERS:
+                with self.subTest(build=name, held=True):
+                    started = time.monotonic()
+                    code, out, err = run('create', database, '-o', 'held.pac', cwd=self.dir)
+                    self.assertEqual(code, 2)
+                    self.assertIn(b'is held by the flash-card program that keeps it', err)
+                    self.assertLess(time.monotonic() - started, 20)
+                    self.assertFalse(os.path.exists(self.path('held.pac')))
+                    with open(database, 'rb') as f:
+                        self.assertEqual(f.read(), before)
+        finally:
+            shell.stdin.close()
+            shell.wait(timeout=10)
+            shell.stdout.close()
 
     def test_decks_tags_and_suspended_cards_are_chosen(self):
         apkg(self.path('deck.apkg'), DECK, 'anki21b', {'chat.png': png()})

@@ -145,6 +145,31 @@ TEST(MaterialChoice, FolderThatTakesNoFileSendsThePackToDocuments) {
   EXPECT_NE(again.prompts.questions[0].find("Documents\\Tovik\\greek.pac"), std::string::npos);
 }
 
+// A flash-card program's own collection: nothing is added to its profile's
+// folder; the pack goes to Documents\Tovik, named after the profile.
+TEST(MaterialChoice, ACollectionsPackGoesToDocumentsNamedAfterItsProfile) {
+  const struct {
+    const char* chosen;
+    const char* pack;
+  } cases[] = {
+      {"C:\\Users\\Ann\\AppData\\Roaming\\Anki2\\User 1\\collection.anki2",
+       "C:\\Users\\Ann\\Documents\\Tovik\\User 1.pac"},
+      {"C:\\Users\\Ann\\AppData\\Roaming\\Anki2\\Greek\\COLLECTION.ANKI2", "C:\\Users\\Ann\\Documents\\Tovik\\Greek.pac"},
+      {"collection.anki2", "C:\\Users\\Ann\\Documents\\Tovik\\collection.pac"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    EXPECT_EQ(f.Choose(c.chosen), c.pack) << c.chosen;
+    ASSERT_EQ(f.converter.calls.size(), 1u);
+    EXPECT_EQ(f.converter.calls[0], (FakeConverter::Call{c.chosen, c.pack}));
+  }
+  Fixture nowhere;
+  nowhere.places.fallback.clear();
+  EXPECT_EQ(nowhere.Choose("C:\\Anki2\\User 1\\collection.anki2"), std::nullopt);
+  EXPECT_TRUE(nowhere.converter.calls.empty());
+  EXPECT_EQ(nowhere.messages.shown.size(), 1u);
+}
+
 TEST(MaterialChoice, NowhereToWriteIsAFailure) {
   for (bool noDocuments : {true, false}) {
     Fixture f;

@@ -1,6 +1,9 @@
 #include "display/presenter.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 #include "display/display_settings.h"
 #include "display/shuffle_order.h"
 #include "pack/pack_messages.h"
+#include "pack/pack_progress.h"
+#include "pack/pack_schedule.h"
 #include "platform/random_source.h"
 #include "support/fake_canvas.h"
 #include "support/pack_bytes.h"
@@ -346,6 +351,151 @@ TEST_F(PresenterTest, TheOrderComesFromTheGivenSourceWhoseSeedMixesTheInstanceIn
     EXPECT_EQ(session.Pack().m_order, expected) << c.instance;
     EXPECT_EQ(source.Fraction(), reference.Fraction()) << c.instance << ": every draw came from the source";
   }
+}
+
+// Short sessions over one pack, each showing a few pairs, as a screen saver
+// runs, with the learner's progress store or without.
+class RememberingSessions : public PresenterTest {
+ protected:
+  static constexpr int kPairs = 37;
+
+  struct Session {
+    std::vector<int> pairs;  // the pairs shown, in order
+    std::string texts;       // every string drawn, with its place and colour
+  };
+
+  // One session seeded from the minute, showing pairsShown pairs in the
+  // fast mode, then ended as a session ends: its presenter goes.
+  Session Run(int minute, int pairsShown, ProgressStore* store) {
+    clock.minute = minute;
+    FakeFrontEnd front;
+    RandomSource source(SeedFromMinute(clock));
+    Session session;
+    {
+      Presenter presenter(front, clock, RealFileSystem(), measurer);
+      EXPECT_TRUE(presenter.InitDisplay(packPath, logoPath, source, store));
+      presenter.OnPaint(kClient);
+      presenter.OnTimer(kFastTimer);
+      for (int wake = 0; wake < 2; ++wake) {
+        clock.milliseconds += front.wakes.back();
+        presenter.OnWake();
+      }
+      // Each pair draws its two strings, one after the other.
+      std::size_t seen = 0;
+      int strings = 0;
+      for (int guard = 0; guard < 40 * pairsShown; ++guard) {
+        for (; seen < front.canvas.texts.size(); ++seen) {
+          const DrawnText& text = front.canvas.texts[seen];
+          if (text.font < kStringFontCount && strings++ % 2 == 0) session.pairs.push_back(std::stoi(text.text.substr(4)));
+        }
+        if (static_cast<int>(session.pairs.size()) >= pairsShown) break;
+        EXPECT_TRUE(presenter.OnTimer(kFastTimer));
+      }
+    }
+    for (const DrawnText& text : front.canvas.texts) {
+      session.texts += text.text + " " + std::to_string(text.rect.left) + "," + std::to_string(text.rect.top) + " " +
+                       std::to_string(text.color.r) + "/" + std::to_string(text.color.g) + "/" +
+                       std::to_string(text.color.b) + "\n";
+    }
+    return session;
+  }
+
+  // The order a session of that minute makes for itself.
+  std::vector<int> OrderFor(int minute) {
+    clock.minute = minute;
+    RandomSource source(SeedFromMinute(clock));
+    source.Skip();
+    std::vector<int> order;
+    ShuffleOrder(order, kPairs, source);
+    return {order.begin() + 1, order.end()};
+  }
+
+  void SetUp() override { WritePack(kPairs, 0, 0); }
+
+  ProgressStore store{dir.File("state/tovik"), RealFileSystem(), RealFileRewriter()};
+};
+
+TEST_F(RememberingSessions, ShowEveryPairOnceBeforeAnyTwice) {
+  std::map<int, int> times;
+  int round = 0;
+  for (int session = 0; session < 200; ++session) {
+    const std::vector<int> pairs = Run(session % 60, 1 + session % 7, &store).pairs;
+    ASSERT_EQ(pairs.size(), 1u + session % 7);
+    for (int number : pairs) {
+      // Within a round no pair comes twice; a round ends when all came.
+      ASSERT_EQ(++times[number], round + 1) << "session " << session << ", pair " << number;
+      if (times.size() == kPairs &&
+          std::all_of(times.begin(), times.end(), [&](const auto& t) { return t.second == round + 1; }))
+        ++round;
+    }
+  }
+  EXPECT_GE(round, 20);
+}
+
+TEST_F(RememberingSessions, EachRoundIsTheSeededOrderOfTheSessionThatBeginsIt) {
+  // The first session of a pack draws exactly what it draws without a store.
+  const Session first = Run(5, kPairs, &store);
+  EXPECT_EQ(first.pairs, OrderFor(5));
+  EXPECT_EQ(first.texts, Run(5, kPairs, nullptr).texts);
+
+  // The round is over: the next session begins its own.
+  const std::vector<int> seeded = OrderFor(9);
+  EXPECT_EQ(Run(9, 5, &store).pairs, std::vector<int>(seeded.begin(), seeded.begin() + 5));
+
+  // A session goes on from there; where the round ends within it, the next
+  // is shuffled afresh from its source, not repeated.
+  const std::vector<int> next = Run(11, kPairs, &store).pairs;
+  EXPECT_EQ(std::vector<int>(next.begin(), next.begin() + kPairs - 5), std::vector<int>(seeded.begin() + 5, seeded.end()));
+  const std::vector<int> fresh(next.begin() + kPairs - 5, next.end());
+  EXPECT_EQ(std::set<int>(fresh.begin(), fresh.end()).size(), 5u);
+  EXPECT_NE(fresh, std::vector<int>(seeded.begin(), seeded.begin() + 5));
+}
+
+// A store that is off, and no store at all, are today's sessions exactly:
+// each its own seeded order, repeated for the whole session, drawn alike.
+TEST_F(RememberingSessions, WithoutRememberingEachSessionIsItsOwn) {
+  ProgressStore off(std::string(), RealFileSystem(), RealFileRewriter());
+  const Session today = Run(5, kPairs + 3, nullptr);
+  const std::vector<int> seeded = OrderFor(5);
+  EXPECT_EQ(std::vector<int>(today.pairs.begin(), today.pairs.begin() + kPairs), seeded);
+  EXPECT_EQ(std::vector<int>(today.pairs.begin() + kPairs, today.pairs.end()),
+            std::vector<int>(seeded.begin(), seeded.begin() + 3))
+      << "the same order repeats within a session";
+  for (int session = 0; session < 3; ++session) {
+    const Session again = Run(5, kPairs + 3, &off);
+    EXPECT_EQ(again.pairs, today.pairs);
+    EXPECT_EQ(again.texts, today.texts);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("state"))) << "nothing was written";
+}
+
+// A pack made from a flash-card collection, with its cards' facts beside
+// it: a session that remembers shows the due cards first (most overdue
+// first), then those lapsed most recently, then the round's own order; one
+// that does not remember shows its own order.
+TEST_F(RememberingSessions, DueCardsComeFirstThenTheLapsedThenTheRound) {
+  CPackDoc doc;
+  ASSERT_EQ(ReadPackFile(RealFileSystem(), packPath, doc), PackReadOutcome::read);
+  const std::int64_t now = clock.CalendarSeconds();
+  PackSchedule schedule{now - 100 * 86400 - 3600, {}};  // today is the collection's day 100
+  schedule.pairs[5] = {2, 2, 95, 10, 0, 0};            // five days overdue
+  schedule.pairs[9] = {2, 2, 100, 10, 0, 0};           // due today
+  schedule.pairs[2] = {1, 1, now - 7200, 0, 0, 0};     // learning, due two hours ago
+  schedule.pairs[12] = {2, 2, 130, 10, 3, now - 1000};  // lapsed, not due
+  schedule.pairs[20] = {2, 2, 140, 10, 1, now - 90000};
+  schedule.pairs[30] = {0, 0, 30, 0, 0, 0};             // new
+  TempDir::Write(ScheduleFileFor(packPath), EncodeSchedule(PackProgressKey(doc, kPairs), schedule));
+
+  std::vector<int> expected = {5, 2, 9, 12, 20};
+  for (int number : OrderFor(5))
+    if (std::find(expected.begin(), expected.begin() + 5, number) == expected.begin() + 5) expected.push_back(number);
+  EXPECT_EQ(Run(5, kPairs, &store).pairs, expected);
+  EXPECT_EQ(Run(5, kPairs, nullptr).pairs, OrderFor(5)) << "without remembering, the session's own order";
+
+  // A schedule of other pairs is left unused.
+  TempDir::Write(ScheduleFileFor(packPath), EncodeSchedule(PackProgressKey(doc, kPairs) + 1, schedule));
+  ProgressStore fresh(dir.File("other state"), RealFileSystem(), RealFileRewriter());
+  EXPECT_EQ(Run(5, kPairs, &fresh).pairs, OrderFor(5));
 }
 
 }  // namespace

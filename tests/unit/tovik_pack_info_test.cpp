@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "material/pack_build.h"
 #include "material/picture.h"
+#include "pack/pack_progress.h"
 #include "tools/tovik_pack/pack_info.h"
 #include "tools/tovik_pack/tool_commands.h"
 
@@ -56,6 +57,25 @@ TEST(Info, ShowsTheHeaderAndRunsThroughAGoodPack) {
                          "placement: \"inRunA\"\npairCount: 3\npairs present: 3\n"
                          "A session runs through this pack.\n");
   EXPECT_EQ(run.err, "");
+}
+
+// With the user's progress store, info says how far the pack's round has come.
+TEST(Info, SaysHowFarTheRoundHasCome) {
+  TempDir dir;
+  const CPackDoc doc = Pack(3);
+  Bytes bytes = doc.Write();
+  TempDir::Write(dir.File("p.pac"), std::string(bytes.begin(), bytes.end()));
+  const std::string folder = dir.File("state");
+  auto info = [&] {
+    std::ostringstream out, err;
+    ToolContext context{RealFileSystem(), RealFileRewriter(), out, err, folder};
+    EXPECT_EQ(RunTovikPack({"info", dir.File("p.pac")}, context), kExitDone);
+    return out.str();
+  };
+  EXPECT_TRUE(Has(info(), "pairs present: 3\nprogress: 0 of 3 pairs shown in this round\n")) << info();
+  ProgressStore store(folder, RealFileSystem(), RealFileRewriter());
+  ASSERT_TRUE(store.Save(PackProgressKey(doc, 3), {{0, 2, 3, 1}, 2}));
+  EXPECT_TRUE(Has(info(), "progress: 2 of 3 pairs shown in this round\n")) << info();
 }
 
 struct ProblemCase {

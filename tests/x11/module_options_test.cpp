@@ -94,6 +94,29 @@ TEST(ParseModuleOptions, HelpDisplayAndGeometry) {
   EXPECT_EQ(options->geometry, "320x200+10-5");
 }
 
+// -remember and -no-remember (the later counts); unset leaves it to the
+// resource, which takes the booleans X programs write.
+TEST(ParseModuleOptions, RememberOnOffOrLeftToTheResource) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<bool> remember;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{"-remember"}, true},
+      {{"-no-remember"}, false},
+      {{"--no-remember", "-root"}, false},
+      {{"-no-remember", "-remember"}, true},
+  };
+  for (const auto& c : cases) {
+    std::optional<ModuleOptions> options = ParseModuleOptions(c.args, nullptr, nullptr);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->remember, c.remember) << testing::PrintToString(c.args);
+  }
+  for (const char* yes : {"true", "True", "on", "yes", "1", " TRUE "}) EXPECT_EQ(ParseResourceBool(yes), true) << yes;
+  for (const char* no : {"false", "Off", "no", "0"}) EXPECT_EQ(ParseResourceBool(no), false) << no;
+  for (const char* neither : {"", "maybe", "2"}) EXPECT_EQ(ParseResourceBool(neither), std::nullopt) << neither;
+}
+
 TEST(OwnWindowPlacement, GeometryWithinTheScreen) {
   struct Case {
     const char* geometry;

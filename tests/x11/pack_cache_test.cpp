@@ -34,6 +34,7 @@ class FakeConverter final : public MaterialConverter {
     MaterialResult result;
     if (!failure.empty()) {
       result.outcome = MaterialResult::Outcome::failed;
+      result.sourceBusy = busy;
       result.failedLine = 3;
       result.failure = failure;
       TempDir::Write(pack, "half a pack");  // what a failed conversion might leave
@@ -51,6 +52,7 @@ class FakeConverter final : public MaterialConverter {
   int calls = 0;
   std::vector<std::string> sources;
   std::string failure;
+  bool busy = false;
   bool runsOutOfMemory = false;
 };
 
@@ -136,6 +138,62 @@ TEST(PackCache, FailuresSayWhyAndLeaveNothing) {
   EXPECT_EQ(PackForModule(dir.File("missing.csv"), cache, converter, never).path, dir.File("missing.csv"));
   EXPECT_EQ(PackForModule(dir.path().string(), cache, converter, never).path, dir.path().string());
   EXPECT_NE(PackForModule(list, "", converter, never).problem.find("no cache folder"), std::string::npos);
+}
+
+// A learner's collection that its program holds now: the last pack made of
+// it is shown, with nothing said; with none made yet, the failure is.
+TEST(PackCache, ACollectionHeldByItsProgramShowsItsLastPack) {
+  TempDir dir;
+  const std::string collection = dir.File("collection.anki2"), cache = dir.File("cache") + "/";
+  TempDir::Write(collection, "version 1");
+  FakeConverter converter;
+  const ModulePack made = PackForModule(collection, cache, converter, never);
+  ASSERT_EQ(made.problem, "");
+  TempDir::Write(collection, "version 2, being written");
+  converter.failure = "is held";
+  converter.busy = true;
+  const ModulePack held = PackForModule(collection, cache, converter, never);
+  EXPECT_EQ(held.problem, "");
+  EXPECT_EQ(held.path, made.path);
+  EXPECT_EQ(TempDir::Read(held.path), "pack 1");
+
+  TempDir::Write(dir.File("other.anki2"), "never made");
+  EXPECT_NE(PackForModule(dir.File("other.anki2"), cache, converter, never).problem, "");
+  converter.busy = false;
+  EXPECT_NE(PackForModule(collection, cache, converter, never).problem, "") << "another failure is said";
+}
+
+// A collection that changed: its last pack is shown at once, stale, and
+// the new one is made beside it afterwards, the one on the screen kept.
+TEST(PackCache, AChangedCollectionShowsItsLastPackWhileTheNewOneIsMade) {
+  TempDir dir;
+  const std::string collection = dir.File("collection.anki2"), cache = dir.File("cache") + "/";
+  TempDir::Write(collection, "version 1");
+  FakeConverter converter;
+  const ModulePack first = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst);
+  ASSERT_EQ(first.problem, "");
+  EXPECT_FALSE(first.stale) << "none made yet: made before it is shown";
+  EXPECT_EQ(converter.calls, 1);
+
+  TempDir::Write(collection, "version 2, longer");
+  const ModulePack shown = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst);
+  EXPECT_EQ(shown.path, first.path);
+  EXPECT_TRUE(shown.stale);
+  EXPECT_EQ(converter.calls, 1) << "nothing made before the session";
+
+  const ModulePack remade = PackForModule(collection, cache, converter, never, ChangedCollection::remadeBeside);
+  EXPECT_NE(remade.path, first.path);
+  EXPECT_EQ(TempDir::Read(remade.path), "pack 2");
+  EXPECT_TRUE(std::filesystem::exists(first.path)) << "the pack on the screen stays";
+  const ModulePack next = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst);
+  EXPECT_EQ(next.path, remade.path);
+  EXPECT_FALSE(next.stale);
+
+  // A word list is made again before it is shown, as always.
+  TempDir::Write(dir.File("words.csv"), "a,b\n");
+  PackForModule(dir.File("words.csv"), cache, converter, never, ChangedCollection::lastFirst);
+  TempDir::Write(dir.File("words.csv"), "a,b\nc,d\n");
+  EXPECT_FALSE(PackForModule(dir.File("words.csv"), cache, converter, never, ChangedCollection::lastFirst).stale);
 }
 
 TEST(PackCache, ACancelledMakingLeavesNothing) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/tovik_pack/console_output_win.h"
+#include "pack/pack_progress.h"
 #include "tools/tovik_pack/tool_commands.h"
 #include "tools/tovik_pack/tool_options.h"
 #include "tools/tovik_pack/welcome.h"
@@ -61,7 +62,8 @@ int main() {
     WaitForEnter();
     return kExitDone;
   }
-  ToolContext context{RealFileSystem(ReadKinds::filesAndPipes), RealFileRewriter(), std::cout, std::cerr};
+  ToolContext context{RealFileSystem(ReadKinds::filesAndPipes), RealFileRewriter(), std::cout, std::cerr,
+                      UserProgressFolder()};
   const int code = RunTovikPack(args, context);
   if (IsDroppedFile(args) && ownConsole) WaitForEnter();
   return code;

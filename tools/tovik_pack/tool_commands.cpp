@@ -20,6 +20,7 @@
 #include "settings/number_field.h"
 #include "settings/pack_dialog_flows.h"
 #include "tools/tovik_pack/pack_dump.h"
+#include "pack/pack_progress.h"
 #include "tools/tovik_pack/pack_info.h"
 #include "tools/tovik_pack/tool_options.h"
 
@@ -211,6 +212,11 @@ class Commands {
     InspectPack(doc, FolderOf(pack), report);
     report.warnings.insert(report.warnings.end(), leftovers.begin(), leftovers.end());
     for (const std::string& line : report.values) c_.out << line << '\n';
+    if (!c_.progressFolder.empty()) {
+      ProgressStore store(c_.progressFolder, c_.files, c_.rewriter);
+      const std::string line = ProgressLineOf(doc, pack, c_.files, store, SystemClock().CalendarSeconds());
+      if (!line.empty()) c_.out << "progress: " << line << '\n';
+    }
     for (const std::string& line : report.errors) c_.out << "error: " << line << '\n';
     for (const std::string& line : report.warnings) c_.out << "warning: " << line << '\n';
     if (!report.errors.empty()) {

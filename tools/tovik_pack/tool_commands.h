@@ -19,6 +19,9 @@ struct ToolContext {
   FileRewriter& rewriter;  // the settings dialog's rewrite, for set
   std::ostream& out;
   std::ostream& err;
+  // The user's progress store (UTF-8): info says how far its round has come.
+  // Empty: nothing is said of progress.
+  std::string progressFolder = {};
 };
 
 // Runs the command line (the arguments after the program's name, UTF-8) and
