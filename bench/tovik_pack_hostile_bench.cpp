@@ -22,7 +22,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/spawned_run.h"
+
 
 namespace {
 
@@ -30,35 +31,7 @@ constexpr double kMostSeconds = 2.0;     // CPU a hostile picture may take befor
 constexpr double kMostMegabytes = 512;   // memory above the program's own, whatever the input
 constexpr double kMemoryBound = 3.0;     // memory above the program's own / the input's size
 
-struct Run {
-  double cpuSeconds = 0;
-  long maxRssKb = 0;
-  int status = 0;
-};
-
-// Runs argv to its end with its output to /dev/null: its CPU time and peak memory.
-Run Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  Run run;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", args[0]);
-    std::exit(2);
-  }
-  struct rusage usage {};
-  wait4(pid, &run.status, 0, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  run.maxRssKb = usage.ru_maxrss;
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
+using Run = SpawnedRun;
 
 bool Check(const std::string& what, double value, double bound) {
   const bool good = value <= bound;

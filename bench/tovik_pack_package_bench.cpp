@@ -26,7 +26,8 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "bench/spawned_run.h"
+
 
 namespace {
 
@@ -38,35 +39,7 @@ constexpr int kNotes = 20000;
 // machine, and two runs of the benchmark agree within a tenth of the bound.
 constexpr int kRuns = 15;
 
-struct Run {
-  double seconds = 0;
-  long maxRssKb = 0;
-  int status = 0;
-};
-
-// Runs argv to its end with its output to /dev/null: its time and peak memory.
-Run Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  Run run;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", args[0]);
-    std::exit(2);
-  }
-  struct rusage usage {};
-  wait4(pid, &run.status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.maxRssKb = usage.ru_maxrss;
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
+using Run = SpawnedRun;
 
 Run Median(std::vector<Run> runs) {
   std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
@@ -165,7 +138,8 @@ int main() {
     // it: the private copy through SQLite's backup API, the cards with their
     // scheduling facts, the pack and its schedule file.
     const std::string collection = (dir / "profile" / "collection.anki2").string();
-    const Run refresh = Fastest({tool, "create", collection, "-o", (dir / "collection.pac").string()});
+    const auto [refresh, shell] =
+        Alternating({tool, "create", collection, "-o", (dir / "collection.pac").string()}, shellCommand);
     if (refresh.status != 0) {
       std::fprintf(stderr, "create of %s failed\n", collection.c_str());
       return 2;
