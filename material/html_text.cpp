@@ -481,8 +481,14 @@ std::string LaidOut(std::string_view html, std::string* image) {
           if (name == "tr" || name == "/tr" || name == "table" || name == "/table") cellInRow = cellStarted = false;
           breaks = std::max(breaks, 1);
         } else if (name == "img") {
+          // A URL's blanks at either end are not part of it (and a blank
+          // src names no picture), as a browser reads it.
           if (image && image->empty())
-            if (std::optional<std::string> source = AttributeOf(tag, "src")) *image = *source;
+            if (std::optional<std::string> source = AttributeOf(tag, "src")) {
+              const std::size_t first = source->find_first_not_of(" \t\r\n\f");
+              if (first != std::string::npos)
+                *image = source->substr(first, source->find_last_not_of(" \t\r\n\f") - first + 1);
+            }
         } else if (name == "script" || name == "style") {
           std::size_t close = FindNoCase(html, "</" + name, end);
           std::size_t after = close == std::string_view::npos ? close : TagEnd(html, close);

@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"style_and_script_content_dropped", "<style>.x{}</style>a<script>b()</script>", kBoth, "a", "a", ""},
         CardCase{"image_source", "<img src=\"chat.jpg\"> chat", kBoth, "chat", "chat", "chat.jpg"},
         CardCase{"first_image_only", "<IMG class=x SRC='a&amp;b.png'><img src=c.gif>", kBoth, "", "", "a&b.png"},
+        CardCase{"image_source_without_its_blanks", "<img src=\"  chat.jpg \">", kBoth, "", "", "chat.jpg"},
+        CardCase{"blank_image_source_names_none", "<img src=\"     \">", kBoth, "", "", ""},
         CardCase{"unclosed_comment_runs_to_the_end", "a<!-- b<br>c", kBoth, "a", "a", ""},
         CardCase{"clozes_nested_past_eight_are_text",
                  "{{c1::{{c1::{{c1::{{c1::{{c1::{{c1::{{c1::{{c1::{{c1::x}}}}}}}}}}}}}}}}}}", kBoth, "[…]", "{{c1::x}}", ""},
