@@ -121,13 +121,7 @@ def hostile_inputs(folder):
          {'p%d.png' % k: h.text_bomb_png(kind) for k, kind in enumerate((b'tEXt', b'zTXt', b'iTXt', b'tEXt'))})
     large = os.path.join(folder, 'large')
     os.mkdir(large)
-    big = h.large_png(8000)
-    for k in range(15):
-        with open(os.path.join(large, 'p%d.png' % k), 'wb') as f:
-            f.write(big)
-    with open(os.path.join(large, 'words.txt'), 'w') as f:
-        f.write(''.join('w%d\tx\tp%d.png\n' % (k, k) for k in range(15)))
-    return deck, os.path.join(large, 'words.txt')
+    return deck, h.write_large_png_list(large)
 
 
 def main():

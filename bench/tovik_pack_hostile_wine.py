@@ -49,12 +49,7 @@ def main():
             os.unlink(os.path.join(folder, name))
         # The largest peak of any child so far is --help's: the next one is create's.
         own = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
-        big = hostile_pictures.large_png(8000)
-        for k in range(15):
-            with open(os.path.join(folder, 'p%d.png' % k), 'wb') as f:
-                f.write(big)
-        with open(os.path.join(folder, 'words.txt'), 'w') as f:
-            f.write(''.join('w%d\tx\tp%d.png\n' % (k, k) for k in range(15)))
+        hostile_pictures.write_large_png_list(folder)
         cpu_of(['create', 'words.txt', '-o', 'large.pac'], folder)
         above = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024 - own
         over = above > MOST_MEGABYTES

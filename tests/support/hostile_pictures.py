@@ -3,6 +3,7 @@ them, built byte by byte here (nothing downloaded). Each entry of HOSTILE is
 (file name, bytes, words its warning holds); tests list them in word lists,
 give them to the module as pair pictures and as its logo, and the picture
 fuzzer starts from them (fuzz/make_corpus.py)."""
+import os
 import struct
 import zlib
 
@@ -71,6 +72,20 @@ def large_png(side):
     return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', side, side, 8, 6, 0, 0, 0))
             + png_chunk(b'IDAT', zlib.compress(rows, 9)) + png_chunk(b'IEND', b''))
 
+
+
+def write_large_png_list(folder, copies=15):
+    """A word list in folder whose pairs name copies of one large_png(8000),
+    each a file of its own beside it: pictures legal one by one that together
+    decode to far more than any budget holds. Returns the list's path."""
+    big = large_png(8000)
+    for k in range(copies):
+        with open(os.path.join(folder, 'p%d.png' % k), 'wb') as f:
+            f.write(big)
+    words = os.path.join(folder, 'words.txt')
+    with open(words, 'w') as f:
+        f.write(''.join('w%d\tx\tp%d.png\n' % (k, k) for k in range(copies)))
+    return words
 
 def bmp(width, height, pixels, offset=None, bits=24, size=None):
     """A bitmap file: a 40-byte info header and whatever pixel bytes are
