@@ -1,0 +1,240 @@
+"""The learner's round under the real daemon: with a pack of six pictured
+pairs, three activations of Debian's xscreensaver, each ended by the
+daemon's SIGTERM on deactivation, go on through one round. What the module
+drew is read off the screen (each pair's picture is a square of a colour of
+its own) and checked against the progress store in ~/.local/state/tovik,
+which the test reads as the module writes it and through `tovik-pack info`:
+every pair is drawn once before any is drawn twice, each session starts
+where the last one stopped, and a new round begins once the six are done.
+
+Each session is deactivated just after the module wrote its place, while its
+pair is still up, so that the sessions together lose nothing (the module
+writes at a session's first pair and every four after). The daemon launches
+no module as root: run as root, the test makes a plain user for itself, as
+the daemon's other test does; run as a plain user, it runs the daemon as
+itself. Either way the home folder is a throwaway one."""
+import os
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from module_harness import (BUILD_DIR, FAKETIME_LIBRARY, HEIGHT, LABEL_COLOUR, MODULE, SHARE, STRING1_COLOURS,
+                            STRING2_COLOURS, TITLE_COLOUR, WIDTH, VirtualDisplay, make_images, packs, read_bmp,
+                            wait_for)
+from test_daemon import DAEMON, DaemonRun, module_pids
+from test_progress import progress_files, read_progress
+
+PAIRS = 6
+PICTURE_SIZE = 64
+# Rows of the screen read for the pictures: every PICTURE_SIZE // 4 pixels,
+# so each picture crosses four of them whatever its place.
+ROW_STEP = PICTURE_SIZE // 4
+# A picture counts as drawn when this many of the pixels read are its colour:
+# a letter's edge never has that many of one colour.
+PICTURE_PIXELS = PICTURE_SIZE
+
+
+def picture_colours():
+    """A colour of the session's table for each pair's picture, none of them
+    a colour of the text or of the logo."""
+    taken = set(STRING1_COLOURS) | set(STRING2_COLOURS) | {LABEL_COLOUR, TITLE_COLOUR}
+    taken |= {p for row in read_bmp(os.path.join(SHARE, 'Tovik.bmp')) for p in row}
+    free = [c for c in make_images.PALETTE if c not in taken and sum(c) > 150]
+    step = len(free) // PAIRS
+    return [free[k * step] for k in range(PAIRS)]
+
+
+def shown_between(before, after):
+    """The pairs a session showed from one stored place to a later one, as
+    (position, order) pairs: the rest of the old round, then the new round's
+    start when the round changed."""
+    position, order = before
+    new_position, new_order = after
+    if new_order == order and new_position >= position:
+        return order[position:new_position]
+    return order[position:] + new_order[:new_position]
+
+
+@unittest.skipUnless(DAEMON, 'needs the xscreensaver daemon (scripts/install-deps.sh installs it)')
+class RoundUnderTheDaemon(DaemonRun, unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix='tovik-xsp-home-')
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.as_root = os.geteuid() == 0
+        if self.as_root:
+            self.user = 'tovik-xsp-%d' % os.getpid()
+            subprocess.run(['useradd', '-M', '-d', self.home, '-s', '/bin/sh', self.user], check=True)
+            self.addCleanup(subprocess.run, ['userdel', self.user], check=False)
+        else:
+            self.user = pwd.getpwuid(os.getuid()).pw_name
+        entry = pwd.getpwnam(self.user)
+        self.uid, self.gid = entry.pw_uid, entry.pw_gid
+        os.chown(self.home, self.uid, self.gid)
+
+        # The build tree may lie where the test user cannot reach (a clone
+        # under /root): the user runs a copy of the module and its data.
+        programs = tempfile.mkdtemp(prefix='tovik-xsp-bin-')
+        self.addCleanup(shutil.rmtree, programs, True)
+        os.chmod(programs, 0o755)
+        self.module = shutil.copy(MODULE, os.path.join(programs, 'tovik'))
+        shutil.copytree(SHARE, os.path.join(programs, 'share', 'tovik'))
+
+        # The pack, in the user's home: a whole pair (no first string alone)
+        # every two seconds, Run A throughout, each with its picture above it.
+        self.colours = picture_colours()
+        self.pack = os.path.join(self.home, 'pictures.pac')
+        with open(self.pack, 'wb') as f:
+            f.write(packs.pack([('word %d' % k, 'mot %d' % k, 'p%d' % k) for k in range(1, PAIRS + 1)],
+                               min_times=(0, 2), iterations=(1, 0)))
+        for k, colour in enumerate(self.colours, 1):
+            make_images.write_bmp8(os.path.join(self.home, 'p%d.bmp' % k),
+                                   make_images.canvas(PICTURE_SIZE, PICTURE_SIZE, colour))
+        subprocess.run(['chown', '-R', '%d:%d' % (self.uid, self.gid), self.home], check=True)
+
+        self.folder = tempfile.mkdtemp(prefix='tovik-xsp-log-')
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.display = VirtualDisplay()
+        self.addCleanup(self.display.close)
+
+    def as_user(self, *command, **kwargs):
+        if self.as_root:
+            return super().as_user(*command, **kwargs)
+        return ['env', '-i', 'DISPLAY=' + self.display.name, 'HOME=' + self.home, 'USER=' + self.user,
+                'PATH=' + os.environ.get('PATH', '/usr/bin:/bin'), *command]
+
+    def store(self):
+        """The pack's stored (position, order), or None before the first write."""
+        folder = os.path.join(self.home, '.local', 'state', 'tovik')
+        files = progress_files(folder)
+        self.assertLessEqual(len(files), 1, files)
+        return read_progress(os.path.join(folder, files[0])) if files else None
+
+    def picture_shown(self):
+        """The pair whose picture is on the screen, or None."""
+        counts = [0] * PAIRS
+        index = {colour: k for k, colour in enumerate(self.colours)}
+        for y in range(0, HEIGHT, ROW_STEP):
+            for p in self.display.pixels(0, y, WIDTH, 1)[0]:
+                k = index.get(p)
+                if k is not None:
+                    counts[k] += 1
+        drawn = [k + 1 for k, n in enumerate(counts) if n >= PICTURE_PIXELS]
+        self.assertLessEqual(len(drawn), 1, 'one pair at a time')
+        return drawn[0] if drawn else None
+
+    def tool_progress(self):
+        """The progress line `tovik-pack info` prints for the pack with the user's home."""
+        out = subprocess.run(['env', '-i', 'HOME=' + self.home, os.path.join(BUILD_DIR, 'tovik-pack'), 'info',
+                              self.pack], capture_output=True, text=True, check=True, timeout=30).stdout
+        return re.search(r'^progress: (.*)$', out, re.M).group(1)
+
+    def session(self, writes, screenshot=None):
+        """One activation until the module has written its place this many
+        times, then a deactivation, while the last pair written is still up.
+        The pairs drawn, the store's place at the start and at the end, and
+        what `tovik-pack info` says after. screenshot: a name for the screen
+        before the deactivation, for a session no other follows."""
+        before = self.store() or (0, [])
+        self.assertFalse(module_pids(self.uid, self.module), 'no module before the activation')
+        self.assertEqual(self.command('-activate').returncode, 0)
+        pid = wait_for(lambda: module_pids(self.uid, self.module), 20, what='the daemon to start tovik')[0]
+        self.started.append(pid)
+        drawn = []
+        places = []
+
+        def look():
+            place = self.store()
+            if place and place != (places[-1] if places else before):
+                places.append(place)
+            pair = self.picture_shown()
+            if pair and (not drawn or drawn[-1] != pair):
+                drawn.append(pair)
+
+        wait_for(lambda: look() or len(places) >= writes, 30, what='the module to write its place %d times' % writes)
+        # The place is written just after its pair is drawn: the screen may
+        # show that pair a moment later.
+        expected = len(shown_between(before, places[-1]))
+        end = time.monotonic() + 1.5
+        while len(drawn) < expected and time.monotonic() < end:
+            look()
+            time.sleep(0.05)
+        if screenshot:
+            self.display.screenshot(screenshot)
+        self.assertEqual(self.command('-deactivate').returncode, 0)
+        wait_for(lambda: pid not in module_pids(self.uid, self.module), 15, what='tovik to end on deactivation')
+        self.assertEqual(self.store(), places[-1], 'nothing written after the deactivation')
+        return drawn, before, places[-1], self.tool_progress()
+
+    def test_three_activations_go_on_through_one_round(self):
+        fast_title = 'env LD_PRELOAD=%s FAKETIME="+0 x10" FAKETIME_DONT_FAKE_MONOTONIC=1' % FAKETIME_LIBRARY
+        self.write_xscreensaver(['mode:\tone', 'selected:\t0',
+                                 'programs:\t"Tovik" %s %s -root -pack ~/pictures.pac \\n' % (fast_title, self.module)])
+        self.started = []
+        log = open(os.path.join(self.folder, 'daemon.log'), 'w')
+        daemon = subprocess.Popen(self.as_user('xscreensaver', '-no-splash', '-verbose'), stdout=log, stderr=log,
+                                  start_new_session=True)
+        try:
+            wait_for(lambda: self.command('-version').returncode == 0, 30, interval=0.3, what='the daemon')
+            # The first session shows five pairs (written at the first and the
+            # fifth), the second the round's last, the third a new round's first.
+            sessions = [self.session(2), self.session(1), self.session(1, 'daemon-progress')]
+        finally:
+            self.command('-exit')
+            try:
+                daemon.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                os.killpg(daemon.pid, signal.SIGKILL)
+                daemon.wait()
+            log.close()
+
+        drawn = [pair for pairs, _, _, _ in sessions for pair in pairs]
+        self.assertEqual(sorted(drawn[:PAIRS]), list(range(1, PAIRS + 1)),
+                         'every pair once before any twice: %s' % drawn)
+        for number, (pairs, before, after, _) in enumerate(sessions, 1):
+            self.assertEqual(pairs, shown_between(before, after), 'session %d drew what the store says' % number)
+        (_, start, first, told1), (_, second_start, second, told2), (_, third_start, third, told3) = sessions
+        self.assertEqual(start, (0, []), 'nothing stored before the first session')
+        self.assertEqual((second_start, third_start), (first, second), 'each session starts where the last stopped')
+        self.assertEqual(first[0], 5)
+        self.assertEqual(second, (PAIRS, first[1]), 'the second session goes on with the same round to its end')
+        self.assertEqual(third[0], 1, 'the third starts a new round')
+        self.assertEqual(sorted(third[1]), list(range(1, PAIRS + 1)))
+        self.assertEqual([told1, told2, told3], ['5 of 6 pairs shown in this round', '6 of 6 pairs shown in this round',
+                                                 '1 of 6 pairs shown in this round'])
+
+        with open(log.name) as f:
+            text = f.read()
+        for pid in self.started:
+            self.assertIn('killing pid %d' % pid, text, 'the daemon ended each session')
+        self.assertNotIn('crashed', text)
+        self.assertNotIn('dumped core', text)
+        self.assertNotIn('tovik: ', text, 'the module wrote nothing: no message, no X error')
+        self.assertEqual(daemon.returncode, 0, text[-2000:])
+        left = module_pids(self.uid, self.module)
+        self.assertFalse(left, 'no module left running')
+        if self.as_root:
+            try:
+                wait_for(lambda: not self.processes_of_user(), 10, what='every process of the user to end')
+            except AssertionError:
+                self.fail('left running: %s' % self.processes_of_user())
+
+    def processes_of_user(self):
+        """The command lines of the test user's processes."""
+        found = []
+        for entry in os.listdir('/proc'):
+            try:
+                if entry.isdigit() and os.stat('/proc/' + entry).st_uid == self.uid:
+                    with open('/proc/%s/cmdline' % entry, 'rb') as f:
+                        found.append(f.read().replace(b'\0', b' ').decode(errors='replace'))
+            except OSError:
+                continue
+        return found
+
+
+if __name__ == '__main__':
+    unittest.main()
