@@ -124,8 +124,9 @@ class RoundUnderTheDaemon(DaemonRun, unittest.TestCase):
                 if k is not None:
                     counts[k] += 1
         drawn = [k + 1 for k, n in enumerate(counts) if n >= PICTURE_PIXELS]
-        self.assertLessEqual(len(drawn), 1, 'one pair at a time')
-        return drawn[0] if drawn else None
+        # Two when the next pair was drawn while the rows were read one by
+        # one: the next look sees it alone.
+        return drawn[0] if len(drawn) == 1 else None
 
     def tool_progress(self):
         """The progress line `tovik-pack info` prints for the pack with the user's home."""
