@@ -2,10 +2,9 @@
 // (XScreenSaver and those that run its modules) with XSCREENSAVER_WINDOW or
 // -window-id, by hand with -root or in a window of its own.
 //
-// SIGTERM, SIGINT and SIGHUP keep their default action: they end the module
-// at once, whatever it is doing (reading a file, decoding a picture, waiting
-// on the server), and the daemon sees it end by the signal it sent, which it
-// counts as a normal end. The module holds nothing that needs tidying: the
+// SIGTERM, SIGINT and SIGHUP end the module by that signal, which the daemon
+// counts as a normal end, once the session has written the learner's place
+// (x11/end_signals.h). The module holds nothing else that needs tidying: the
 // server frees its windows and pictures when the connection goes.
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -23,6 +22,7 @@
 
 #include "material/pack_making.h"
 #include "pack/pack_progress.h"
+#include "x11/end_signals.h"
 #include "x11/module_messages.h"
 #include "x11/module_options.h"
 #include "x11/pack_cache.h"
@@ -35,18 +35,6 @@ std::string ProgramPath(const char* argv0) {
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
   if (length > 0) return std::string(path, static_cast<std::size_t>(length));
   return argv0 ? argv0 : "tovik";
-}
-
-// The end signals as the system defines them, even when whoever started the
-// module ignored or blocked them.
-void DefaultEndSignals() {
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    sigaddset(&ending, signal);
-    std::signal(signal, SIG_DFL);
-  }
-  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 // tovik.pack and tovik.logo from the server's resources (xrdb), for the
@@ -71,7 +59,7 @@ void TakeResources(Display* display, ModuleOptions& options) {
   XrmDestroyDatabase(database);
 }
 
-int RunModule(int argc, char** argv) {
+int RunModule(int argc, char** argv, int endFd) {
   std::string error;
   std::optional<ModuleOptions> options =
       ParseModuleOptions(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"), &error);
@@ -105,6 +93,7 @@ int RunModule(int argc, char** argv) {
 
   X11PairWindow window(display, fontconfig);
   if (!window.Attach(*options)) return 1;
+  window.EndWhenReadable(endFd);
   if (options->remember.value_or(true))
     window.RememberIn(ProgressFolderPosix(std::getenv("XDG_STATE_HOME"), homes.home.c_str()));
   if (!pack.problem.empty()) {
@@ -134,9 +123,11 @@ int RunModule(int argc, char** argv) {
 // Nothing escapes as an abort: running out of memory (or anything else
 // thrown) ends the module with a message on stderr, as its other failures.
 int main(int argc, char** argv) {
-  DefaultEndSignals();
+  const EndSignals& ends = EndSignals::Install();
   try {
-    return RunModule(argc, argv);
+    const int status = RunModule(argc, argv, ends.Fd());
+    ends.EndIfSignalled();
+    return status;
   } catch (const std::bad_alloc&) {
     std::fputs("tovik: out of memory\n", stderr);
   } catch (const std::exception& e) {

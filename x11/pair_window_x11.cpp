@@ -347,11 +347,12 @@ int X11PairWindow::Run() {
     if (XPending(m_display)) continue;  // flushes the drawing; events that came meanwhile first
     const int timeout = m_timers.TimeoutMs(clock.MonotonicMilliseconds());
     if (timeout == 0) continue;
-    pollfd waits[2] = {{connection, POLLIN, 0}, {m_making ? m_making->doneFd : -1, POLLIN, 0}};
+    // A negative fd is passed over by poll.
+    pollfd waits[3] = {{connection, POLLIN, 0}, {m_endFd, POLLIN, 0}, {m_making ? m_making->doneFd : -1, POLLIN, 0}};
     timespec wait{timeout / 1000, (timeout % 1000) * 1000000L};
-    if (ppoll(waits, m_making ? 2 : 1, timeout < 0 ? nullptr : &wait, nullptr) <= 0) continue;
-    if (waits[0].revents & (POLLHUP | POLLERR)) break;
-    if (m_making && (waits[1].revents & POLLIN)) FinishMaking();
+    if (ppoll(waits, 3, timeout < 0 ? nullptr : &wait, nullptr) <= 0) continue;
+    if ((waits[0].revents & (POLLHUP | POLLERR)) || waits[1].revents) break;
+    if (m_making && (waits[2].revents & POLLIN)) FinishMaking();
   }
   return 0;
 }

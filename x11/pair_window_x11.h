@@ -64,9 +64,11 @@ class X11PairWindow final : private FrontEnd {
   // Shows a message of the module's own (a settings file it cannot read) in
   // place of the session.
   void ShowMessage(const std::string& text) { ShowMessage(text, MessageIcon::Exclamation); }
-  // Handles events and ticks until the window goes (the end signals keep
-  // their default action: they end the process wherever it is). The exit
-  // status.
+  // Run's loop ends, as when the window goes, once fd is readable (an end
+  // signal came); -1 watches nothing.
+  void EndWhenReadable(int fd) { m_endFd = fd; }
+  // Handles events and ticks until the window goes or the end fd is
+  // readable. The exit status.
   int Run();
 
   // The message written on the window, empty when none.
@@ -102,6 +104,7 @@ class X11PairWindow final : private FrontEnd {
   X11Surface m_surface;
   bool m_bOwnWindow = false;
   bool m_bClosed = false;  // the window went, or was closed
+  int m_endFd = -1;        // readable when the module is to end
   Drawable m_watchedDrawable = 0;  // the window whose loss ends the module
   bool m_bWatchedGone = false;
   Atom m_wmDelete = 0;
