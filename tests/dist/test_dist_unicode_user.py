@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import harness  # noqa: E402
 import test_dist as dist  # noqa: E402
 from anki_packages import Note, apkg  # noqa: E402
-from test_dist_user import User, UserRun  # noqa: E402
+from test_dist_user import UserRun, UserTestCase  # noqa: E402
 from test_settings_dialog import SettingsRun  # noqa: E402
 
 WORDS_FOLDER = '\u041c\u043e\u0438 \u0441\u043b\u043e\u0432\u0430'  # Мои слова
@@ -46,12 +46,10 @@ def word_list(pictures):
 
 @unittest.skipUnless(shutil.which('Xvfb') and shutil.which('wine') and os.path.exists(dist.SETUP),
                      'needs Xvfb, Wine and the release files (make dist)')
-class UserNamedInCyrillic(unittest.TestCase):
+class UserNamedInCyrillic(UserTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.user = User('\u0434\u043c\u0438\u0442\u0440\u0438\u0439%d' % (os.getpid() % 100000))  # дмитрий
-        cls._display = os.environ.get('DISPLAY')
-        os.environ['DISPLAY'] = cls.user.display
+        cls.open_user('\u0434\u043c\u0438\u0442\u0440\u0438\u0439%d' % (os.getpid() % 100000))  # дмитрий
         files = cls.user.folder('release')
         shutil.copy(dist.SETUP, files)
         cls.user.own(files)
@@ -72,22 +70,6 @@ class UserNamedInCyrillic(unittest.TestCase):
         cls.words = os.path.join(cls.documents, WORDS_FOLDER)
         os.makedirs(cls.words, exist_ok=True)
         cls.user.own(cls.words)
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls._display is None:
-            os.environ.pop('DISPLAY', None)
-        else:
-            os.environ['DISPLAY'] = cls._display
-        cls.user.close()
-
-    def setUp(self):
-        self.runs = []
-
-    def tearDown(self):
-        for run in self.runs:
-            run.stop()
-        self.user.wine('wineserver', '-w', timeout=60)
 
     # --- files and runs ---
 

@@ -153,20 +153,15 @@ def short_line(content):
     return content.decode('ascii').rstrip('\r\n')
 
 
-@unittest.skipUnless(shutil.which('Xvfb') and shutil.which('wine'), 'needs Xvfb and Wine')
-class OrdinaryUser(unittest.TestCase):
+class UserTestCase(unittest.TestCase):
+    """Tests run as a throwaway user on that user's display; each test's
+    runs are stopped and the user's wineserver has ended before the next."""
+
     @classmethod
-    def setUpClass(cls):
-        cls.user = User()
+    def open_user(cls, *name):
+        cls.user = User(*name)
         cls._display = os.environ.get('DISPLAY')
         os.environ['DISPLAY'] = cls.user.display  # xdotool and screenshots look at the user's display
-        # The release files, copied where the user can read them.
-        cls.files = cls.user.folder('release')
-        for path in (dist.ZIP, dist.SETUP):
-            shutil.copy(path, cls.files)
-        cls.user.own(cls.files)
-        cls.zip = os.path.join(cls.files, os.path.basename(dist.ZIP))
-        cls.setup = os.path.join(cls.files, os.path.basename(dist.SETUP))
 
     @classmethod
     def tearDownClass(cls):
@@ -183,6 +178,20 @@ class OrdinaryUser(unittest.TestCase):
         for run in self.runs:
             run.stop()
         self.user.wine('wineserver', '-w', timeout=60)
+
+
+@unittest.skipUnless(shutil.which('Xvfb') and shutil.which('wine'), 'needs Xvfb and Wine')
+class OrdinaryUser(UserTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.open_user()
+        # The release files, copied where the user can read them.
+        cls.files = cls.user.folder('release')
+        for path in (dist.ZIP, dist.SETUP):
+            shutil.copy(path, cls.files)
+        cls.user.own(cls.files)
+        cls.zip = os.path.join(cls.files, os.path.basename(dist.ZIP))
+        cls.setup = os.path.join(cls.files, os.path.basename(dist.SETUP))
 
     def start(self, program, *args, **options):
         run = UserRun(self.user, program, *args, **options)
