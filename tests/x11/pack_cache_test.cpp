@@ -18,8 +18,10 @@ const std::atomic<bool> never{false};
 // Writes a pack of one byte per call, or fails as told.
 class FakeConverter final : public MaterialConverter {
  public:
-  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel) override {
+  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel,
+                         const std::string& deck) override {
     ++calls;
+    decks.push_back(deck);
     if (cancel) {
       TempDir::Write(pack, "half a pack");
       MaterialResult cancelled;
@@ -45,11 +47,17 @@ class FakeConverter final : public MaterialConverter {
     return result;
   }
   // The module makes whole packs only.
-  MaterialResult ConvertPart(const std::string&, const std::string&, std::size_t, const std::atomic<bool>&) override {
+  MaterialResult ConvertPart(const std::string&, const std::string&, std::size_t, const std::atomic<bool>&,
+                             const std::string&) override {
     ADD_FAILURE() << "the module asks for no part";
     return {};
   }
+  std::vector<std::string> DecksOf(const std::string&) override {
+    ADD_FAILURE() << "the module offers no choice of decks";
+    return {};
+  }
   int calls = 0;
+  std::vector<std::string> decks;
   std::vector<std::string> sources;
   std::string failure;
   bool busy = false;
