@@ -204,6 +204,25 @@ TEST(PackCache, AChangedCollectionShowsItsLastPackWhileTheNewOneIsMade) {
   EXPECT_FALSE(PackForModule(dir.File("words.csv"), cache, converter, never, ChangedCollection::lastFirst).stale);
 }
 
+// Each deck of a collection has its pack, made of that deck; a word list
+// is made as it is.
+TEST(PackCache, EachDeckOfACollectionHasAPackOfItsOwn) {
+  TempDir dir;
+  const std::string collection = dir.File("collection.anki2"), cache = dir.File("cache") + "/";
+  TempDir::Write(collection, "version 1");
+  FakeConverter converter;
+  const ModulePack all = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst);
+  const ModulePack spanish =
+      PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst, "Spanish");
+  const ModulePack again = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst, "Spanish");
+  EXPECT_EQ(converter.decks, (std::vector<std::string>{"", "Spanish"}));
+  EXPECT_NE(all.path, spanish.path);
+  EXPECT_EQ(again.path, spanish.path);
+  EXPECT_FALSE(spanish.stale) << "another deck's pack does not stand in";
+  EXPECT_EQ(TempDir::Read(all.path), "pack 1");
+  EXPECT_EQ(TempDir::Read(spanish.path), "pack 2");
+}
+
 TEST(PackCache, ACancelledMakingLeavesNothing) {
   TempDir dir;
   const std::string list = dir.File("words.txt"), cache = dir.File("cache") + "/";
