@@ -253,9 +253,16 @@ std::vector<std::string> PackMaker::DecksOf(const std::string& source) {
   std::string problem;
   bool busy = false;
   std::vector<std::string> names;
-  if (collection.OpenCopyOf(source, problem, busy))
-    for (const auto& [id, deck] : collection.summary().decks) names.push_back(deck.name);
+  if (!collection.OpenCopyOf(source, problem, busy) || !collection.Count(problem)) return names;
+  // The decks that have cards, in them or below them, as its program lists them.
+  for (const auto& [id, deck] : collection.summary().decks)
+    if (deck.cards > 0)
+      for (std::size_t end = deck.name.find("::");; end = deck.name.find("::", end + 2)) {
+        names.push_back(deck.name.substr(0, end));
+        if (end == std::string::npos) break;
+      }
   std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <map>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <sqlite3.h>
 
@@ -78,6 +80,7 @@ std::map<std::string, std::string> FilesOf(const std::string& collection) {
   return files;
 }
 
+#if !defined(_WIN32)  // a process of its own: fork
 // The collection's program in a process of its own (as it is: SQLite shares
 // a file's index between the connections of one process): it runs sql and
 // keeps the collection open until Stop.
@@ -155,6 +158,7 @@ TEST_F(Collection, InWriteAheadLogModeIsReadWithWhatTheLogHoldsAndLeftAsItWas) {
   EXPECT_FALSE(CollectionStamp(source));
   EXPECT_FALSE(std::filesystem::exists(source + "-shm"));
 }
+#endif
 
 TEST_F(Collection, WhatIsNoDatabaseFails) {
   TempDir::Write(dir.File("not.anki2"), "plain text, not a database at all, long enough to have a header");
