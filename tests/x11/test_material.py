@@ -144,13 +144,24 @@ class LearnersFiles(unittest.TestCase):
         self.assert_pairs_shown(self.start('-pack', anki), 'material-collection-all')
         self.assertEqual(len(self.cached_packs()), 2)
         self.assertIn('Hund', self.dump((set(self.cached_packs()) - set(packs)).pop()))
+        # The tovik.deck resource, when -deck is not given.
+        subprocess.run(['xrdb', '-merge', '-nocpp'], input='tovik.deck: German\n', text=True,
+                       env=self.display.env(), check=True, timeout=10)
+        try:
+            earlier = set(self.cached_packs())
+            self.assert_pairs_shown(self.start('-pack', anki), 'material-collection-resource')
+            german = set(self.cached_packs()) - earlier
+            self.assertEqual(len(german), 1)
+            self.assertNotIn('uno', self.dump(german.pop()))
+        finally:
+            subprocess.run(['xrdb', '-remove'], env=self.display.env(), check=False, timeout=10)
 
         # Touched, not changed: its pack stays, nothing is made.
         later = time.time() + 5
         os.utime(anki, (later, later))
         made = os.stat(packs[0]).st_mtime_ns
         self.assert_pairs_shown(self.start('-deck', 'Spanish'), 'material-collection-touched')
-        self.assertEqual(len(self.cached_packs()), 2)
+        self.assertEqual(len(self.cached_packs()), 3)
         self.assertEqual(os.stat(packs[0]).st_mtime_ns, made)
 
         # Changed, though its size and time are as they were: made again,
