@@ -128,7 +128,16 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
   // Of a collection's decks, the one wanted: the pack takes its cards.
   std::string deck;
   if (collection) {
-    const std::vector<std::string> decks = converter.DecksOf(chosen);
+    // A large collection takes a while to copy: the dialog stays painted.
+    std::vector<std::string> decks;
+    const MaterialResult read =
+        prompts.RunWithProgress("Reading the decks of " + FileNameOf(chosen) + "...", [&](const std::atomic<bool>& cancel) {
+          decks = converter.DecksOf(chosen);
+          MaterialResult result;
+          if (cancel) result.outcome = MaterialResult::Outcome::cancelled;
+          return result;
+        });
+    if (read.outcome == MaterialResult::Outcome::cancelled) return std::nullopt;
     if (decks.size() > 1) {
       std::optional<std::string> chosenDeck = prompts.ChooseDeck(chosen, decks);
       if (!chosenDeck) return std::nullopt;

@@ -186,8 +186,6 @@ class CDeckDlg final : public CDialog {
 
  protected:
   BOOL OnInitDialog() override {
-    CWinApp* app = AfxGetApp();
-    SetWindowTextW(m_hWnd, app ? AnsiToWide(app->m_strAppName).c_str() : L"Tovik");
     SetDlgItemTextW(m_hWnd, IDC_DECK_TEXT,
                     (L"Which deck of " + Wide(m_strCollection) +
                      L" shall the pack show? A deck comes with its subdecks.")

@@ -16,8 +16,7 @@ from packs import pack
 from test_session import SessionCase
 from test_settings_dialog import SettingsRun
 
-# The list's caption is the program's name, as the message boxes' are.
-CHOOSER = '^Tovik$'
+CHOOSER = '^Choose a Deck$'
 PROFILE = 'Deck Chooser'
 
 

@@ -213,13 +213,21 @@ TEST(MaterialChoice, ACollectionsDeckIsChosenBeforeItsPackIsMade) {
     if (!c.deckMade) {
       EXPECT_EQ(taken, std::nullopt);
       EXPECT_TRUE(f.converter.calls.empty()) << "cancelled: nothing made";
-      EXPECT_TRUE(f.prompts.shown.empty());
+      EXPECT_EQ(f.prompts.shown, std::vector<std::string>{"Reading the decks of collection.anki2..."});
       EXPECT_TRUE(f.messages.shown.empty());
       continue;
     }
     EXPECT_EQ(taken, pack);
     EXPECT_EQ(f.converter.calls, (std::vector<FakeConverter::Call>{{chosen, pack, 0, *c.deckMade}}));
   }
+
+  // Cancelled while its decks are read: nothing asked, nothing made.
+  Fixture reading;
+  reading.converter.decks = decks;
+  reading.prompts.cancelAt = 1;
+  EXPECT_EQ(reading.Choose(chosen), std::nullopt);
+  EXPECT_TRUE(reading.prompts.deckChoices.empty());
+  EXPECT_TRUE(reading.converter.calls.empty());
 
   // The deck's parts, when it holds more pairs than a pack.
   Fixture f;
