@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <map>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -80,10 +82,10 @@ std::map<std::string, std::string> FilesOf(const std::string& collection) {
   return files;
 }
 
-#if !defined(_WIN32)  // a process of its own: fork
 // The collection's program in a process of its own (as it is: SQLite shares
 // a file's index between the connections of one process): it runs sql and
 // keeps the collection open until Stop.
+#if !defined(_WIN32)
 class OtherProgram {
  public:
   OtherProgram(const std::string& path, const char* sql) {
@@ -123,6 +125,59 @@ class OtherProgram {
   pid_t child_ = 0;
   int stop_ = -1;
 };
+#else
+// This test program run again, told by its environment to be the other
+// program: it runs the sql, says so in PATH.ready, and keeps the collection
+// open until PATH.stop is there.
+constexpr const char* kOtherProgram = "TOVIK_TEST_OTHER_PROGRAM";  // PATH, a line break, the sql
+const bool kRunsAsOtherProgram = [] {
+  const char* job = std::getenv(kOtherProgram);
+  if (!job) return false;
+  const std::string text(job);
+  const std::string path = text.substr(0, text.find('\n')), sql = text.substr(text.find('\n') + 1);
+  sqlite3* db = nullptr;
+  const bool ran = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                   sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  TempDir::Write(path + ".ready", ran ? "y" : "n");
+  while (!std::filesystem::exists(path + ".stop")) Sleep(10);
+  sqlite3_close(db);
+  ExitProcess(0);
+}();
+
+class OtherProgram {
+ public:
+  OtherProgram(const std::string& path, const char* sql) : path_(path) {
+    SetEnvironmentVariableA(kOtherProgram, (path + "\n" + sql).c_str());
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=-*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    const bool ok = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &started) != FALSE;
+    SetEnvironmentVariableA(kOtherProgram, nullptr);
+    EXPECT_TRUE(ok);
+    if (!ok) return;
+    process_ = started.hProcess;
+    CloseHandle(started.hThread);
+    for (int k = 0; k < 3000 && !std::filesystem::exists(path + ".ready"); ++k) Sleep(10);
+    EXPECT_EQ(TempDir::Read(path + ".ready"), "y") << sql;
+  }
+  ~OtherProgram() { Stop(); }
+  void Stop() {
+    if (!process_) return;
+    TempDir::Write(path_ + ".stop", "");
+    WaitForSingleObject(process_, 30000);
+    CloseHandle(process_);
+    process_ = nullptr;
+  }
+
+ private:
+  std::string path_;
+  HANDLE process_ = nullptr;
+};
+#endif
 
 // Its program running keeps the collection in write-ahead-log mode: what it
 // wrote since its last checkpoint lies in the -wal only. The copy and the
@@ -158,7 +213,6 @@ TEST_F(Collection, InWriteAheadLogModeIsReadWithWhatTheLogHoldsAndLeftAsItWas) {
   EXPECT_FALSE(CollectionStamp(source));
   EXPECT_FALSE(std::filesystem::exists(source + "-shm"));
 }
-#endif
 
 TEST_F(Collection, WhatIsNoDatabaseFails) {
   TempDir::Write(dir.File("not.anki2"), "plain text, not a database at all, long enough to have a header");
