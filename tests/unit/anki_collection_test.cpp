@@ -224,7 +224,7 @@ TEST_F(Collection, WhatIsNoDatabaseFails) {
 
 // A pack is made again only when the collection changed: not for a new
 // modification time alone, nor while its program holds it.
-TEST_F(Collection, ChangesAreSeenBySizeAndTimeThenByTheStamp) {
+TEST_F(Collection, ChangesAreSeenByItsOwnStamp) {
   EXPECT_EQ(CollectionStamp(source), 7);
   const CollectionSource taken = CollectionSourceNow(source, 7);
   EXPECT_GT(taken.size, 0);
