@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <set>
@@ -138,6 +141,41 @@ bool AnkiCollection::Query(const char* sql, const std::function<void(sqlite3_stm
   return done;
 }
 
+// How a learner's own collection is opened to be read while its program may
+// be writing it, never writing a byte of it nor of the files beside it. In
+// write-ahead-log mode (the program running: its -wal and -shm beside it)
+// the log is read through a read-only index (readonly_shm), so that the
+// changes not yet written back are seen and the -shm is not written. In
+// that mode with no log beside it, the file holds everything and nothing
+// holds it: it is read as it is (immutable), as a plain read-only opening
+// would make a log and an index beside it. A log without its index is the
+// program's alone (held exclusively, or left by a crash until it opens the
+// collection again): busy.
+enum class LiveOpening { plain, walIndexReadOnly, asItIs, busy };
+LiveOpening HowToOpenLive(const std::string& sourceUtf8) {
+  const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+  char header[20] = {};
+  std::ifstream file(path(sourceUtf8), std::ios::binary);
+  if (!file.read(header, sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0) return LiveOpening::plain;
+  if (header[18] != 2 || header[19] != 2) return LiveOpening::plain;  // a rollback journal
+  std::error_code error;
+  const bool log = std::filesystem::exists(path(sourceUtf8 + "-wal"), error);
+  const bool index = std::filesystem::exists(path(sourceUtf8 + "-shm"), error);
+  return !log ? LiveOpening::asItIs : index ? LiveOpening::walIndexReadOnly : LiveOpening::busy;
+}
+
+// Opens a learner's own collection read-only as HowToOpenLive says; false
+// (and busy) when it cannot be read now.
+bool OpenLive(const std::string& sourceUtf8, sqlite3** db, bool& busy) {
+  const LiveOpening how = HowToOpenLive(sourceUtf8);
+  busy = how == LiveOpening::busy;
+  if (busy) return false;
+  const std::string uri = UriPath(sourceUtf8) + (how == LiveOpening::walIndexReadOnly ? "?readonly_shm=1"
+                                                 : how == LiveOpening::asItIs         ? "?immutable=1"
+                                                                                      : "");
+  return sqlite3_open_v2(uri.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+}
+
 CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem) {
   sqlite3* target = nullptr;
   if (sqlite3_open_v2(UriPath(targetUtf8).c_str(), &target,
@@ -162,10 +200,12 @@ CollectionCopy CopyCollection(const std::string& sourceUtf8, sqlite3* target, st
   };
   // Read-only, and no waiting on a lock: a writer's lock makes the copy
   // busy at once, and the copy never keeps the writer waiting long.
-  if (sqlite3_open_v2(UriPath(sourceUtf8).c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
-      SQLITE_OK)
+  bool busy = false;
+  if (!OpenLive(sourceUtf8, &source, busy)) {
+    if (busy) return done(CollectionCopy::busy);
     return done(CollectionCopy::failed, "cannot be opened as a collection (SQLite: " +
                                             std::string(source ? sqlite3_errmsg(source) : "out of memory") + ")");
+  }
   sqlite3_db_config(source, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(source, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_busy_timeout(source, 0);
@@ -184,7 +224,8 @@ CollectionCopy CopyCollection(const std::string& sourceUtf8, sqlite3* target, st
 std::optional<std::int64_t> CollectionStamp(const std::string& sourceUtf8) {
   sqlite3* db = nullptr;
   std::optional<std::int64_t> stamp;
-  if (sqlite3_open_v2(UriPath(sourceUtf8).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+  bool busy = false;
+  if (OpenLive(sourceUtf8, &db, busy)) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(db, 0);
     sqlite3_stmt* statement = nullptr;

@@ -62,7 +62,8 @@ struct AnkiNote {
 
 // A learner's own collection (collection.anki2 in a profile folder) copied
 // whole into target through SQLite's backup API: opened read-only, never
-// written, and read only while no writer holds it. busy: the program that
+// written, nor the files beside it (in write-ahead-log mode its -wal is read
+// through its -shm left as it is), and read only while no writer holds it. busy: the program that
 // keeps it holds it exclusively now (the copy is not made, nothing waits).
 enum class CollectionCopy { copied, busy, failed };
 CollectionCopy CopyCollection(const std::string& sourceUtf8, const std::string& targetUtf8, std::string& problem);

@@ -41,27 +41,33 @@ CollectionSource CollectionSourceNow(const std::string& utf8Path, std::int64_t s
 }
 
 bool CollectionChanged(const CollectionSource& source) {
-  std::int64_t size = 0, time = 0;
-  if (source.path.empty() || !SizeAndTime(source.path, size, time)) return false;  // gone: the pack stays
-  if (size == source.size && time == source.time) return false;
+  // Size and time say nothing sure: a change may still lie in the
+  // collection's write-ahead log, and a copy or a backup tool touches it.
+  if (source.path.empty()) return false;
   const std::optional<std::int64_t> stamp = CollectionStamp(source.path);
   return stamp && *stamp != source.modified;
 }
 
-bool RefreshPackFromCollection(FileSystem& files, const std::string& packPath, const std::atomic<bool>& cancel) {
+std::optional<CollectionSource> PackCollectionSource(FileSystem& files, const std::string& packPath) {
   // Most packs have no schedule beside them: nothing more is read for them.
   Bytes scheduleFile;
-  if (files.ReadAll(ScheduleFileFor(packPath), scheduleFile) != FileCause::none) return false;
+  if (files.ReadAll(ScheduleFileFor(packPath), scheduleFile) != FileCause::none) return std::nullopt;
   CPackDoc doc;
-  if (ReadPackFile(files, packPath, doc) != PackReadOutcome::read) return false;
+  if (ReadPackFile(files, packPath, doc) != PackReadOutcome::read) return std::nullopt;
   const PackHeader* header = doc.FindHeader();
-  if (!header || header->pairCount <= 0) return false;
+  if (!header || header->pairCount <= 0) return std::nullopt;
   const std::optional<PackSchedule> schedule =
-      LoadSchedule(files, packPath, PackProgressKey(doc, header->pairCount));
-  if (!schedule || !CollectionChanged(schedule->source)) return false;
+      DecodeSchedule(std::string(scheduleFile.begin(), scheduleFile.end()), PackProgressKey(doc, header->pairCount));
+  if (!schedule || schedule->source.path.empty()) return std::nullopt;
+  return schedule->source;
+}
+
+bool RefreshPackFromCollection(FileSystem& files, const std::string& packPath, const std::atomic<bool>& cancel) {
+  const std::optional<CollectionSource> source = PackCollectionSource(files, packPath);
+  if (!source || !CollectionChanged(*source)) return false;
   // The maker takes UTF-8 paths: the collection's as recorded, the pack's
   // long name for the path the session opened it by.
   PackMaker maker(files);
-  return maker.Convert(schedule->source.path, Utf8FromPackPath(packPath), cancel).outcome ==
+  return maker.Convert(source->path, Utf8FromPackPath(packPath), cancel, source->deck).outcome ==
          MaterialResult::Outcome::made;
 }

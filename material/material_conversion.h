@@ -38,17 +38,22 @@ struct ConversionProgress {
 // paths, in any script), with its pictures beside it, keeping the
 // preferences of a pack already there. `cancel` may be set from another
 // thread; a conversion that sees it stops and leaves no pack and no
-// pictures of its own behind (and reports cancelled).
+// pictures of its own behind (and reports cancelled). deck: of a flash-card
+// collection, the deck whose cards are taken, with its subdecks, as
+// `tovik-pack create --deck` takes it; empty: all decks.
 class MaterialConverter {
  public:
   virtual ~MaterialConverter() = default;
-  virtual MaterialResult Convert(const std::string& source, const std::string& pack,
-                                 const std::atomic<bool>& cancel) = 0;
+  virtual MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel,
+                                 const std::string& deck = {}) = 0;
   // Part `part` (from 1) of a file of more pairs than a pack holds, as
   // `tovik-pack create --split` makes it: the file's pairs from
   // (part - 1) * kMaxPairs + 1 on, without a warning of those left out.
   virtual MaterialResult ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
-                                     const std::atomic<bool>& cancel) = 0;
+                                     const std::atomic<bool>& cancel, const std::string& deck = {}) = 0;
+  // The decks of a learner's own collection (source, UTF-8), by name, levels
+  // joined by "::", in order; empty when it cannot be read now.
+  virtual std::vector<std::string> DecksOf(const std::string& source) = 0;
 };
 
 // True for a name that ends in .pac (any case): a pack, taken as it is.

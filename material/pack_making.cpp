@@ -220,6 +220,7 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
     if (collection) {
       schedule.source = source;
       schedule.source.modified = package->summary().modified;
+      schedule.source.deck = recipe.anki.deck;
     }
     const std::string text = EncodeSchedule(PackProgressKey(doc, static_cast<int>(made.pairs)), schedule);
     WriteWholeFile(ScheduleFileFor(output), Bytes(text.begin(), text.end()));
@@ -227,22 +228,42 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   return made;
 }
 
-MaterialResult PackMaker::Convert(const std::string& source, const std::string& pack,
-                                  const std::atomic<bool>& cancel) {
+MaterialResult PackMaker::Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel,
+                                  const std::string& deck) {
   PackRecipe recipe;
   recipe.input = source;
   recipe.output = pack;
+  recipe.anki.deck = deck;
   return Make(recipe, cancel);
 }
 
 MaterialResult PackMaker::ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
-                                      const std::atomic<bool>& cancel) {
+                                      const std::atomic<bool>& cancel, const std::string& deck) {
   PackRecipe recipe;
   recipe.input = source;
   recipe.output = pack;
+  recipe.anki.deck = deck;
   recipe.fromPair = (std::max<std::size_t>(part, 1) - 1) * kMaxPairs + 1;
   recipe.allParts = true;
   return Make(recipe, cancel);
+}
+
+std::vector<std::string> PackMaker::DecksOf(const std::string& source) {
+  AnkiCollection collection;
+  std::string problem;
+  bool busy = false;
+  std::vector<std::string> names;
+  if (!collection.OpenCopyOf(source, problem, busy) || !collection.Count(problem)) return names;
+  // The decks that have cards, in them or below them, as its program lists them.
+  for (const auto& [id, deck] : collection.summary().decks)
+    if (deck.cards > 0)
+      for (std::size_t end = deck.name.find("::");; end = deck.name.find("::", end + 2)) {
+        names.push_back(deck.name.substr(0, end));
+        if (end == std::string::npos) break;
+      }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 MaterialResult PackMaker::Make(const PackRecipe& recipe, const std::atomic<bool>& cancel) {

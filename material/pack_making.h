@@ -60,9 +60,11 @@ class PackMaker final : public MaterialConverter {
  public:
   // progress, when given, is kept up to date while a conversion runs.
   explicit PackMaker(FileSystem& files, ConversionProgress* progress = nullptr) : files_(files), progress_(progress) {}
-  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel) override;
+  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel,
+                         const std::string& deck = {}) override;
   MaterialResult ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
-                             const std::atomic<bool>& cancel) override;
+                             const std::atomic<bool>& cancel, const std::string& deck = {}) override;
+  std::vector<std::string> DecksOf(const std::string& source) override;
 
  private:
   MaterialResult Make(const PackRecipe& recipe, const std::atomic<bool>& cancel);

@@ -13,6 +13,7 @@ namespace {
 constexpr char kMagic[8] = {'T', 'O', 'V', 'I', 'K', 'P', 'R', '1'};
 constexpr std::size_t kHeadBytes = sizeof kMagic + 8 + 4 + 4;  // magic, key, count, position
 constexpr const char* kSuffix = ".progress";
+constexpr const char* kSetAsideSuffix = ".bad";  // after kSuffix: NAME.progress.bad
 constexpr const char* kSwitchFile = "remember";
 
 class Fnv1a {
@@ -192,11 +193,17 @@ bool ProgressStore::Save(std::uint64_t key, const PackProgress& progress) {
 
 void ProgressStore::SetAside(const std::string& path) {
   std::error_code error;
-  std::filesystem::rename(Utf8Path(path), Utf8Path(path + ".bad"), error);
+  std::filesystem::rename(Utf8Path(path), Utf8Path(path + kSetAsideSuffix), error);
   if (error) std::filesystem::remove(Utf8Path(path), error);
+  RemoveOldest(kSetAsideSuffix, kKeptSetAside, {});
 }
 
 void ProgressStore::Prune(const std::string& kept) {
+  RemoveOldest(kSuffix, kKeptPacks, kept);
+  RemoveOldest(kSetAsideSuffix, kKeptSetAside, {});
+}
+
+void ProgressStore::RemoveOldest(const char* suffix, std::size_t most, const std::string& kept) {
   std::error_code error;
   struct Entry {
     std::filesystem::path path;
@@ -206,14 +213,16 @@ void ProgressStore::Prune(const std::string& kept) {
   for (std::filesystem::directory_iterator it(Utf8Path(m_folder), error), end; !error && it != end;
        it.increment(error)) {
     const std::filesystem::path& path = it->path();
-    if (path.extension() != kSuffix || path == Utf8Path(kept)) continue;
+    if (path.extension() != suffix || (!kept.empty() && path == Utf8Path(kept))) continue;
     std::error_code timeError;
     const auto written = std::filesystem::last_write_time(path, timeError);
     if (!timeError) entries.push_back({path, written});
   }
-  if (entries.size() < kKeptPacks) return;
+  // The one kept counts among the most.
+  const std::size_t room = kept.empty() ? most : most - 1;
+  if (entries.size() <= room) return;
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.written > b.written; });
-  for (std::size_t i = kKeptPacks - 1; i < entries.size(); ++i) std::filesystem::remove(entries[i].path, error);
+  for (std::size_t i = room; i < entries.size(); ++i) std::filesystem::remove(entries[i].path, error);
 }
 
 std::string ProgressFolderPosix(const char* xdgStateHome, const char* home) {

@@ -8,8 +8,8 @@
 // the pack's pairs: a copied or moved pack keeps its progress, a pack whose
 // pairs changed starts afresh, and saving its display preferences changes
 // nothing. A file that is damaged, cut short or not one of these is set
-// aside (renamed NAME.bad) and the pack starts afresh; nothing is said, and
-// nothing of it ever stops a session.
+// aside (renamed NAME.bad, the newest few kept) and the pack starts afresh;
+// nothing is said, and nothing of it ever stops a session.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +43,9 @@ class ProgressStore {
   // the files of the packs shown longest ago. A file holds two bytes a pair
   // and 32 more, so the store stays under 6.5 MB.
   static constexpr std::size_t kKeptPacks = 100;
+  // Of the files set aside (NAME.bad), the newest few are kept, to look
+  // into; older ones go as the store prunes.
+  static constexpr std::size_t kKeptSetAside = 5;
 
   // folder: the store's folder, UTF-8; empty turns the store off.
   ProgressStore(std::string folder, FileSystem& files, FileRewriter& rewriter);
@@ -59,6 +62,9 @@ class ProgressStore {
  private:
   void SetAside(const std::string& path);
   void Prune(const std::string& kept);
+  // Removes the files ending in suffix but the `most` newest (kept, when
+  // given, among them).
+  void RemoveOldest(const char* suffix, std::size_t most, const std::string& kept);
 
   std::string m_folder;
   FileSystem& m_files;

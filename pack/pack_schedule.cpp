@@ -31,6 +31,7 @@ std::string EncodeSchedule(std::uint64_t pairsKey, const PackSchedule& schedule)
   if (!schedule.source.path.empty())
     out << "source " << schedule.source.size << ' ' << schedule.source.time << ' ' << schedule.source.modified << ' '
         << schedule.source.path << '\n';
+  if (!schedule.source.path.empty() && !schedule.source.deck.empty()) out << "deck " << schedule.source.deck << '\n';
   for (const auto& [pair, card] : schedule.pairs)
     out << pair << ' ' << card.queue << ' ' << card.type << ' ' << card.due << ' ' << card.interval << ' '
         << card.lapses << ' ' << card.modified << '\n';
@@ -52,6 +53,12 @@ std::optional<PackSchedule> DecodeSchedule(const std::string& text, std::uint64_
     if (!(in >> word >> source.size >> source.time >> source.modified) || word != "source") return std::nullopt;
     in.get();  // the blank before the path, which runs to the line's end
     if (!std::getline(in, source.path) || source.path.empty()) return std::nullopt;
+    in >> std::ws;
+    if (in.peek() == 'd') {
+      // The deck's name runs to the line's end, blanks and all.
+      if (!(in >> word) || word != "deck" || in.get() != ' ' || !std::getline(in, source.deck) || source.deck.empty())
+        return std::nullopt;
+    }
   }
   CardFacts card;
   while (in >> word && word != "end") {

@@ -36,6 +36,7 @@ struct CollectionSource {
   std::int64_t size = 0;      // bytes
   std::int64_t time = 0;      // modification time, seconds
   std::int64_t modified = 0;  // the collection's own stamp (col.mod)
+  std::string deck;           // the deck taken, with its subdecks; empty: all decks
 };
 
 struct PackSchedule {

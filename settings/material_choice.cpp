@@ -40,9 +40,9 @@ void ShowUtf8(MessageSink& messages, const std::string& text, MessageIcon icon) 
 // first of them made is the dialog's pack then, the warnings of all of them
 // in one message. nullopt when the split was not asked for; the pack to take
 // (the first part, or the whole file's pack when no part was made) when it was.
-std::optional<std::string> OfferSplit(const std::string& chosen, const std::string& pack, const MaterialResult& made,
-                                      MaterialConverter& converter, MaterialPrompts& prompts,
-                                      MessageSink& messages) {
+std::optional<std::string> OfferSplit(const std::string& chosen, const std::string& pack, const std::string& deck,
+                                      const MaterialResult& made, MaterialConverter& converter,
+                                      MaterialPrompts& prompts, MessageSink& messages) {
   if (made.pairsInFile <= kMaxPairs || made.pairs < kMaxPairs) return std::nullopt;
   const std::size_t parts = (made.pairsInFile + kMaxPairs - 1) / kMaxPairs;
   const std::string first = SplitPackName(pack, 1), last = SplitPackName(pack, parts);
@@ -58,7 +58,7 @@ std::optional<std::string> OfferSplit(const std::string& chosen, const std::stri
     const std::string name = SplitPackName(pack, part);
     const MaterialResult result = prompts.RunWithProgress(
         "Making pack " + std::to_string(part) + " of " + std::to_string(parts) + " from " + FileNameOf(chosen) + "...",
-        [&](const std::atomic<bool>& cancel) { return converter.ConvertPart(chosen, name, part, cancel); });
+        [&](const std::atomic<bool>& cancel) { return converter.ConvertPart(chosen, name, part, cancel, deck); });
     if (result.outcome == MaterialResult::Outcome::cancelled) break;
     if (result.outcome == MaterialResult::Outcome::failed) {
       const std::string written =
@@ -125,6 +125,25 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
       return std::nullopt;
     }
   }
+  // Of a collection's decks, the one wanted: the pack takes its cards.
+  std::string deck;
+  if (collection) {
+    // A large collection takes a while to copy: the dialog stays painted.
+    std::vector<std::string> decks;
+    const MaterialResult read =
+        prompts.RunWithProgress("Reading the decks of " + FileNameOf(chosen) + "...", [&](const std::atomic<bool>& cancel) {
+          decks = converter.DecksOf(chosen);
+          MaterialResult result;
+          if (cancel) result.outcome = MaterialResult::Outcome::cancelled;
+          return result;
+        });
+    if (read.outcome == MaterialResult::Outcome::cancelled) return std::nullopt;
+    if (decks.size() > 1) {
+      std::optional<std::string> chosenDeck = prompts.ChooseDeck(chosen, decks);
+      if (!chosenDeck) return std::nullopt;
+      deck = *chosenDeck;
+    }
+  }
   const std::string pack = PackNameIn(folder, collection ? ProfileOf(chosen) + ".anki2" : chosen);
   if (places.FileExists(pack) &&
       !prompts.Ask(pack + "\nis there already.\n\nMake its pairs again from " + FileNameOf(chosen) +
@@ -133,7 +152,7 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
 
   const MaterialResult result = prompts.RunWithProgress(
       "Making a pack from " + FileNameOf(chosen) + "...",
-      [&](const std::atomic<bool>& cancel) { return converter.Convert(chosen, pack, cancel); });
+      [&](const std::atomic<bool>& cancel) { return converter.Convert(chosen, pack, cancel, deck); });
   switch (result.outcome) {
     case MaterialResult::Outcome::cancelled: return std::nullopt;
     case MaterialResult::Outcome::failed:
@@ -142,7 +161,7 @@ std::optional<std::string> PackForChosenFile(const std::string& chosen, Material
       return std::nullopt;
     case MaterialResult::Outcome::made: break;
   }
-  if (std::optional<std::string> split = OfferSplit(chosen, pack, result, converter, prompts, messages)) return split;
+  if (std::optional<std::string> split = OfferSplit(chosen, pack, deck, result, converter, prompts, messages)) return split;
   if (!result.warnings.empty())
     ShowUtf8(messages, WarningsSummary(chosen, pack, result), MessageIcon::Exclamation);
   return pack;

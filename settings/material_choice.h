@@ -41,6 +41,11 @@ class MaterialPrompts {
   // progress window saying `what`, whose Cancel sets the flag it passes.
   virtual MaterialResult RunWithProgress(const std::string& what,
                                          const std::function<MaterialResult(const std::atomic<bool>&)>& work) = 0;
+  // The deck a collection's pack takes (with its subdecks), chosen from
+  // decks (names, levels joined by "::"): "" for all of them; nothing when
+  // the learner cancelled.
+  virtual std::optional<std::string> ChooseDeck(const std::string& collection,
+                                                const std::vector<std::string>& decks) = 0;
 };
 
 // The warnings in one message: the first few, and how many more there were.
@@ -52,7 +57,9 @@ std::string WarningsSummary(const std::string& source, const std::string& pack, 
 // The pack the dialog takes for the file chosen (UTF-8): the file itself when
 // it is a pack; otherwise the pack made from it, named after the file; nothing
 // when none was made (the question answered No, a failure that has been
-// shown, a cancel). A file of more pairs than a pack holds is offered the
+// shown, a cancel). A collection of more than one deck asks which deck the
+// pack takes first; its pack keeps the choice for the sessions that make it
+// again. A file of more pairs than a pack holds is offered the
 // split after its pack is made: Yes makes NAME-1.pac, NAME-2.pac, ... and
 // gives the first.
 std::optional<std::string> PackForChosenFile(const std::string& chosen, MaterialConverter& converter,

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "framework/app_win.h"
+#include "framework/dialog_win.h"
 #include "pack/code_page.h"
 #include "platform/ansi_text_win.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -174,7 +176,54 @@ class ProgressWindow {
   HFONT m_hFont = nullptr;
 };
 
+// --- The choice of a collection's deck ---
+
+class CDeckDlg final : public CDialog {
+ public:
+  CDeckDlg(HWND owner, const std::string& collection, const std::vector<std::string>& decks)
+      : CDialog(IDD_DECK, owner), m_strCollection(collection), m_decks(decks) {}
+  int m_nChosen = 0;  // 0: all decks; else the deck at m_decks[m_nChosen - 1]
+
+ protected:
+  BOOL OnInitDialog() override {
+    SetDlgItemTextW(m_hWnd, IDC_DECK_TEXT,
+                    (L"Which deck of " + Wide(m_strCollection) +
+                     L" shall the pack show? A deck comes with its subdecks.")
+                        .c_str());
+    HWND list = GetDlgItem(IDC_DECK_LIST);
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"All decks"));
+    for (const std::string& deck : m_decks)
+      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(deck).c_str()));
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    SetFocus(list);
+    return FALSE;  // the focus is set
+  }
+  void OnOK() override {
+    const LRESULT chosen = SendMessageW(GetDlgItem(IDC_DECK_LIST), LB_GETCURSEL, 0, 0);
+    m_nChosen = chosen == LB_ERR ? 0 : static_cast<int>(chosen);
+    EndDialog(IDOK);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == IDC_DECK_LIST && HIWORD(wParam) == LBN_DBLCLK) {
+      OnOK();
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+
+ private:
+  std::string m_strCollection;
+  const std::vector<std::string>& m_decks;
+};
+
 }  // namespace
+
+std::optional<std::string> WindowsMaterialPrompts::ChooseDeck(const std::string& collection,
+                                                              const std::vector<std::string>& decks) {
+  CDeckDlg chooser(m_hWndOwner, collection, decks);
+  if (chooser.DoModal() != IDOK) return std::nullopt;
+  return chooser.m_nChosen == 0 ? std::string() : decks[static_cast<std::size_t>(chooser.m_nChosen) - 1];
+}
 
 bool WindowsMaterialPrompts::Ask(const std::string& question) {
   return AfxMessageBox(Wide(question), MB_YESNO | MB_ICONQUESTION) == IDYES;

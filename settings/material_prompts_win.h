@@ -1,6 +1,7 @@
 #pragma once
-// The Windows side of the dialog's choice of a learner's file: the question
-// and the progress window (with Cancel) around a conversion, and the file
+// The Windows side of the dialog's choice of a learner's file: the question,
+// the choice of a collection's deck and the progress window (with Cancel)
+// around a conversion, and the file
 // facts it decides on (a probe for a folder that takes no new file, the
 // Documents\Tovik folder), for PackForChosenFile.
 #include <windows.h>
@@ -20,6 +21,8 @@ class WindowsMaterialPrompts final : public MaterialPrompts {
   // until the worker ends.
   MaterialResult RunWithProgress(const std::string& what,
                                  const std::function<MaterialResult(const std::atomic<bool>&)>& work) override;
+  // A small modal dialog: "All decks" above the collection's decks.
+  std::optional<std::string> ChooseDeck(const std::string& collection, const std::vector<std::string>& decks) override;
 
  private:
   HWND m_hWndOwner;

@@ -52,6 +52,7 @@ void TakeResources(Display* display, ModuleOptions& options) {
       value.assign(found.addr, found.size - 1);
   };
   take("tovik.pack", "Tovik.Pack", options.packPath);
+  take("tovik.deck", "Tovik.Deck", options.deck);
   take("tovik.logo", "Tovik.Logo", options.logoPath);
   std::string remember;
   take("tovik.remember", "Tovik.Remember", remember);
@@ -106,10 +107,10 @@ int RunModule(int argc, char** argv, int endFd) {
     const std::string cacheFolder = PackCacheFolder(std::getenv("XDG_CACHE_HOME"), homes.home.c_str());
     // A collection that changed since shows its last pack at once while the
     // new one is made for the sessions that follow.
-    const auto making = [chosen = pack.path, cacheFolder](ChangedCollection changed) {
-      return [chosen, cacheFolder, changed](const std::atomic<bool>& cancel) {
+    const auto making = [chosen = pack.path, cacheFolder, deck = options->deck](ChangedCollection changed) {
+      return [chosen, cacheFolder, deck, changed](const std::atomic<bool>& cancel) {
         PackMaker converter(RealFileSystem());
-        return PackForModule(chosen, cacheFolder, converter, cancel, changed);
+        return PackForModule(chosen, cacheFolder, converter, cancel, changed, deck);
       };
     };
     window.InitDisplayWhenMade(MakingPackLine(pack.path), making(ChangedCollection::lastFirst), logoPath,

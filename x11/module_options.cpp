@@ -16,16 +16,18 @@
 #include "pack/pack_messages.h"
 
 const char* const kModuleUsage =
-    "usage: tovik [-root | -window | -window-id ID] [-pack FILE] [-logo FILE]\n"
-    "             [-remember | -no-remember] [-display DISPLAY] [-geometry WxH+X+Y]\n"
-    "             [-install] [-visual V] [-fps] [-help]\n"
+    "usage: tovik [-root | -window | -window-id ID] [-pack FILE] [-deck NAME]\n"
+    "             [-logo FILE] [-remember | -no-remember] [-display DISPLAY]\n"
+    "             [-geometry WxH+X+Y] [-install] [-visual V] [-fps] [-help]\n"
     "  Shows the pairs of a Tovik pack: in the window the screen-saver daemon names\n"
     "  (XSCREENSAVER_WINDOW or -window-id), on the root window (-root), or in a\n"
     "  window of its own (-window, the default; -geometry places it). The pack is\n"
     "  FILE, else the tovik.pack X resource, else the first line of\n"
     "  ~/.config/tovik/tovik.conf, else the bundled sample; a word list, a workbook\n"
     "  or a deck (.csv, .tsv, .txt, .xlsx, .ods, .apkg, .colpkg, collection.anki2)\n"
-    "  there is made into a pack in ~/.cache/tovik first. The logo is -logo FILE\n"
+    "  there is made into a pack in ~/.cache/tovik first; of a collection, -deck\n"
+    "  NAME (else the tovik.deck resource) takes only that deck and its subdecks\n"
+    "  (levels joined by ::), and all decks without it. The logo is -logo FILE\n"
     "  (a .bmp), else the tovik.logo resource, else the bundled one. Each session\n"
     "  goes on where the last one stopped, so that every pair comes before any\n"
     "  comes twice (kept in ~/.local/state/tovik); -no-remember, or the\n"
@@ -43,8 +45,8 @@ std::string OptionName(const std::string& arg) {
 
 // The options that take a value, and those that change nothing here.
 bool TakesValue(const std::string& name) {
-  return name == "-window-id" || name == "-pack" || name == "-logo" || name == "-display" || name == "-geometry" ||
-         name == "-visual";
+  return name == "-window-id" || name == "-pack" || name == "-deck" || name == "-logo" || name == "-display" ||
+         name == "-geometry" || name == "-visual";
 }
 bool AcceptedAlone(const std::string& name) { return name == "-install" || name == "-fps"; }
 
@@ -101,6 +103,8 @@ std::optional<ModuleOptions> ParseModuleOptions(const std::vector<std::string>& 
       const std::string& value = args[++i];
       if (name == "-pack") {
         options.packPath = value;
+      } else if (name == "-deck") {
+        options.deck = value;
       } else if (name == "-logo") {
         options.logoPath = value;
       } else if (name == "-display") {

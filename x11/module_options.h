@@ -6,6 +6,8 @@
 // else the one recorded in the user's tovik.conf, else the bundled sample)
 // and the logo (-logo FILE, else the tovik.logo resource, else the bundled
 // one). Paths may start with ~ or ~user, as the daemons' settings write them.
+// A collection given as the pack shows one deck with its subdecks with -deck
+// NAME (else the tovik.deck resource), all of its decks without.
 // The learner's progress is kept in $XDG_STATE_HOME/tovik unless -no-remember
 // (or the tovik.remember resource false) turns it off.
 // Plain code, so that the decisions are tested without a display.
@@ -20,6 +22,7 @@ struct ModuleOptions {
   ModuleTarget target = ModuleTarget::ownWindow;
   unsigned long windowId = 0;  // for givenWindow
   std::string packPath;        // empty: not given
+  std::string deck;            // -deck: a collection's deck (with its subdecks); empty: all
   std::string logoPath;        // empty: not given
   std::string displayName;     // -display; empty: $DISPLAY
   std::string geometry;        // -geometry of a window of its own; empty: the default

@@ -15,6 +15,10 @@
 #include <system_error>
 #include <vector>
 
+#include "material/anki_collection.h"
+#include "material/collection_refresh.h"
+#include "platform/files.h"
+
 namespace {
 
 // Between a version's key and the process id of the module making it.
@@ -91,11 +95,11 @@ std::string LastVersion(const std::string& cacheFolder, const std::string& pathK
 // The conversion, with what it throws made a failure worded as the settings
 // dialog words it.
 MaterialResult Convert(MaterialConverter& converter, const std::string& chosen, const std::string& pack,
-                       const std::atomic<bool>& cancel) {
+                       const std::atomic<bool>& cancel, const std::string& deck) {
   MaterialResult failed;
   failed.outcome = MaterialResult::Outcome::failed;
   try {
-    return converter.Convert(chosen, pack, cancel);
+    return converter.Convert(chosen, pack, cancel, deck);
   } catch (const std::bad_alloc&) {
     failed.failure = "there was not enough memory to make the pack";
   } catch (const std::exception& e) {
@@ -150,7 +154,7 @@ std::string PackCacheFolder(const char* xdgCacheHome, const char* home) {
 }
 
 ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter,
-                         const std::atomic<bool>& cancel, ChangedCollection changed) {
+                         const std::atomic<bool>& cancel, ChangedCollection changed, const std::string& deck) {
   // A pack, and anything that is not a plain file (missing, a folder), go
   // to the pack's reader as they are, which says what is wrong with them.
   struct stat st{};
@@ -161,15 +165,27 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
 
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(chosen, error);
-  const std::string pathKey = Hex(Fnv1a(error ? chosen : absolute.lexically_normal().string()));
+  // A collection's deck has packs of its own.
+  const bool collection = IsCollectionFileName(chosen);
+  const std::string pathKey =
+      Hex(Fnv1a((error ? chosen : absolute.lexically_normal().string()) + (deck.empty() ? "" : "\n" + deck)));
+  // A collection's version is its own stamp too: a change still in its
+  // write-ahead log keeps the file's size and time.
+  const std::optional<std::int64_t> stamp = collection ? CollectionStamp(chosen) : std::nullopt;
   const std::string key = pathKey + "-" + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) +
-                          "." + std::to_string(st.st_mtim.tv_nsec);
+                          "." + std::to_string(st.st_mtim.tv_nsec) + (stamp ? "-" + std::to_string(*stamp) : "");
   const std::string folder = cacheFolder + key + "/";
   const std::string packName = PackNameIn("", FileNameOf(chosen));
   if (::access((folder + packName).c_str(), R_OK) == 0) return {folder + packName, {}};
   RemoveFolder(folder);  // a folder whose pack was taken away is made again
-  if (changed == ChangedCollection::lastFirst && IsCollectionFileName(chosen))
-    if (std::string last = LastVersion(cacheFolder, pathKey, packName); !last.empty()) return {last, {}, true};
+  if (collection)
+    if (std::string last = LastVersion(cacheFolder, pathKey, packName); !last.empty()) {
+      // Touched but not changed (or held by its program now): its last
+      // pack is today's, as the session's refresh decides.
+      const std::optional<CollectionSource> source = PackCollectionSource(RealFileSystem(), last);
+      if (source && !CollectionChanged(*source)) return {last, {}};
+      if (changed == ChangedCollection::lastFirst) return {last, {}, true};
+    }
 
   if (!MakeFolders(cacheFolder))
     return {{}, chosen + "\ncannot be shown: the cache folder " + cacheFolder + " cannot be made."};
@@ -178,7 +194,7 @@ ModulePack PackForModule(const std::string& chosen, const std::string& cacheFold
   RemoveFolder(making);
   if (::mkdir(making.c_str(), 0700) != 0)
     return {{}, chosen + "\ncannot be shown: no folder can be made in " + cacheFolder + "."};
-  const MaterialResult result = Convert(converter, chosen, making + packName, cancel);
+  const MaterialResult result = Convert(converter, chosen, making + packName, cancel, deck);
   if (result.outcome != MaterialResult::Outcome::made) {
     RemoveFolder(making);
     // A collection its program holds now: the last pack made of it, with

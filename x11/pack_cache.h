@@ -35,6 +35,11 @@ struct ModulePack {
 // paint never waits (lastFirst); or made again with the older versions left
 // where they are, one being on the screen (remadeBeside), which the caller
 // does afterwards for the sessions that follow.
+// A collection's version is its size, modification time and own stamp
+// (col.mod): one only touched since its last pack keeps that pack. deck: of
+// a collection, the deck its pack takes (with its subdecks; empty: all),
+// each with packs of its own.
 enum class ChangedCollection { remade, lastFirst, remadeBeside };
 ModulePack PackForModule(const std::string& chosen, const std::string& cacheFolder, MaterialConverter& converter,
-                         const std::atomic<bool>& cancel, ChangedCollection changed = ChangedCollection::remade);
+                         const std::atomic<bool>& cancel, ChangedCollection changed = ChangedCollection::remade,
+                         const std::string& deck = {});

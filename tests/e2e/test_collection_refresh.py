@@ -1,7 +1,9 @@
 """A session of a pack made from a learner's own collection (collection.anki2)
 makes the pack again after its first paint once the collection changed, so
 that the next session shows what was added with no export; an unchanged
-collection is left alone, and the collection itself is never written."""
+collection is left alone, and the collection itself is never written, nor,
+while its program keeps it in write-ahead-log mode, its -wal and -shm,
+whose changes the new pack has."""
 import os
 import sqlite3
 import time
@@ -62,6 +64,30 @@ class CollectionRefresh(WineTestCase):
         self.assertEqual(os.path.getmtime(self.folder.file('words.pac')), written)
         with open(self.folder.file('words.pac'), 'rb') as f:
             self.assertEqual(f.read(), pack)
+
+    def test_a_collection_its_program_keeps_open_in_write_ahead_log_mode_is_read_with_its_log(self):
+        # Its program running: what it wrote since its last checkpoint lies in
+        # the -wal only, the collection's own size and time as they were.
+        program = sqlite3.connect(self.collection, isolation_level=None)
+        try:
+            program.execute('PRAGMA journal_mode = WAL')
+            program.execute('PRAGMA wal_autocheckpoint = 0')
+            program.execute('PRAGMA wal_checkpoint(TRUNCATE)')
+            program.execute("INSERT INTO notes VALUES (1600000000099, 'g99', 1001, 0, 0, '', 'e\x1ff', 'e', 0, 0, '')")
+            program.execute("INSERT INTO cards VALUES (99, 1600000000099, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '')")
+            program.execute('UPDATE col SET mod = 5')
+            files = [self.collection + suffix for suffix in ('', '-wal', '-shm')]
+            before = []
+            for path in files:
+                with open(path, 'rb') as f:
+                    before.append(f.read())
+            self.session()
+            self.assertEqual(self.pair_count(), 3)
+            for path, content in zip(files, before):
+                with open(path, 'rb') as f:
+                    self.assertEqual(f.read(), content, path)
+        finally:
+            program.close()
 
 
 if __name__ == '__main__':

@@ -17,15 +17,15 @@ MaterialResult Ended(MaterialResult::Outcome outcome) {
 
 class FakeConverter final : public MaterialConverter {
  public:
-  MaterialResult Convert(const std::string& source, const std::string& pack,
-                         const std::atomic<bool>& cancel) override {
-    calls.push_back({source, pack});
+  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel,
+                         const std::string& deck) override {
+    calls.push_back({source, pack, 0, deck});
     if (cancel) return Ended(MaterialResult::Outcome::cancelled);
     return result;
   }
   MaterialResult ConvertPart(const std::string& source, const std::string& pack, std::size_t part,
-                             const std::atomic<bool>& cancel) override {
-    calls.push_back({source, pack, part});
+                             const std::atomic<bool>& cancel, const std::string& deck) override {
+    calls.push_back({source, pack, part, deck});
     if (cancel) return Ended(MaterialResult::Outcome::cancelled);
     const auto given = parts.find(part);
     return given != parts.end() ? given->second : Ended(MaterialResult::Outcome::made);
@@ -33,9 +33,16 @@ class FakeConverter final : public MaterialConverter {
   struct Call {
     std::string source, pack;
     std::size_t part = 0;  // 0: the whole file's pack
+    std::string deck;
     bool operator==(const Call&) const = default;
   };
+  std::vector<std::string> DecksOf(const std::string& source) override {
+    decksAskedOf.push_back(source);
+    return decks;
+  }
   std::vector<Call> calls;
+  std::vector<std::string> decks;  // a collection's
+  std::vector<std::string> decksAskedOf;
   MaterialResult result = Ended(MaterialResult::Outcome::made);
   std::map<std::size_t, MaterialResult> parts;  // what a part gives, when not simply made
 };
@@ -62,7 +69,13 @@ class FakePrompts final : public MaterialPrompts {
     std::atomic<bool> cancel{cancelled || shown.size() == cancelAt};
     return work(cancel);
   }
+  std::optional<std::string> ChooseDeck(const std::string& collection, const std::vector<std::string>& decks) override {
+    deckChoices.push_back({collection, decks});
+    return deck;
+  }
   bool answer = true;
+  std::optional<std::string> deck = "";  // all decks
+  std::vector<std::pair<std::string, std::vector<std::string>>> deckChoices;
   bool cancelled = false;
   std::size_t cancelAt = 0;  // the progress window (from 1) cancelled, 0 for none
   std::vector<std::string> questions, shown;
@@ -168,6 +181,70 @@ TEST(MaterialChoice, ACollectionsPackGoesToDocumentsNamedAfterItsProfile) {
   EXPECT_EQ(nowhere.Choose("C:\\Anki2\\User 1\\collection.anki2"), std::nullopt);
   EXPECT_TRUE(nowhere.converter.calls.empty());
   EXPECT_EQ(nowhere.messages.shown.size(), 1u);
+}
+
+// A collection of several decks asks which one its pack takes; the choice
+// goes to every conversion of it (the parts of a split too), and a cancel
+// makes nothing. One deck, or none readable now, asks nothing.
+TEST(MaterialChoice, ACollectionsDeckIsChosenBeforeItsPackIsMade) {
+  const std::string chosen = "C:\\Anki2\\User 1\\collection.anki2";
+  const std::string pack = "C:\\Users\\Ann\\Documents\\Tovik\\User 1.pac";
+  const std::vector<std::string> decks = {"Default", "Spanish", "Spanish::Verbs"};
+  const struct {
+    std::vector<std::string> decks;
+    std::optional<std::string> answer;
+    bool asked;
+    std::optional<std::string> deckMade;  // nothing: no conversion
+  } cases[] = {
+      {decks, "Spanish", true, "Spanish"},
+      {decks, "", true, ""},
+      {decks, std::nullopt, true, std::nullopt},
+      {{"Default"}, std::nullopt, false, ""},
+      {{}, std::nullopt, false, ""},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.converter.decks = c.decks;
+    f.prompts.deck = c.answer;
+    const std::optional<std::string> taken = f.Choose(chosen);
+    EXPECT_EQ(f.converter.decksAskedOf, std::vector<std::string>{chosen});
+    ASSERT_EQ(f.prompts.deckChoices.size(), c.asked ? 1u : 0u);
+    if (c.asked) EXPECT_EQ(f.prompts.deckChoices[0], std::make_pair(chosen, c.decks));
+    if (!c.deckMade) {
+      EXPECT_EQ(taken, std::nullopt);
+      EXPECT_TRUE(f.converter.calls.empty()) << "cancelled: nothing made";
+      EXPECT_EQ(f.prompts.shown, std::vector<std::string>{"Reading the decks of collection.anki2..."});
+      EXPECT_TRUE(f.messages.shown.empty());
+      continue;
+    }
+    EXPECT_EQ(taken, pack);
+    EXPECT_EQ(f.converter.calls, (std::vector<FakeConverter::Call>{{chosen, pack, 0, *c.deckMade}}));
+  }
+
+  // Cancelled while its decks are read: nothing asked, nothing made.
+  Fixture reading;
+  reading.converter.decks = decks;
+  reading.prompts.cancelAt = 1;
+  EXPECT_EQ(reading.Choose(chosen), std::nullopt);
+  EXPECT_TRUE(reading.prompts.deckChoices.empty());
+  EXPECT_TRUE(reading.converter.calls.empty());
+
+  // The deck's parts, when it holds more pairs than a pack.
+  Fixture f;
+  f.converter.decks = decks;
+  f.prompts.deck = "Spanish";
+  f.converter.result.pairs = 32767;
+  f.converter.result.pairsInFile = 40000;
+  f.Choose(chosen);
+  ASSERT_EQ(f.converter.calls.size(), 3u);
+  for (const FakeConverter::Call& call : f.converter.calls) EXPECT_EQ(call.deck, "Spanish") << call.part;
+
+  // Word lists and packages have no decks to choose from.
+  Fixture list;
+  list.converter.decks = decks;
+  list.Choose("C:\\decks\\Japanese.apkg");
+  EXPECT_TRUE(list.converter.decksAskedOf.empty());
+  EXPECT_TRUE(list.prompts.deckChoices.empty());
 }
 
 TEST(MaterialChoice, NowhereToWriteIsAFailure) {

@@ -119,6 +119,40 @@ TEST_F(Store, SetsADamagedFileAsideAndStartsAfresh) {
   EXPECT_TRUE(store.Load(7, 4));
 }
 
+// Files set aside are kept to look into, the newest few only: setting one
+// more aside, or saving, removes the oldest; the progress files stay.
+TEST_F(Store, KeepsOnlyTheNewestFilesSetAside) {
+  ProgressStore store = MakeStore();
+  const auto start = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const std::uint64_t damaged = ProgressStore::kKeptSetAside + 3;
+  for (std::uint64_t key = 1; key <= damaged; ++key) {
+    ASSERT_TRUE(store.Save(key, Cycle({1, 2}, 1)));
+    TempDir::Write(store.FileFor(key), "damaged");
+    EXPECT_FALSE(store.Load(key, 2));
+    std::filesystem::last_write_time(store.FileFor(key) + ".bad", start + std::chrono::seconds(key));
+  }
+  const auto setAside = [&] {
+    std::vector<std::uint64_t> keys;
+    for (std::uint64_t key = 1; key <= damaged + 1; ++key)
+      if (std::filesystem::exists(store.FileFor(key) + ".bad")) keys.push_back(key);
+    return keys;
+  };
+  std::vector<std::uint64_t> newest;
+  for (std::uint64_t key = damaged - ProgressStore::kKeptSetAside + 1; key <= damaged; ++key) newest.push_back(key);
+  EXPECT_EQ(setAside(), newest);
+
+  // A save prunes them too, and a file set aside again replaces its own.
+  TempDir::Write(store.FileFor(damaged + 1) + ".bad", "left by an older program");
+  std::filesystem::last_write_time(store.FileFor(damaged + 1) + ".bad", start);
+  ASSERT_TRUE(store.Save(100, Cycle({1, 2}, 1)));
+  EXPECT_EQ(setAside(), newest);
+  ASSERT_TRUE(store.Save(damaged, Cycle({1, 2}, 1)));
+  TempDir::Write(store.FileFor(damaged), "damaged again");
+  EXPECT_FALSE(store.Load(damaged, 2));
+  EXPECT_EQ(setAside(), newest);
+  EXPECT_TRUE(store.Load(100, 2)) << "progress files are no set-aside ones";
+}
+
 TEST_F(Store, AFolderThatTakesNoFileOnlyFailsTheWrite) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   std::filesystem::create_directories(Folder());

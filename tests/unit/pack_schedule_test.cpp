@@ -72,6 +72,15 @@ TEST(PackSchedule, FileRoundTripsAndIsTheirPacksOnly) {
   EXPECT_EQ(named->source.time, 1700000000);
   EXPECT_EQ(named->source.modified, 1700000123);
   EXPECT_EQ(named->pairs.size(), 2u);
+  EXPECT_TRUE(named->source.deck.empty()) << "all decks";
+  schedule.source.deck = "Spanish::Verbs of motion";
+  const std::string oneDeck = EncodeSchedule(0xabc, schedule);
+  const auto deck = DecodeSchedule(oneDeck, 0xabc);
+  ASSERT_TRUE(deck);
+  EXPECT_EQ(deck->source.deck, "Spanish::Verbs of motion");
+  EXPECT_EQ(deck->pairs.size(), 2u);
+  for (std::size_t cut = 2; cut < oneDeck.size(); ++cut)
+    EXPECT_FALSE(DecodeSchedule(oneDeck.substr(0, oneDeck.size() - cut), 0xabc)) << "cut short by " << cut;
   EXPECT_FALSE(DecodeSchedule("", 0xabc));
   for (std::size_t cut = 2; cut < text.size(); ++cut)  // all but its last line break
     EXPECT_FALSE(DecodeSchedule(text.substr(0, text.size() - cut), 0xabc)) << "cut short by " << cut;

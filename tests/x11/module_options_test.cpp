@@ -117,6 +117,26 @@ TEST(ParseModuleOptions, RememberOnOffOrLeftToTheResource) {
   for (const char* neither : {"", "maybe", "2"}) EXPECT_EQ(ParseResourceBool(neither), std::nullopt) << neither;
 }
 
+// -deck takes its name whole, blanks and "::" and all; the later counts.
+TEST(ParseModuleOptions, DeckOfACollection) {
+  const struct {
+    std::vector<std::string> args;
+    const char* deck;
+  } cases[] = {
+      {{"-pack", "collection.anki2"}, ""},
+      {{"-deck", "French::Verbs of motion", "-root"}, "French::Verbs of motion"},
+      {{"--deck", "A", "-deck", "B"}, "B"},
+  };
+  for (const auto& c : cases) {
+    std::optional<ModuleOptions> options = ParseModuleOptions(c.args, nullptr, nullptr);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->deck, c.deck) << testing::PrintToString(c.args);
+  }
+  std::string error;
+  EXPECT_FALSE(ParseModuleOptions({"-deck"}, nullptr, &error));
+  EXPECT_EQ(error, "tovik: -deck needs a value");
+}
+
 TEST(OwnWindowPlacement, GeometryWithinTheScreen) {
   struct Case {
     const char* geometry;

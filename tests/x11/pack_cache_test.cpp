@@ -18,8 +18,10 @@ const std::atomic<bool> never{false};
 // Writes a pack of one byte per call, or fails as told.
 class FakeConverter final : public MaterialConverter {
  public:
-  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel) override {
+  MaterialResult Convert(const std::string& source, const std::string& pack, const std::atomic<bool>& cancel,
+                         const std::string& deck) override {
     ++calls;
+    decks.push_back(deck);
     if (cancel) {
       TempDir::Write(pack, "half a pack");
       MaterialResult cancelled;
@@ -45,11 +47,17 @@ class FakeConverter final : public MaterialConverter {
     return result;
   }
   // The module makes whole packs only.
-  MaterialResult ConvertPart(const std::string&, const std::string&, std::size_t, const std::atomic<bool>&) override {
+  MaterialResult ConvertPart(const std::string&, const std::string&, std::size_t, const std::atomic<bool>&,
+                             const std::string&) override {
     ADD_FAILURE() << "the module asks for no part";
     return {};
   }
+  std::vector<std::string> DecksOf(const std::string&) override {
+    ADD_FAILURE() << "the module offers no choice of decks";
+    return {};
+  }
   int calls = 0;
+  std::vector<std::string> decks;
   std::vector<std::string> sources;
   std::string failure;
   bool busy = false;
@@ -194,6 +202,25 @@ TEST(PackCache, AChangedCollectionShowsItsLastPackWhileTheNewOneIsMade) {
   PackForModule(dir.File("words.csv"), cache, converter, never, ChangedCollection::lastFirst);
   TempDir::Write(dir.File("words.csv"), "a,b\nc,d\n");
   EXPECT_FALSE(PackForModule(dir.File("words.csv"), cache, converter, never, ChangedCollection::lastFirst).stale);
+}
+
+// Each deck of a collection has its pack, made of that deck; a word list
+// is made as it is.
+TEST(PackCache, EachDeckOfACollectionHasAPackOfItsOwn) {
+  TempDir dir;
+  const std::string collection = dir.File("collection.anki2"), cache = dir.File("cache") + "/";
+  TempDir::Write(collection, "version 1");
+  FakeConverter converter;
+  const ModulePack all = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst);
+  const ModulePack spanish =
+      PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst, "Spanish");
+  const ModulePack again = PackForModule(collection, cache, converter, never, ChangedCollection::lastFirst, "Spanish");
+  EXPECT_EQ(converter.decks, (std::vector<std::string>{"", "Spanish"}));
+  EXPECT_NE(all.path, spanish.path);
+  EXPECT_EQ(again.path, spanish.path);
+  EXPECT_FALSE(spanish.stale) << "another deck's pack does not stand in";
+  EXPECT_EQ(TempDir::Read(all.path), "pack 1");
+  EXPECT_EQ(TempDir::Read(spanish.path), "pack 2");
 }
 
 TEST(PackCache, ACancelledMakingLeavesNothing) {

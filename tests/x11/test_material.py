@@ -1,12 +1,14 @@
 """The module given a learner's own file where a pack goes: `tovik -root
 -pack words.csv` (a spreadsheet's CSV with a header row) and `-pack
-deck.apkg`, and a tovik.conf line naming a list. Each is made into a pack in
+deck.apkg`, a tovik.conf line naming a list, and Anki's collection.anki2 with
+`-deck NAME`. Each is made into a pack in
 $XDG_CACHE_HOME/tovik/ (read back with the build's tovik-pack), found there
 again on the next start, and shown: its pairs come after the title, in the
 strings' colours. Screenshots go to build/native/screenshots/x11/."""
 import glob
 import os
 import shutil
+import sqlite3
 import struct
 import subprocess
 import tempfile
@@ -16,7 +18,7 @@ import zlib
 
 from module_harness import (BUILD_DIR, ENDED_BY_SIGTERM, STRING1_COLOURS, STRING2_COLOURS, TITLE_COLOUR, Module,
                             VirtualDisplay, lit, wait_for)
-from anki_packages import Note, apkg
+from anki_packages import Note, apkg, collection
 
 TOOL = os.path.join(BUILD_DIR, 'tovik-pack')
 FAST = '#min-time1: 0\n#min-time2: 0\n'
@@ -120,6 +122,64 @@ class LearnersFiles(unittest.TestCase):
         self.assertIn(bad + '\ncannot be shown: is not a word list', module.stderr())
         self.assertEqual(self.cached_packs(), [])
 
+    def test_a_collections_deck_is_shown_alone_and_its_pack_made_again_only_when_the_collection_changed(self):
+        profile = os.path.join(self.folder, 'User 1')
+        os.mkdir(profile)
+        anki = os.path.join(profile, 'collection.anki2')
+        collection(anki, [Note('basic', ['uno', 'one'], deck='Spanish'),
+                          Note('basic', ['correr', 'to run'], deck='Spanish::Verbs'),
+                          Note('basic', ['Hund', 'dog'], deck='German')], 18)
+        # Given by -pack or tovik.conf alike.
+        os.makedirs(os.path.join(self.config, 'tovik'))
+        with open(os.path.join(self.config, 'tovik', 'tovik.conf'), 'w') as f:
+            f.write(anki + '\n')
+        self.assert_pairs_shown(self.start('-deck', 'Spanish'), 'material-collection-deck')
+        packs = self.cached_packs()
+        self.assertEqual(len(packs), 1)
+        dumped = self.dump(packs[0])
+        self.assertIn('uno', dumped)
+        self.assertIn('correr', dumped, 'with its subdecks')
+        self.assertNotIn('Hund', dumped, 'another deck')
+        # All decks: a pack of its own.
+        self.assert_pairs_shown(self.start('-pack', anki), 'material-collection-all')
+        self.assertEqual(len(self.cached_packs()), 2)
+        self.assertIn('Hund', self.dump((set(self.cached_packs()) - set(packs)).pop()))
+        # The tovik.deck resource, when -deck is not given.
+        subprocess.run(['xrdb', '-merge', '-nocpp'], input='tovik.deck: German\n', text=True,
+                       env=self.display.env(), check=True, timeout=10)
+        try:
+            earlier = set(self.cached_packs())
+            self.assert_pairs_shown(self.start('-pack', anki), 'material-collection-resource')
+            german = set(self.cached_packs()) - earlier
+            self.assertEqual(len(german), 1)
+            self.assertNotIn('uno', self.dump(german.pop()))
+        finally:
+            subprocess.run(['xrdb', '-remove'], env=self.display.env(), check=False, timeout=10)
+
+        # Touched, not changed: its pack stays, nothing is made.
+        later = time.time() + 5
+        os.utime(anki, (later, later))
+        made = os.stat(packs[0]).st_mtime_ns
+        self.assert_pairs_shown(self.start('-deck', 'Spanish'), 'material-collection-touched')
+        self.assertEqual(len(self.cached_packs()), 3)
+        self.assertEqual(os.stat(packs[0]).st_mtime_ns, made)
+
+        # Changed, though its size and time are as they were: made again,
+        # and the collection never written.
+        before = os.stat(anki)
+        db = sqlite3.connect(anki)
+        db.execute("UPDATE notes SET flds = 'dos' || char(31) || 'two' WHERE sfld = 'uno'")
+        db.execute('UPDATE col SET mod = 5')
+        db.commit()
+        db.close()
+        os.utime(anki, ns=(before.st_atime_ns, before.st_mtime_ns))
+        self.assertEqual(os.stat(anki).st_size, before.st_size)
+        with open(anki, 'rb') as f:
+            content = f.read()
+        self.assert_pairs_shown(self.start('-deck', 'Spanish'), 'material-collection-changed')
+        wait_for(lambda: any('dos' in self.dump(p) for p in self.cached_packs()), 30, what='the pack made again')
+        with open(anki, 'rb') as f:
+            self.assertEqual(f.read(), content)
 
     def test_a_long_making_shows_a_line_and_an_end_signal_still_ends_it(self):
         # Several seconds of pictures to convert: one large photo under many names.
