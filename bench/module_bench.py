@@ -9,7 +9,8 @@ of its own, each printed with its bound:
             Japanese and Korean (drawn in fallback faces)
   hostile   the module's peak memory while it makes a pack of a deck of four
             PNGs whose text chunks claim 2 GB and of a list of 15 legal
-            8000 x 8000 PNGs, above its peak on a pack, with 2 cores and all
+            8000 x 8000 PNGs, above its peak on a pack, with 2 cores and all,
+            against 512 MB; the 15 PNGs' also against 3 times their files
 Run by scripts/bench.sh."""
 import os
 import shutil
@@ -142,12 +143,18 @@ def main():
         report('module running: CPU over %d s of CJK pairs, %% of one core' % CPU_SECONDS,
                running_cost(display, folder, cjk), 0.5, '%')
         deck, large = hostile_inputs(folder)
+        large_bytes = sum(os.path.getsize(os.path.join(os.path.dirname(large), name))
+                          for name in os.listdir(os.path.dirname(large)))
         all_cores = '0-%d' % (os.cpu_count() - 1)
         for cores in ('0,1', all_cores):
             own = peak_megabytes(display, folder, pack, cores)
             for name, chosen in (('a deck of text-chunk PNGs', deck), ('15 legal 8000 x 8000 PNGs', large)):
+                above = peak_megabytes(display, folder, chosen, cores) - own
                 report('module making a pack of %s (cores %s): peak above its own, MB' % (name, cores),
-                       peak_megabytes(display, folder, chosen, cores) - own, 512, ' MB')
+                       above, 512, ' MB')
+                if chosen == large:
+                    report('module making a pack of %s (cores %s): peak above its own / the input' % (name, cores),
+                           above * 1024 * 1024 / large_bytes, 3.0, 'x')
     finally:
         display.close()
         shutil.rmtree(folder, ignore_errors=True)
