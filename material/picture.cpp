@@ -8,6 +8,7 @@
 
 #include "material/ascii_case.h"
 #include "material/picture_names.h"
+#include "pack/code_page.h"
 #include "pack/image_name.h"
 #include "platform/plain_file.h"
 #include "material/picture_decoder.h"
@@ -341,9 +342,12 @@ Bytes BitmapFile(int width, int height, const unsigned char* rgb) {
   return out;
 }
 
-std::string BitmapLeftOut(const std::string& path) {
+std::string BitmapLeftOut(const PlatformPath& path) {
   Bytes file;
-  const FileCause cause = ReadPlainFile(path, file, static_cast<std::uint64_t>(kMostBitmapPixels) * 4 + (1 << 20));
+  const std::uint64_t most = static_cast<std::uint64_t>(kMostBitmapPixels) * 4 + (1 << 20);
+  // A wide name (outside the ANSI code page) is opened by its UTF-16 path.
+  const FileCause cause = path.wide ? ReadPlainFileUtf8(Utf16ToUtf8(path.units), file, most)
+                                    : ReadPlainFile(path.bytes, file, most);
   if (cause == FileCause::tooLarge)
     return "it is larger than any bitmap of " + std::to_string(kMostBitmapPixels / (1024 * 1024)) +
            " million pixels a session shows";
@@ -446,8 +450,8 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                                                        : base + ".bmp";
   if (!picture && base == named && Exists(packDir_ + bitmapName)) {
     targets_.emplace(AsciiLowered(bitmapName), packDir_ + bitmapName);  // no picture takes its name
-    std::optional<std::string> path = PackPathFromUtf8(packDir_ + bitmapName);
-    if (const std::string problem = path ? BitmapLeftOut(*path) : ""; !problem.empty())
+    const std::optional<std::u16string> path = Utf8ToUtf16(packDir_ + bitmapName);
+    if (const std::string problem = path ? BitmapLeftOut(PackText::Wide(*path)) : ""; !problem.empty())
       Warn(line, "the bitmap \"" + bitmapName + "\" in the pack's folder is one a session leaves out (" + problem +
                      "); the pair names it, but shows no picture");
     return result = named;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/image_name.h"
 #include "pack/pack_doc.h"
 #include "material/material_conversion.h"
 #include "platform/files.h"
@@ -44,11 +45,12 @@ void FitInBox(int width, int height, PictureBox box, int& fitWidth, int& fitHeig
 // bytes always give the same bitmap.
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem);
 
-// Why a session would leave out the bitmap file at path (the file
-// functions' form), read as the session reads it (pack/bitmap_file.h): in
-// words for a warning, or empty when a session shows it. A file that cannot
-// be opened at all gives empty too: a missing picture is reported apart.
-std::string BitmapLeftOut(const std::string& path);
+// Why a session would leave out the bitmap file at path (pack/image_name.h's
+// form: ANSI, or UTF-16 for a wide name), read as the session reads it
+// (pack/bitmap_file.h): in words for a warning, or empty when a session shows
+// it. A file that cannot be opened at all gives empty too: a missing picture
+// is reported apart.
+std::string BitmapLeftOut(const PlatformPath& path);
 
 // The most bytes converting picture (a file's bytes) into box holds at once
 // beside the file itself, from its header: what its decoder holds of it
