@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gif_lib.h>
 #include <webp/encode.h>
 
 #include <cstring>
@@ -135,6 +136,94 @@ TEST(ConvertPicture, AWebPIsRead) {
   EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{20, 10}));
   EXPECT_EQ(b.At(1, 1), (Rgb{255, 0, 0}));
   EXPECT_EQ(b.At(18, 8), (Rgb{0, 0, 255}));
+}
+
+// A GIF of a frame of width x height at (left, top) on a screen of
+// screenWidth x screenHeight: row y of the frame red where y is even, blue
+// where odd, and its rows stored in four passes when interlaced.
+Bytes Gif(int screenWidth, int screenHeight, int left, int top, int width, int height, bool interlaced) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* data, int size) {
+    auto* bytes = static_cast<Bytes*>(g->UserData);
+    bytes->insert(bytes->end(), data, data + size);
+    return size;
+  }, &error);
+  const GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EXPECT_EQ(EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map), GIF_OK);
+  EXPECT_EQ(EGifPutImageDesc(gif, left, top, width, height, interlaced, nullptr), GIF_OK);
+  std::vector<int> order;
+  static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+    for (int y = interlaced ? kStart[pass] : 0; y < height; y += interlaced ? kStep[pass] : 1) order.push_back(y);
+  for (int y : order) {
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width), static_cast<GifPixelType>(y % 2 ? 2 : 1));
+    EXPECT_EQ(EGifPutLine(gif, line.data(), width), GIF_OK);
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// A frame's rows land on their rows of the screen, whether they come in
+// order or in passes, and the screen around the frame is black.
+TEST(ConvertPicture, AGifsFrameLiesWhereItsHeaderPutsItInOrderOrInPasses) {
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "in order");
+    Bitmap b = Converted(Gif(40, 30, 10, 5, 20, 19, interlaced));
+    EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{40, 30}));
+    for (int y = 0; y < 30; ++y) {
+      const bool inFrame = y >= 5 && y < 24;
+      const Rgb row = !inFrame ? Rgb{0, 0, 0} : (y - 5) % 2 ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
+      EXPECT_EQ(b.At(15, y), row) << y;
+      EXPECT_EQ(b.At(5, y), (Rgb{0, 0, 0})) << y;
+      EXPECT_EQ(b.At(35, y), (Rgb{0, 0, 0})) << y;
+    }
+  }
+  // Scaled down, the rows in passes come out as the same rows in order do.
+  Bytes inOrder, inPasses;
+  std::string problem;
+  ASSERT_TRUE(ConvertPicture(Gif(900, 700, 100, 50, 700, 600, false), {}, inOrder, problem)) << problem;
+  ASSERT_TRUE(ConvertPicture(Gif(900, 700, 100, 50, 700, 600, true), {}, inPasses, problem)) << problem;
+  EXPECT_EQ(inOrder, inPasses);
+}
+
+// A CMYK JPEG (as Adobe's programs store it, inverted) becomes its colours.
+TEST(ConvertPicture, ACmykJpegBecomesItsColours) {
+  const int w = 16, h = 8;
+  std::vector<unsigned char> cmyk(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // Left: no ink (white); right: full magenta (stored inverted: 0).
+      const unsigned char ink[4] = {255, static_cast<unsigned char>(x < w / 2 ? 255 : 0), 255, 255};
+      std::memcpy(&cmyk[(static_cast<std::size_t>(y) * w + x) * 4], ink, 4);
+    }
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = w;
+  cinfo.image_height = h;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = cmyk.data() + static_cast<std::size_t>(cinfo.next_scanline) * w * 4;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  const Bytes jpeg(buffer, buffer + size);
+  std::free(buffer);
+  Bitmap b = Converted(jpeg);
+  EXPECT_TRUE(Near(b.At(1, 4), {255, 255, 255}, 8));
+  EXPECT_TRUE(Near(b.At(14, 4), {255, 0, 255}, 8));
 }
 
 // Sizes that do not divide evenly, and the same bytes giving the same
