@@ -24,23 +24,18 @@
 
 namespace {
 
-// The decoding thread's own CPU time: pictures decoded side by side on
-// fewer cores than threads each get the whole of their 2 seconds.
-struct Clock {
-  using time_point = double;
-  static double now() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-  }
-};
+// The CPU time of the thread that decodes, in seconds: pictures decoded
+// side by side on fewer cores than threads each get their whole 2 seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // A colour of opacity a laid on black.
 inline unsigned char OnBlack(unsigned c, unsigned a) { return static_cast<unsigned char>((c * a + 127) / 255); }
 
-bool TooLong(Clock::time_point start) {
-  return Clock::now() - start > kMostSeconds;
-}
+bool TooLong(double start) { return ThreadSeconds() - start > kMostSeconds; }
 
 const std::string kTooLong = "it takes more than 2 seconds to decode";
 
@@ -52,7 +47,7 @@ struct JpegRead {
   jpeg_progress_mgr progress{};
   std::jmp_buf jump{};
   std::string problem;
-  Clock::time_point start = Clock::now();
+  double start = ThreadSeconds();
 };
 
 [[noreturn]] void JpegFailed(j_common_ptr cinfo) {
@@ -143,7 +138,7 @@ struct PngRead {
   const Bytes* bytes = nullptr;
   std::size_t at = 0;
   std::string problem;
-  Clock::time_point start = Clock::now();
+  double start = ThreadSeconds();
 };
 
 void PngFailed(png_structp png, png_const_charp text) {
@@ -287,7 +282,7 @@ bool DecodeGif(const Bytes& bytes, int width, int height, int fitWidth, int fitH
     problem = std::string("it cannot be decoded (") + GifErrorString(error) + ")";
     return false;
   }
-  const Clock::time_point start = Clock::now();
+  const double start = ThreadSeconds();
   std::unique_ptr<GifFileType, void (*)(GifFileType*)> closing(gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
   const auto failed = [&](const std::string& what) {
     problem = what.empty() ? std::string("it cannot be decoded (") + (GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "broken") + ")" : what;
