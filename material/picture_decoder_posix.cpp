@@ -173,7 +173,8 @@ bool DecodePng(const Bytes& bytes, int width, int height, int fitWidth, int fitH
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  std::vector<unsigned char> pixels;
+  // Everything libpng's errors jump past is made before the jump's target.
+  std::vector<unsigned char> pixels, rgb;
   std::vector<png_bytep> rows;
   std::optional<PictureScaler> scaler;
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -229,7 +230,7 @@ bool DecodePng(const Bytes& bytes, int width, int height, int fitWidth, int fitH
     for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
     png_read_image(png, rows.data());
   }
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * 3);
+  rgb.resize(static_cast<std::size_t>(width) * 3);
   scaler.emplace(width, height, fitWidth, fitHeight, out);
   for (int y = 0; y < height; ++y) {
     unsigned char* row = pixels.data() + (whole ? static_cast<std::size_t>(y) * rowBytes : 0);
