@@ -374,7 +374,10 @@ TEST(PackPictures, WhatIsHeldAtOnceIsBoundByThePicturesFiles) {
     EXPECT_EQ(pictures.converted(), count);
     const std::uint64_t one = picture->size() + PictureWorkBytes(*picture, {});
     EXPECT_LE(pictures.peakBytes(), std::max<std::uint64_t>(2 * picture->size() * count, one));
-    if (one * 3 < 2 * picture->size() * count) EXPECT_GE(pictures.peakBytes(), 2 * one) << "side by side";
+    if (picture == &noisy) {  // a few times its file: room for several at once
+      ASSERT_LT(one * 3, 2 * picture->size() * count);
+      EXPECT_GE(pictures.peakBytes(), 2 * one) << "side by side";
+    }
   }
 }
 
