@@ -562,9 +562,11 @@ void PackPictures::Convert(const std::atomic<bool>* cancel, ConversionProgress* 
   // cores, a create holds no more than twice its pictures' files (the third
   // of the 3 times the input a create may take above the program's own is
   // left for what no budget counts: the threads, the libraries' state, the
-  // allocator's slack). Decoding streamed, a picture takes a few times its
-  // file at most, so many still run side by side; a picture whose need is
-  // larger than that bound runs alone (MemoryBudget).
+  // allocator's slack). Decoded as its rows are scaled, a picture needs its
+  // rows and its fitted bitmap (about half a megabyte in the default box),
+  // less than a camera's photo file, so photos still run side by side;
+  // small files run fewer at a time, and a picture whose need alone passes
+  // the bound runs alone (MemoryBudget).
   const auto fileSize = [](const std::string& source) {
     std::error_code unknown;
     const std::uint64_t bytes =
