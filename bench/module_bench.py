@@ -95,17 +95,32 @@ def running_cost(display, folder, pack):
     return used / CPU_SECONDS * 100
 
 
+def pack_made(cache):
+    """True once the module's cache holds a pack made whole (a folder of its
+    own, no longer one being made)."""
+    packs = os.path.join(cache, 'tovik')
+    return os.path.isdir(packs) and any('.making' not in name for name in os.listdir(packs))
+
+
 def peak_megabytes(display, folder, chosen, cores):
-    """The module's peak resident size (MB) once it shows the first title
-    line of what it was given, its pack made in a cache of its own."""
-    env = dict(display.env(), XDG_CACHE_HOME=tempfile.mkdtemp(prefix='cache-', dir=folder), TOVIK_TRACE_TICKS='1')
+    """The module's peak resident size (MB) once it runs its session on what
+    it was given, a learner's file made into a pack in a cache of its own
+    first."""
+    cache = tempfile.mkdtemp(prefix='cache-', dir=folder)
+    env = dict(display.env(), XDG_CACHE_HOME=cache, TOVIK_TRACE_TICKS='1')
     process = subprocess.Popen(['taskset', '-c', cores, MODULE, '-root', '-pack', chosen], cwd=folder, env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    for line in process.stderr:  # the first tick comes once the pack is made and the session runs
+    for line in process.stderr:  # ticks run while "Making a pack..." is shown, too
         if line.startswith('tovik: tick'):
             break
     else:
         raise RuntimeError('the module ended before its first tick on %s' % chosen)
+    if not chosen.endswith('.pac'):
+        deadline = time.monotonic() + 120
+        while not pack_made(cache):
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError('the module made no pack of %s' % chosen)
+            time.sleep(0.05)
     with open('/proc/%d/status' % process.pid) as f:
         peak = next(int(line.split()[1]) for line in f if line.startswith('VmHWM:'))
     end(process)
