@@ -311,10 +311,23 @@ TEST(ConvertPicture, LargePicturesOfEachFormatAreScaledToTheMeanOfWhatEachPixelC
   EXPECT_EQ(bitmap, pngBitmap) << "an interlaced PNG gives what the same PNG does";
 
   const std::vector<unsigned char> translucent = Halves(640, 480, kHalfGreen, kClear);
-  for (const Bytes& picture : {picture_files::Png(640, 480, translucent), Webp(640, 480, translucent)}) {
-    Bitmap b = Converted(picture);
+  std::uint8_t* encoded = nullptr;
+  const std::size_t lossySize = WebPEncodeRGBA(translucent.data(), 640, 480, 640 * 4, 90, &encoded);
+  ASSERT_GT(lossySize, 0u);
+  const Bytes lossy(encoded, encoded + lossySize);
+  WebPFree(encoded);
+  const struct {
+    const char* format;
+    Bytes picture;
+    int tolerance;
+  } translucents[] = {{"PNG", picture_files::Png(640, 480, translucent), 2},
+                      {"lossless WebP", Webp(640, 480, translucent), 2},
+                      {"lossy WebP", lossy, 8}};
+  for (const auto& c : translucents) {
+    SCOPED_TRACE(c.format);
+    Bitmap b = Converted(c.picture);
     EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{320, 240}));
-    EXPECT_TRUE(Near(b.At(10, 10), {0, 128, 0}, 2));
+    EXPECT_TRUE(Near(b.At(10, 10), {0, 128, 0}, c.tolerance));
     EXPECT_EQ(b.At(300, 200), (Rgb{0, 0, 0}));
   }
 }
