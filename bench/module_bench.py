@@ -9,7 +9,8 @@ of its own, each printed with its bound:
             Japanese and Korean (drawn in fallback faces)
   hostile   the module's peak memory while it makes a pack of a deck of four
             PNGs whose text chunks claim 2 GB and of a list of 15 legal
-            8000 x 8000 PNGs, above its peak on a pack, with 2 cores and all
+            8000 x 8000 PNGs, above its peak on a pack, with 2 cores and all,
+            against 512 MB; the 15 PNGs' also against 3 times their files
 Run by scripts/bench.sh."""
 import os
 import shutil
@@ -94,17 +95,32 @@ def running_cost(display, folder, pack):
     return used / CPU_SECONDS * 100
 
 
+def pack_made(cache):
+    """True once the module's cache holds a pack made whole (a folder of its
+    own, no longer one being made)."""
+    packs = os.path.join(cache, 'tovik')
+    return os.path.isdir(packs) and any('.making' not in name for name in os.listdir(packs))
+
+
 def peak_megabytes(display, folder, chosen, cores):
-    """The module's peak resident size (MB) once it shows the first title
-    line of what it was given, its pack made in a cache of its own."""
-    env = dict(display.env(), XDG_CACHE_HOME=tempfile.mkdtemp(prefix='cache-', dir=folder), TOVIK_TRACE_TICKS='1')
+    """The module's peak resident size (MB) once it runs its session on what
+    it was given, a learner's file made into a pack in a cache of its own
+    first."""
+    cache = tempfile.mkdtemp(prefix='cache-', dir=folder)
+    env = dict(display.env(), XDG_CACHE_HOME=cache, TOVIK_TRACE_TICKS='1')
     process = subprocess.Popen(['taskset', '-c', cores, MODULE, '-root', '-pack', chosen], cwd=folder, env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    for line in process.stderr:  # the first tick comes once the pack is made and the session runs
+    for line in process.stderr:  # ticks run while "Making a pack..." is shown, too
         if line.startswith('tovik: tick'):
             break
     else:
         raise RuntimeError('the module ended before its first tick on %s' % chosen)
+    if not chosen.endswith('.pac'):
+        deadline = time.monotonic() + 120
+        while not pack_made(cache):
+            if process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError('the module made no pack of %s' % chosen)
+            time.sleep(0.05)
     with open('/proc/%d/status' % process.pid) as f:
         peak = next(int(line.split()[1]) for line in f if line.startswith('VmHWM:'))
     end(process)
@@ -142,12 +158,18 @@ def main():
         report('module running: CPU over %d s of CJK pairs, %% of one core' % CPU_SECONDS,
                running_cost(display, folder, cjk), 0.5, '%')
         deck, large = hostile_inputs(folder)
+        large_bytes = sum(os.path.getsize(os.path.join(os.path.dirname(large), name))
+                          for name in os.listdir(os.path.dirname(large)))
         all_cores = '0-%d' % (os.cpu_count() - 1)
         for cores in ('0,1', all_cores):
             own = peak_megabytes(display, folder, pack, cores)
             for name, chosen in (('a deck of text-chunk PNGs', deck), ('15 legal 8000 x 8000 PNGs', large)):
+                above = peak_megabytes(display, folder, chosen, cores) - own
                 report('module making a pack of %s (cores %s): peak above its own, MB' % (name, cores),
-                       peak_megabytes(display, folder, chosen, cores) - own, 512, ' MB')
+                       above, 512, ' MB')
+                if chosen == large:
+                    report('module making a pack of %s (cores %s): peak above its own / the input' % (name, cores),
+                           above * 1024 * 1024 / large_bytes, 3.0, 'x')
     finally:
         display.close()
         shutil.rmtree(folder, ignore_errors=True)

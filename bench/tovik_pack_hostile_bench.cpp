@@ -4,8 +4,8 @@
 // memory create takes above the program's own, with 2 cores (taskset) and
 // with all, against 512 MB and against the input's size, for a deck of four
 // PNGs whose text chunks claim 2 GB each, for malformed bitmaps, and for 15
-// legal 8000 x 8000 PNGs (whose decoded pixels are the memory's floor, so
-// only the 512 MB bound holds for them). The same pictures through
+// legal 8000 x 8000 PNGs (decoded as they are scaled, so that none holds
+// its 256 MB of pixels). The same pictures through
 // tovik-pack.exe under Wine: bench/tovik_pack_hostile_wine.py. Prints each figure with its bound;
 // exits 1 when one is over it.
 #include <fcntl.h>
@@ -110,11 +110,10 @@ int main() {
     const char* name;
     const char* file;
     const char* what;
-    bool sizeBound;  // the input's size bounds the memory too
   } inputs[] = {
-      {"texts", "deck.apkg", "a deck of four PNGs whose text chunks claim 2 GB", true},
-      {"bitmaps", "words.txt", "the malformed bitmaps beside the pack", true},
-      {"large", "words.txt", "15 legal 8000 x 8000 PNGs", false},
+      {"texts", "deck.apkg", "a deck of four PNGs whose text chunks claim 2 GB"},
+      {"bitmaps", "words.txt", "the malformed bitmaps beside the pack"},
+      {"large", "words.txt", "15 legal 8000 x 8000 PNGs"},
   };
   for (const Input& input : inputs) {
     const double size = static_cast<double>(SizeOf(dir / input.name));
@@ -125,9 +124,8 @@ int main() {
       const std::string on = std::string(" (cores ") + cores + ")";
       good &= run.status == 0;
       good &= Check("memory above the program's own, MB" + on, above, kMostMegabytes);
-      if (!input.sizeBound) {
-        std::printf("  %-66s %7.1f (not bounded: the pixels decoded are the floor)\n",
-                    ("memory above the program's own / the input's size" + on).c_str(), above * 1e6 / size);
+      if (std::string(input.name) == "large") {  // legal pictures: the whole run against the input
+        good &= Check("memory above the program's own / the input's size" + on, above * 1e6 / size, kMemoryBound);
         continue;
       }
       // What the hostile pictures cost beyond the same input without them,

@@ -8,6 +8,7 @@
 
 #include "material/ascii_case.h"
 #include "material/picture_names.h"
+#include "pack/code_page.h"
 #include "pack/image_name.h"
 #include "platform/plain_file.h"
 #include "material/picture_decoder.h"
@@ -34,6 +35,8 @@ constexpr std::uint64_t kMostPictureBytes = 320ull * 1024 * 1024;
 // A progressive JPEG's scans times its pixels: 16 scans of the largest
 // picture (a photo's progression has about 10), or 1000 of a 1-megapixel one.
 constexpr long long kMostScanPixels = 16 * kMostPixels;
+// What a create's pictures may hold at once for each byte of their files.
+constexpr std::uint64_t kHeldPerInputByte = 2;
 
 // Names of the files beside a pack that the program or its samples bring
 // (lower case, without .bmp): a picture never takes them.
@@ -207,6 +210,31 @@ bool ReadPictureHeader(const Bytes& b, PictureFormat& format, long long& width, 
   return problem.empty();
 }
 
+// True when a GIF's first frame is interlaced, found by walking its blocks
+// to the first image descriptor (false when there is none).
+bool GifFrameInterlaced(const Bytes& b) {
+  std::size_t at = 13;
+  if (b.size() > 10 && (b[10] & 0x80)) at += 3u << ((b[10] & 7) + 1);  // the global colour table
+  while (at < b.size()) {
+    if (b[at] == 0x2C) return at + 9 < b.size() && (b[at + 9] & 0x40);
+    if (b[at] != 0x21 || at + 2 >= b.size()) return false;
+    at += 2;  // an extension's introducer and label, then its sub-blocks
+    while (at < b.size() && b[at] != 0) at += 1 + static_cast<std::size_t>(b[at]);
+    ++at;
+  }
+  return false;
+}
+
+// True when a WebP file (RIFF) holds a chunk of that type.
+bool WebpHasChunk(const Bytes& b, std::string_view type) {
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    if (StartsWith(b, type, at)) return true;
+    const std::uint64_t length = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<std::uint32_t>(b[at + 7]) << 24;
+    at += 8 + static_cast<std::size_t>(std::min<std::uint64_t>(length + (length & 1), b.size()));
+  }
+  return false;
+}
+
 void PutLittle(Bytes& out, std::uint32_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out.push_back(static_cast<unsigned char>(value >> (8 * k)));
 }
@@ -314,9 +342,12 @@ Bytes BitmapFile(int width, int height, const unsigned char* rgb) {
   return out;
 }
 
-std::string BitmapLeftOut(const std::string& path) {
+std::string BitmapLeftOut(const PlatformPath& path) {
   Bytes file;
-  const FileCause cause = ReadPlainFile(path, file, static_cast<std::uint64_t>(kMostBitmapPixels) * 4 + (1 << 20));
+  const std::uint64_t most = static_cast<std::uint64_t>(kMostBitmapPixels) * 4 + (1 << 20);
+  // A wide name (outside the ANSI code page) is opened by its UTF-16 path.
+  const FileCause cause = path.wide ? ReadPlainFileUtf8(Utf16ToUtf8(path.units), file, most)
+                                    : ReadPlainFile(path.bytes, file, most);
   if (cause == FileCause::tooLarge)
     return "it is larger than any bitmap of " + std::to_string(kMostBitmapPixels / (1024 * 1024)) +
            " million pixels a session shows";
@@ -327,34 +358,32 @@ std::string BitmapLeftOut(const std::string& path) {
 }
 
 std::uint64_t PictureWorkBytes(const Bytes& picture, PictureBox box) {
-  PictureFormat format;
+  PictureLayout layout;
   long long width = 0, height = 0;
   std::string problem;
-  if (!ReadPictureHeader(picture, format, width, height, problem)) return 0;
-  int fitWidth, fitHeight;
-  FitInBox(static_cast<int>(width), static_cast<int>(height), box, fitWidth, fitHeight);
-  // Bytes a pixel of the picture takes while it is decoded: the canvas's 4,
-  // with a PNG's palette indices, a bitmap's RGB copy, a progressive JPEG's
-  // coefficients (2 bytes for each of up to 3 components).
-  // A baseline JPEG decoded at n/8 of its size holds only that.
-  std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  int perPixel = 4;
-  if (format == PictureFormat::png) perPixel = 5;
-  if (format == PictureFormat::bmp) perPixel = 7;
-  if (format == PictureFormat::jpeg) {
-    int w = 0, h = 0, scans = 0;
-    ReadJpegHeader(picture, w, h, scans, problem);
-    if (scans > 1) {
-      perPixel = 10;
-    } else if (DecodesJpegScaled()) {
-      int eighths = 1;
-      while (eighths < 8 && (width * eighths < fitWidth * 8LL || height * eighths < fitHeight * 8LL)) ++eighths;
-      pixels = static_cast<std::uint64_t>((width * eighths + 7) / 8) * static_cast<std::uint64_t>((height * eighths + 7) / 8);
+  if (!ReadPictureHeader(picture, layout.format, width, height, problem)) return 0;
+  layout.width = static_cast<int>(width), layout.height = static_cast<int>(height);
+  FitInBox(layout.width, layout.height, box, layout.fitWidth, layout.fitHeight);
+  switch (layout.format) {
+    case PictureFormat::jpeg: {
+      int w = 0, h = 0;
+      ReadJpegHeader(picture, w, h, layout.scans, problem);
+      break;
     }
+    case PictureFormat::png:  // IHDR's colour type and interlace method
+      layout.indexed = picture.size() > 25 && picture[25] == 3;
+      layout.interlaced = picture.size() > 28 && picture[28] != 0;
+      break;
+    case PictureFormat::gif: layout.interlaced = GifFrameInterlaced(picture); break;
+    case PictureFormat::webp:
+      layout.lossless = StartsWith(picture, "VP8L", 12) || (StartsWith(picture, "VP8X", 12) && WebpHasChunk(picture, "VP8L"));
+      layout.mayBeTranslucent = StartsWith(picture, "VP8X", 12);
+      break;
+    case PictureFormat::bmp: break;
   }
-  // The scaled pixels, their RGB and the bitmap file made of them.
-  const std::uint64_t scaled = static_cast<std::uint64_t>(fitWidth) * static_cast<std::uint64_t>(fitHeight) * 10 + 54;
-  return pixels * perPixel + scaled;
+  // The fitted pixels as RGB and the bitmap file made of them.
+  const std::uint64_t fitted = static_cast<std::uint64_t>(layout.fitWidth) * static_cast<std::uint64_t>(layout.fitHeight);
+  return DecodingBytes(layout) + fitted * 6 + 54;
 }
 
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem) {
@@ -421,8 +450,8 @@ std::string PackPictures::ForRow(std::string_view namedRaw, int line, bool keepM
                                                        : base + ".bmp";
   if (!picture && base == named && Exists(packDir_ + bitmapName)) {
     targets_.emplace(AsciiLowered(bitmapName), packDir_ + bitmapName);  // no picture takes its name
-    std::optional<std::string> path = PackPathFromUtf8(packDir_ + bitmapName);
-    if (const std::string problem = path ? BitmapLeftOut(*path) : ""; !problem.empty())
+    const std::optional<std::u16string> path = Utf8ToUtf16(packDir_ + bitmapName);
+    if (const std::string problem = path ? BitmapLeftOut(PackText::Wide(*path)) : ""; !problem.empty())
       Warn(line, "the bitmap \"" + bitmapName + "\" in the pack's folder is one a session leaves out (" + problem +
                      "); the pair names it, but shows no picture");
     return result = named;
@@ -528,19 +557,35 @@ void PackPictures::Convert(const std::atomic<bool>* cancel, ConversionProgress* 
   // its file's size before it is read, then what its header says decoding
   // takes. A picture that must wait for the latter lets its file go while it
   // waits (and reads it again), so that no thread waits holding a part.
-  MemoryBudget budget(budget_ - budget_ / 5);  // the rest: the batch's bitmaps, below
-  const auto convert = [this, &budget](const Job& job, Converted& out) {
-    out.target = job.target;
+  //
+  // The pictures held at once are bounded by the input too: however many
+  // cores, a create holds no more than twice its pictures' files (the third
+  // of the 3 times the input a create may take above the program's own is
+  // left for what no budget counts: the threads, the libraries' state, the
+  // allocator's slack). Decoded as its rows are scaled, a picture needs its
+  // rows and its fitted bitmap (about half a megabyte in the default box),
+  // less than a camera's photo file, so photos still run side by side;
+  // small files run fewer at a time, and a picture whose need alone passes
+  // the bound runs alone (MemoryBudget).
+  const auto fileSize = [](const std::string& source) {
     std::error_code unknown;
-    const std::uint64_t fileBytes = std::min(
-        std::filesystem::file_size(std::filesystem::path(std::u8string(job.source.begin(), job.source.end())), unknown),
-        kMostPictureBytes);
+    const std::uint64_t bytes =
+        std::filesystem::file_size(std::filesystem::path(std::u8string(source.begin(), source.end())), unknown);
+    return unknown ? 0 : std::min(bytes, kMostPictureBytes);
+  };
+  std::uint64_t inputBytes = 0;
+  for (const Job& job : jobs_) inputBytes += fileSize(job.source);
+  const std::uint64_t limit = std::min(budget_, kHeldPerInputByte * inputBytes);
+  MemoryBudget budget(limit - limit / 5);  // the rest: the batch's bitmaps, below
+  const auto convert = [this, &budget, &fileSize](const Job& job, Converted& out) {
+    out.target = job.target;
+    const std::uint64_t fileBytes = fileSize(job.source);
     struct Held {
       MemoryBudget& budget;
       std::uint64_t bytes = 0;
       ~Held() { budget.Give(bytes); }
     } held{budget};
-    held.bytes = unknown ? 0 : fileBytes;
+    held.bytes = fileBytes;
     budget.Take(held.bytes);
     Bytes picture;
     FileCause cause = files_.ReadPlainFile(job.source, picture, kMostPictureBytes);
@@ -575,10 +620,10 @@ void PackPictures::Convert(const std::atomic<bool>* cancel, ConversionProgress* 
   // (so that a batch's bitmaps are all that is held); placing the bitmaps
   // and the warnings in the jobs' order, on this thread, as before.
   const std::size_t threads = threads_ ? threads_ : ProcessorCount();
-  // A batch's bitmaps wait to be placed: together at most a fifth of the budget.
+  // A batch's bitmaps wait to be placed: together at most a fifth of the limit.
   const std::uint64_t bitmapBytes = static_cast<std::uint64_t>(box_.width) * static_cast<std::uint64_t>(box_.height) * 3 + 54;
   const std::size_t batch = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(budget_ / 5 / bitmapBytes, 1, 4 * static_cast<std::uint64_t>(threads)));
+      std::clamp<std::uint64_t>(limit / 5 / bitmapBytes, 1, 4 * static_cast<std::uint64_t>(threads)));
   if (progress) progress->pictures = jobs_.size();
   for (std::size_t first = 0; first < jobs_.size(); first += batch) {
     if (cancel && *cancel) break;

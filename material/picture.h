@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/image_name.h"
 #include "pack/pack_doc.h"
 #include "material/material_conversion.h"
 #include "platform/files.h"
@@ -44,16 +45,18 @@ void FitInBox(int width, int height, PictureBox box, int& fitWidth, int& fitHeig
 // bytes always give the same bitmap.
 bool ConvertPicture(const Bytes& picture, PictureBox box, Bytes& bitmap, std::string& problem);
 
-// Why a session would leave out the bitmap file at path (the file
-// functions' form), read as the session reads it (pack/bitmap_file.h): in
-// words for a warning, or empty when a session shows it. A file that cannot
-// be opened at all gives empty too: a missing picture is reported apart.
-std::string BitmapLeftOut(const std::string& path);
+// Why a session would leave out the bitmap file at path (pack/image_name.h's
+// form: ANSI, or UTF-16 for a wide name), read as the session reads it
+// (pack/bitmap_file.h): in words for a warning, or empty when a session shows
+// it. A file that cannot be opened at all gives empty too: a missing picture
+// is reported apart.
+std::string BitmapLeftOut(const PlatformPath& path);
 
 // The most bytes converting picture (a file's bytes) into box holds at once
-// beside the file itself, from its header: its pixels as decoded, the
-// decoder's own (a progressive JPEG's coefficients) and the scaled copies.
-// 0 when its header refuses it.
+// beside the file itself, from its header: what its decoder holds of it
+// (picture_decoder.h DecodingBytes: rows as they are scaled, or its whole
+// pixels where its format or the decoder needs them) and the fitted pixels
+// with the bitmap file made of them. 0 when its header refuses it.
 std::uint64_t PictureWorkBytes(const Bytes& picture, PictureBox box);
 
 // A bitmap file of 24-bit pixels, rows from the top, 3 bytes (R, G, B) each.
@@ -95,7 +98,9 @@ class PackPictures {
   // The threads Convert decodes on; 0 (the default): the processor count.
   void SetThreads(std::size_t threads) { threads_ = threads; }
   // The bytes the pictures in flight may hold at once (their files, their
-  // decoding, the batch's bitmaps), whatever the number of threads.
+  // decoding, the batch's bitmaps), whatever the number of threads; and
+  // never more than twice the bytes of the pictures' files (but for one
+  // picture alone that needs more).
   void SetMemoryBudget(std::uint64_t bytes) { budget_ = bytes; }
   // The media folder is where a package's pictures were unpacked, a folder
   // of the run's own: warnings name its pictures as the package does.

@@ -1,45 +1,41 @@
 // Native picture decoding: each format through its Debian library, from
 // memory, with errors turned into words instead of an exit and work checked
 // as it goes (libjpeg's progress monitor, libpng's row callback, giflib's
-// lines); then pixman scales the pixels, laid on black, to the size asked.
+// lines). Rows are laid on black and scaled into the size asked as they come
+// (picture_scaler.h), so that no decoder holds a picture's whole pixels but
+// where its format needs them: a progressive JPEG's coefficients, an
+// interlaced PNG's or GIF's passes, a lossless WebP's pixels, a bitmap's.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
-#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
-#include <pixman.h>
 #include <png.h>
 #include <webp/decode.h>
 
 #include "material/picture_decoder.h"
+#include "material/picture_scaler.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Pixels as pixman takes them: 0x00RRGGBB, already laid on black.
-struct Canvas {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  void Make(int w, int h) {
-    width = w, height = h;
-    pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  }
-};
-
-inline std::uint32_t OnBlack(unsigned r, unsigned g, unsigned b, unsigned a) {
-  const auto mix = [a](unsigned c) { return (c * a + 127) / 255; };
-  return mix(r) << 16 | mix(g) << 8 | mix(b);
+// The CPU time of the thread that decodes, in seconds: pictures decoded
+// side by side on fewer cores than threads each get their whole 2 seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-bool TooLong(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count() > kMostSeconds;
-}
+// A colour of opacity a laid on black.
+inline unsigned char OnBlack(unsigned c, unsigned a) { return static_cast<unsigned char>((c * a + 127) / 255); }
+
+bool TooLong(double start) { return ThreadSeconds() - start > kMostSeconds; }
 
 const std::string kTooLong = "it takes more than 2 seconds to decode";
 
@@ -51,7 +47,7 @@ struct JpegRead {
   jpeg_progress_mgr progress{};
   std::jmp_buf jump{};
   std::string problem;
-  Clock::time_point start = Clock::now();
+  double start = ThreadSeconds();
 };
 
 [[noreturn]] void JpegFailed(j_common_ptr cinfo) {
@@ -77,7 +73,7 @@ void JpegProgress(j_common_ptr cinfo) {
   }
 }
 
-bool DecodeJpeg(const Bytes& bytes, int width, int height, int fitWidth, int fitHeight, Canvas& out,
+bool DecodeJpeg(const Bytes& bytes, int width, int height, int fitWidth, int fitHeight, RgbPixels& out,
                 std::string& problem) {
   auto read = std::make_unique<JpegRead>();
   jpeg_decompress_struct& cinfo = read->cinfo;
@@ -86,6 +82,7 @@ bool DecodeJpeg(const Bytes& bytes, int width, int height, int fitWidth, int fit
   read->errors.emit_message = JpegQuiet;
   read->progress.progress_monitor = JpegProgress;
   std::vector<unsigned char> row;
+  std::optional<PictureScaler> scaler;
   if (setjmp(read->jump)) {
     jpeg_destroy_decompress(&cinfo);
     problem = read->problem;
@@ -114,24 +111,21 @@ bool DecodeJpeg(const Bytes& bytes, int width, int height, int fitWidth, int fit
   jpeg_start_decompress(&cinfo);
   const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
   const int channels = cinfo.output_components;
-  out.Make(w, h);
+  scaler.emplace(w, h, fitWidth, fitHeight, out);
   row.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(channels));
   const bool inverted = cmyk && cinfo.saw_Adobe_marker;  // Adobe's CMYK is stored inverted
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW rows[1] = {row.data()};
-    const int y = static_cast<int>(cinfo.output_scanline);
     jpeg_read_scanlines(&cinfo, rows, 1);
-    std::uint32_t* to = out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    for (int x = 0; x < w; ++x) {
-      const unsigned char* p = row.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels);
-      if (!cmyk) {
-        to[x] = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-        continue;
-      }
+    // CMYK becomes RGB in place: each pixel's 3 bytes go no further than its 4 were.
+    for (int x = 0; cmyk && x < w; ++x) {
+      const unsigned char* p = row.data() + 4 * static_cast<std::size_t>(x);
       const unsigned c = inverted ? p[0] : 255 - p[0], m = inverted ? p[1] : 255 - p[1];
       const unsigned yy = inverted ? p[2] : 255 - p[2], k = inverted ? p[3] : 255 - p[3];
-      to[x] = OnBlack(c, m, yy, k);
+      unsigned char* to = row.data() + 3 * static_cast<std::size_t>(x);
+      to[0] = OnBlack(c, k), to[1] = OnBlack(m, k), to[2] = OnBlack(yy, k);
     }
+    scaler->AddRow(row.data());
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -144,7 +138,7 @@ struct PngRead {
   const Bytes* bytes = nullptr;
   std::size_t at = 0;
   std::string problem;
-  Clock::time_point start = Clock::now();
+  double start = ThreadSeconds();
 };
 
 void PngFailed(png_structp png, png_const_charp text) {
@@ -169,7 +163,8 @@ void PngRow(png_structp png, png_uint_32, int) {
   }
 }
 
-bool DecodePng(const Bytes& bytes, int width, int height, Canvas& out, std::string& problem) {
+bool DecodePng(const Bytes& bytes, int width, int height, int fitWidth, int fitHeight, RgbPixels& out,
+              std::string& problem) {
   PngRead read;
   read.bytes = &bytes;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, PngFailed, PngQuiet);
@@ -178,8 +173,10 @@ bool DecodePng(const Bytes& bytes, int width, int height, Canvas& out, std::stri
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  std::vector<unsigned char> indices;
+  // Everything libpng's errors jump past is made before the jump's target.
+  std::vector<unsigned char> pixels, rgb;
   std::vector<png_bytep> rows;
+  std::optional<PictureScaler> scaler;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     problem = read.problem.empty() ? "out of memory" : read.problem;
@@ -218,34 +215,44 @@ bool DecodePng(const Bytes& bytes, int width, int height, Canvas& out, std::stri
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
   }
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const std::size_t channels = indexed ? 1 : 4;
-  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * channels) png_error(png, "an unexpected row size");
-  // RGBA rows go straight into the canvas and are laid on black in place,
-  // so a picture is held once, at 4 bytes a pixel.
-  out.Make(width, height);
-  unsigned char* pixels = reinterpret_cast<unsigned char*>(out.pixels.data());
-  if (indexed) indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  rows.resize(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[static_cast<std::size_t>(y)] = (indexed ? indices.data() : pixels) +
-                                        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * channels;
-  png_read_image(png, rows.data());
-  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-    if (!indexed) {
-      const unsigned char* p = pixels + 4 * i;
-      out.pixels[i] = OnBlack(p[0], p[1], p[2], p[3]);
-      continue;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
+  if (png_get_rowbytes(png, info) != rowBytes) png_error(png, "an unexpected row size");
+  // A picture's rows go to the scaler as they are read, one at a time. An
+  // interlaced one's passes each give a part of every row, so it is read
+  // whole first (its palette indices, or RGBA), within the pictures' budget.
+  const bool whole = passes > 1;
+  pixels.resize(rowBytes * (whole ? static_cast<std::size_t>(height) : 1));
+  if (whole) {
+    rows.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+    png_read_image(png, rows.data());
+  }
+  rgb.resize(static_cast<std::size_t>(width) * 3);
+  scaler.emplace(width, height, fitWidth, fitHeight, out);
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = pixels.data() + (whole ? static_cast<std::size_t>(y) * rowBytes : 0);
+    if (!whole) png_read_row(png, row, nullptr);
+    for (int x = 0; x < width; ++x) {
+      unsigned char* to = rgb.data() + 3 * static_cast<std::size_t>(x);
+      if (!indexed) {
+        const unsigned char* p = row + 4 * static_cast<std::size_t>(x);
+        to[0] = OnBlack(p[0], p[3]), to[1] = OnBlack(p[1], p[3]), to[2] = OnBlack(p[2], p[3]);
+        continue;
+      }
+      const int index = row[x];
+      if (index >= colours) {
+        png_destroy_read_struct(&png, &info, nullptr);  // the palette is the info's
+        problem = "it is broken: its pixels name colours past the " + std::to_string(colours) + " of its palette";
+        return false;
+      }
+      const unsigned a = opacity && index < opaqueCount ? opacity[index] : 255;
+      to[0] = OnBlack(palette[index].red, a), to[1] = OnBlack(palette[index].green, a),
+      to[2] = OnBlack(palette[index].blue, a);
     }
-    const int index = indices[i];
-    if (index >= colours) {
-      png_destroy_read_struct(&png, &info, nullptr);  // the palette is the info's
-      problem = "it is broken: its pixels name colours past the " + std::to_string(colours) + " of its palette";
-      return false;
-    }
-    out.pixels[i] = OnBlack(palette[index].red, palette[index].green, palette[index].blue,
-                            opacity && index < opaqueCount ? opacity[index] : 255);
+    scaler->AddRow(rgb.data());
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
@@ -266,7 +273,8 @@ int GifBytes(GifFileType* gif, GifByteType* to, int count) {
   return static_cast<int>(n);
 }
 
-bool DecodeGif(const Bytes& bytes, int width, int height, Canvas& out, std::string& problem) {
+bool DecodeGif(const Bytes& bytes, int width, int height, int fitWidth, int fitHeight, RgbPixels& out,
+              std::string& problem) {
   GifRead read;
   read.bytes = &bytes;
   int error = 0;
@@ -275,14 +283,13 @@ bool DecodeGif(const Bytes& bytes, int width, int height, Canvas& out, std::stri
     problem = std::string("it cannot be decoded (") + GifErrorString(error) + ")";
     return false;
   }
-  const Clock::time_point start = Clock::now();
+  const double start = ThreadSeconds();
   std::unique_ptr<GifFileType, void (*)(GifFileType*)> closing(gif, [](GifFileType* g) { DGifCloseFile(g, nullptr); });
   const auto failed = [&](const std::string& what) {
     problem = what.empty() ? std::string("it cannot be decoded (") + (GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "broken") + ")" : what;
     return false;
   };
   if (gif->SWidth != width || gif->SHeight != height) return failed("its size is not the one its header gives");
-  out.Make(width, height);
   int transparent = -1;
   for (;;) {
     GifRecordType type;
@@ -308,131 +315,158 @@ bool DecodeGif(const Bytes& bytes, int width, int height, Canvas& out, std::stri
                                                      static_cast<std::int64_t>(width) * height + 1)
       return failed("its first frame is " + std::to_string(frame.Width) + " x " + std::to_string(frame.Height) +
                     " pixels, larger than the picture");
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-    // Rows of an interlaced frame come in four passes.
-    static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-    const int passes = frame.Interlace ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-      for (int y = frame.Interlace ? kStart[pass] : 0; y < frame.Height; y += frame.Interlace ? kStep[pass] : 1) {
-        if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return failed("");
+    // The frame's rows in order go to the scaler as they come; an
+    // interlaced frame's come in four passes, so its indices are read whole
+    // first (a byte a pixel).
+    const std::size_t frameWidth = static_cast<std::size_t>(frame.Width);
+    std::vector<GifPixelType> lines(frameWidth * (frame.Interlace ? static_cast<std::size_t>(frame.Height) : 1));
+    if (frame.Interlace) {
+      static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int y = kStart[pass]; y < frame.Height; y += kStep[pass]) {
+          if (DGifGetLine(gif, lines.data() + static_cast<std::size_t>(y) * frameWidth, frame.Width) == GIF_ERROR)
+            return failed("");
+          if (TooLong(start)) return failed(kTooLong);
+        }
+    }
+    // The picture's screen, black but where the frame lies on it.
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * 3);
+    PictureScaler scaler(width, height, fitWidth, fitHeight, out);
+    for (int top = 0; top < height; ++top) {
+      std::fill(rgb.begin(), rgb.end(), 0);
+      const int y = top - frame.Top;
+      if (y >= 0 && y < frame.Height) {
+        GifPixelType* line = lines.data() + (frame.Interlace ? static_cast<std::size_t>(y) * frameWidth : 0);
+        if (!frame.Interlace && DGifGetLine(gif, line, frame.Width) == GIF_ERROR) return failed("");
         if (TooLong(start)) return failed(kTooLong);
-        const int top = frame.Top + y;
-        if (top < 0 || top >= height) continue;
         for (int x = 0; x < frame.Width; ++x) {
           const int left = frame.Left + x;
-          if (left < 0 || left >= width || line[static_cast<std::size_t>(x)] == transparent ||
-              line[static_cast<std::size_t>(x)] >= colours->ColorCount)
-            continue;  // black
-          const GifColorType& c = colours->Colors[line[static_cast<std::size_t>(x)]];
-          out.pixels[static_cast<std::size_t>(top) * static_cast<std::size_t>(width) + static_cast<std::size_t>(left)] =
-              static_cast<std::uint32_t>(c.Red) << 16 | c.Green << 8 | c.Blue;
+          const int index = line[static_cast<std::size_t>(x)];
+          if (left < 0 || left >= width || index == transparent || index >= colours->ColorCount) continue;  // black
+          const GifColorType& c = colours->Colors[index];
+          unsigned char* to = rgb.data() + 3 * static_cast<std::size_t>(left);
+          to[0] = c.Red, to[1] = c.Green, to[2] = c.Blue;
         }
       }
+      scaler.AddRow(rgb.data());
     }
     return true;
   }
 }
 
-// --- WebP ---
+// --- WebP: scaled by libwebp as it decodes ---
 
-bool DecodeWebp(const Bytes& bytes, int width, int height, Canvas& out, std::string& problem) {
-  WebPBitstreamFeatures features;
-  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
+bool DecodeWebp(const Bytes& bytes, int width, int height, int fitWidth, int fitHeight, RgbPixels& out,
+                std::string& problem) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) {
+    problem = "it cannot be decoded (this libwebp is not the one tovik-pack was built with)";
+    return false;
+  }
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
     problem = "it cannot be decoded (a broken WebP header)";
     return false;
   }
-  if (features.has_animation) {
+  if (config.input.has_animation) {
     problem = "it is an animated WebP picture, which tovik-pack does not read; save its first frame as PNG";
     return false;
   }
-  if (features.width != width || features.height != height) {
+  if (config.input.width != width || config.input.height != height) {
     problem = "its size is not the one its header gives";
     return false;
   }
-  // Decoded into the canvas and laid on black in place: held once.
-  out.Make(width, height);
-  unsigned char* rgba = reinterpret_cast<unsigned char*>(out.pixels.data());
-  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), rgba, out.pixels.size() * 4, width * 4)) {
-    problem = "it cannot be decoded (broken WebP data)";
+  // Premultiplied RGBA is the picture laid on black; libwebp scales it
+  // weighted by opacity, into the box's size without the whole picture.
+  config.output.colorspace = MODE_rgbA;
+  if (fitWidth != width || fitHeight != height) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = fitWidth;
+    config.options.scaled_height = fitHeight;
+  }
+  const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+  if (status != VP8_STATUS_OK) {
+    WebPFreeDecBuffer(&config.output);
+    problem = status == VP8_STATUS_OUT_OF_MEMORY ? "it cannot be decoded (out of memory)"
+                                                 : "it cannot be decoded (broken WebP data)";
     return false;
   }
-  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-    const unsigned char* p = rgba + 4 * i;
-    out.pixels[i] = OnBlack(p[0], p[1], p[2], p[3]);
+  const WebPRGBABuffer& rgba = config.output.u.RGBA;
+  out.width = fitWidth;
+  out.height = fitHeight;
+  out.rgb.resize(static_cast<std::size_t>(fitWidth) * static_cast<std::size_t>(fitHeight) * 3);
+  for (int y = 0; y < fitHeight; ++y) {
+    const std::uint8_t* from = rgba.rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba.stride);
+    unsigned char* to = out.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(fitWidth) * 3;
+    for (int x = 0; x < fitWidth; ++x) std::memcpy(to + 3 * x, from + 4 * x, 3);
   }
+  WebPFreeDecBuffer(&config.output);
   return true;
 }
 
-bool DecodeBmp(const Bytes& bytes, int width, int height, Canvas& out, std::string& problem) {
+bool DecodeBmp(const Bytes& bytes, int width, int height, int fitWidth, int fitHeight, RgbPixels& out,
+               std::string& problem) {
   RgbPixels rgb;
   if (!DecodeBitmapFile(bytes, static_cast<std::int64_t>(width) * height, rgb, problem)) return false;
-  out.Make(rgb.width, rgb.height);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i)
-    out.pixels[i] = static_cast<std::uint32_t>(rgb.rgb[3 * i]) << 16 | rgb.rgb[3 * i + 1] << 8 | rgb.rgb[3 * i + 2];
-  return true;
-}
-
-// --- Scaling: pixman's box filter (each new pixel the mean of the area it covers) ---
-
-bool Scale(Canvas& from, int width, int height, RgbPixels& out) {
-  out.width = width;
-  out.height = height;
-  out.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-  std::vector<std::uint32_t> scaled;
-  const std::uint32_t* pixels = from.pixels.data();
-  if (width != from.width || height != from.height) {
-    scaled.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, from.width, from.height, from.pixels.data(),
-                                                      from.width * 4);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, scaled.data(), width * 4);
-    if (!source || !target) {
-      if (source) pixman_image_unref(source);
-      if (target) pixman_image_unref(target);
-      return false;
-    }
-    const double sx = static_cast<double>(from.width) / width, sy = static_cast<double>(from.height) / height;
-    pixman_transform_t transform;
-    pixman_transform_init_scale(&transform, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
-    pixman_image_set_transform(source, &transform);
-    int count = 0;
-    pixman_fixed_t* filter = pixman_filter_create_separable_convolution(
-        &count, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy), PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
-        PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
-    pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, filter, count);
-    std::free(filter);
-    pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, width, height);
-    pixman_image_unref(source);
-    pixman_image_unref(target);
-    pixels = scaled.data();
+  if (rgb.width != width || rgb.height != height) {
+    problem = "its size is not the one its header gives";
+    return false;
   }
-  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height); ++i) {
-    out.rgb[3 * i] = static_cast<unsigned char>(pixels[i] >> 16);
-    out.rgb[3 * i + 1] = static_cast<unsigned char>(pixels[i] >> 8);
-    out.rgb[3 * i + 2] = static_cast<unsigned char>(pixels[i]);
-  }
+  PictureScaler scaler(rgb.width, rgb.height, fitWidth, fitHeight, out);
+  for (int y = 0; y < rgb.height; ++y)
+    scaler.AddRow(rgb.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgb.width) * 3);
   return true;
 }
 
 }  // namespace
 
-bool DecodesJpegScaled() { return true; }
+std::uint64_t DecodingBytes(const PictureLayout& picture) {
+  const auto side = [](int n) { return static_cast<std::uint64_t>(n); };
+  const std::uint64_t pixels = side(picture.width) * side(picture.height);
+  // The scaler's sums: a row of 32-bit ones and two of 64-bit, 3 a pixel.
+  const std::uint64_t scaling = side(picture.fitWidth) * 3 * (4 + 8 + 8);
+  switch (picture.format) {
+    case PictureFormat::jpeg: {
+      // A progressive JPEG's coefficients, 2 bytes for each of up to 3
+      // components of every pixel; then the rows of an iMCU (up to 16 lines
+      // of 3 components, twice for the upsampling's context) at the scale
+      // decoded (n/8, the smallest no smaller than the fitted size), and
+      // libjpeg's tables.
+      int eighths = 1;
+      while (eighths < 8 && (side(picture.width) * eighths < side(picture.fitWidth) * 8 ||
+                             side(picture.height) * eighths < side(picture.fitHeight) * 8))
+        ++eighths;
+      const std::uint64_t scaledWidth = (side(picture.width) * eighths + 7) / 8;
+      const std::uint64_t coefficients = picture.scans > 1 ? pixels * 6 : 0;
+      return coefficients + scaledWidth * 3 * 16 * 3 + 65536 + scaling;
+    }
+    case PictureFormat::png:
+      // libpng's row and the previous one (up to 8 bytes a pixel), the row
+      // as RGBA and as RGB, inflate's window; an interlaced picture whole.
+      return side(picture.width) * (8 + 8 + 4 + 3) + 65536 + scaling +
+             (picture.interlaced ? pixels * (picture.indexed ? 1 : 4) : 0);
+    case PictureFormat::gif:
+      // giflib's tables, a row of the screen; an interlaced frame's indices whole.
+      return side(picture.width) * (1 + 3) + 32768 + scaling + (picture.interlaced ? pixels : 0);
+    case PictureFormat::webp:
+      // libwebp holds a lossless picture's pixels, and a lossy one's opacity
+      // (a byte a pixel) where it has one; its rows and their rescaling, and
+      // the fitted pixels as RGBA.
+      return (picture.lossless ? pixels * 4 : picture.mayBeTranslucent ? pixels : 0) + side(picture.width) * 64 +
+             65536 + side(picture.fitWidth) * side(picture.fitHeight) * 4;
+    case PictureFormat::bmp:
+      return pixels * 3 + scaling;  // the bitmap's pixels as RGB
+  }
+  return pixels * 4;
+}
 
 bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int height, int fitWidth, int fitHeight,
                    RgbPixels& out, std::string& problem) {
-  Canvas canvas;
-  bool decoded = false;
   switch (format) {
-    case PictureFormat::jpeg: decoded = DecodeJpeg(bytes, width, height, fitWidth, fitHeight, canvas, problem); break;
-    case PictureFormat::png: decoded = DecodePng(bytes, width, height, canvas, problem); break;
-    case PictureFormat::gif: decoded = DecodeGif(bytes, width, height, canvas, problem); break;
-    case PictureFormat::webp: decoded = DecodeWebp(bytes, width, height, canvas, problem); break;
-    case PictureFormat::bmp: decoded = DecodeBmp(bytes, width, height, canvas, problem); break;
+    case PictureFormat::jpeg: return DecodeJpeg(bytes, width, height, fitWidth, fitHeight, out, problem);
+    case PictureFormat::png: return DecodePng(bytes, width, height, fitWidth, fitHeight, out, problem);
+    case PictureFormat::gif: return DecodeGif(bytes, width, height, fitWidth, fitHeight, out, problem);
+    case PictureFormat::webp: return DecodeWebp(bytes, width, height, fitWidth, fitHeight, out, problem);
+    case PictureFormat::bmp: return DecodeBmp(bytes, width, height, fitWidth, fitHeight, out, problem);
   }
-  if (!decoded) return false;
-  if (!Scale(canvas, fitWidth, fitHeight, out)) {
-    problem = "it could not be scaled (out of memory)";
-    return false;
-  }
-  return true;
+  return false;
 }

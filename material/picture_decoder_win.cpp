@@ -93,7 +93,17 @@ bool IndicesInPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
 
 }  // namespace
 
-bool DecodesJpegScaled() { return false; }
+std::uint64_t DecodingBytes(const PictureLayout& picture) {
+  // WIC decodes a picture whole before it is scaled: 4 bytes a pixel, with
+  // a PNG's palette indices (read to check them), a bitmap's own copy, a
+  // progressive JPEG's coefficients; and the scaled pixels as BGRA.
+  int perPixel = 4;
+  if (picture.format == PictureFormat::png) perPixel = 5;
+  if (picture.format == PictureFormat::bmp) perPixel = 7;
+  if (picture.format == PictureFormat::jpeg && picture.scans > 1) perPixel = 10;
+  return static_cast<std::uint64_t>(picture.width) * static_cast<std::uint64_t>(picture.height) * perPixel +
+         static_cast<std::uint64_t>(picture.fitWidth) * static_cast<std::uint64_t>(picture.fitHeight) * 4;
+}
 
 bool DecodePicture(PictureFormat format, const Bytes& bytes, int width, int height, int fitWidth, int fitHeight,
                    RgbPixels& out, std::string& problem) {

@@ -61,8 +61,11 @@ class WindowsRewrite final : public RewriteSystem {
     if (refused_ != FileCause::none) return Opened::failed;
     file_ = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE)
-      return mayCreate && GetLastError() == ERROR_FILE_NOT_FOUND ? Opened::missing : Opened::failed;
+    if (file_ == INVALID_HANDLE_VALUE) {
+      if (!mayCreate || GetLastError() != ERROR_FILE_NOT_FOUND) return Opened::failed;
+      FollowLinkToFileNotMadeYet();
+      return Opened::missing;
+    }
     if (GetFileType(file_) != FILE_TYPE_DISK) {
       refused_ = FileCause::notAFile;
       return Opened::failed;
@@ -189,6 +192,29 @@ class WindowsRewrite final : public RewriteSystem {
     std::size_t separator = target_.find_last_of(L"\\/:");
     folder_ = separator == std::wstring::npos ? std::wstring() : target_.substr(0, separator + 1);
     name_ = target_.substr(folder_.size());
+  }
+
+  // A name that cannot be opened yet cannot be made either is a symbolic
+  // link to a file not made yet (Wine shows nothing of a Unix link that
+  // points nowhere): the file it points to is the one written, as for a link
+  // to a file that is there, and the link stays a link. The file is made
+  // through the link once to learn its path, and removed before the write.
+  void FollowLinkToFileNotMadeYet() {
+    HANDLE probe = CreateFileW(target_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);  // nothing was there: the name is free, and free again
+      return;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return;
+    file_ = CreateFileW(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    const std::wstring final = FinalPath(target_);
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (made && final != target_) DeleteFileW(final.c_str());
+    SetTarget(final);
   }
 
   // The path of the file itself, through any symbolic links; the path as

@@ -215,6 +215,27 @@ class TovikPackUnderWine(unittest.TestCase):
                     self.assertEqual(self.read('hard.pac'), self.read('p.pac'))
         self.assertEqual(sorted(os.listdir(self.dir)), ['hard.pac', 'link.pac', 'p.pac', 'words.txt'])
 
+    def test_create_writes_through_a_link_to_a_file_not_made_yet(self):
+        # Wine shows nothing of a Unix link that points nowhere; the pack goes
+        # to the file it names, as natively, and the link stays a link.
+        self.write('words.txt', 'one\tun\n')
+        os.mkdir(os.path.join(self.dir, 'packs'))
+        links = {'relative.pac': 'packs/relative.pac', 'absolute.pac': os.path.join(self.dir, 'packs', 'absolute.pac'),
+                 'chain.pac': 'step.pac', 'step.pac': 'packs/chain.pac'}
+        for link, to in links.items():
+            os.symlink(to, os.path.join(self.dir, link))
+        for link, written in (('relative.pac', 'relative.pac'), ('absolute.pac', 'absolute.pac'),
+                              ('chain.pac', 'chain.pac')):
+            with self.subTest(link=link):
+                code, out, err = self.tool('create', 'words.txt', '-o', link)
+                self.assertEqual((code, err), (0, b''))
+                self.assertEqual(self.read(os.path.join('packs', written)), self.read('relative.pac'))
+        for link in links:
+            self.assertTrue(os.path.islink(os.path.join(self.dir, link)), link)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, 'packs'))),
+                         ['absolute.pac', 'chain.pac', 'relative.pac'])
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(list(links) + ['packs', 'words.txt']))
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -60,7 +60,10 @@ class PicturesUnderWine(unittest.TestCase):
         self.assertEqual(pairs, ['red\tx\tred.bmp'] + ['%s\tx' % name for name, _, _ in hostile_pictures.HOSTILE])
 
     def test_create_and_info_name_each_bitmap_a_session_leaves_out(self):
-        bitmaps = hostile_pictures.HOSTILE_BITMAPS
+        # Each also under a wide name (outside the ANSI code page), which a
+        # session opens by its UTF-16 path.
+        bitmaps = hostile_pictures.HOSTILE_BITMAPS + [('кот-' + name, data, words)
+                                                      for name, data, words in hostile_pictures.HOSTILE_BITMAPS]
         for name, data, _ in bitmaps:
             self.write(name, data)
         self.write('words.txt', ''.join('%s\tx\t%s\n' % (name, name) for name, _, _ in bitmaps).encode())
@@ -74,8 +77,9 @@ class PicturesUnderWine(unittest.TestCase):
             with self.subTest(name):
                 self.assertIn('words.txt:%d: warning: the bitmap "%s" in the pack\'s folder is one a session leaves '
                               'out (%s' % (line, name, words), err)
-                self.assertIn('warning: pair %d names the image "%s", which a session leaves out: %s'
-                              % (line, name, words), out)
+                wide = ' (wide)' if not name.isascii() else ''
+                self.assertIn('warning: pair %d names the image "%s"%s, which a session leaves out: %s'
+                              % (line, name, wide, words), out)
 
     def test_no_file_beside_the_pack_is_replaced_and_a_rerun_reuses_its_pictures(self):
         self.write('cat.png', hostile_pictures.red_png())

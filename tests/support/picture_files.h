@@ -20,18 +20,23 @@ inline void PngAppend(png_structp png, png_bytep data, png_size_t size) {
   out->insert(out->end(), data, data + size);
 }
 
-// A PNG of width x height RGBA pixels, rows from the top.
-inline Bytes Png(int width, int height, const std::vector<unsigned char>& rgba) {
+// A PNG of width x height RGBA pixels, rows from the top; its rows in
+// Adam7's passes when asked.
+inline Bytes Png(int width, int height, const std::vector<unsigned char>& rgba, bool interlaced = false) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) std::abort();
   png_set_write_fn(png, &out, PngAppend, nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y)
-    png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
+    rows[static_cast<std::size_t>(y)] =
+        const_cast<png_bytep>(rgba.data()) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+  png_write_image(png, rows.data());  // every pass of an interlaced one
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;

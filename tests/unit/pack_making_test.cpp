@@ -30,6 +30,15 @@ Bytes Photo(int width, int height, unsigned char shade) {
   return picture_files::Jpeg(width, height, rgb);
 }
 
+// A photo of noise, whose file is about as large as a camera's for its
+// size (what the pictures held at once are bounded by).
+Bytes NoisyPhoto(int width, int height, unsigned char shade) {
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+  std::uint32_t noise = shade + 1u;
+  for (unsigned char& c : rgb) c = static_cast<unsigned char>(shade + ((noise = noise * 1664525u + 1013904223u) >> 26));
+  return picture_files::Jpeg(width, height, rgb);
+}
+
 void WriteBytes(const std::string& path, const Bytes& bytes) { TempDir::Write(path, std::string(bytes.begin(), bytes.end())); }
 
 CPackDoc ReadPack(const std::string& path) {
@@ -446,7 +455,7 @@ TEST(PackPictures, AnyNumberOfThreadsGivesWhatOneGives) {
   for (int k = 0; k < kPictures; ++k) {
     const std::string name = dir.File("p" + std::to_string(k) + ".jpg");
     if (k % 5 == 3) TempDir::Write(name, "\xFF\xD8 not a photo");  // a warning in its place
-    else WriteBytes(name, Photo(400 + 10 * k, 300, static_cast<unsigned char>(10 * k)));
+    else WriteBytes(name, NoisyPhoto(400 + 10 * k, 300, static_cast<unsigned char>(10 * k)));
   }
   struct Outcome {
     std::vector<std::string> names, warnings, files;
@@ -480,9 +489,9 @@ TEST(PackPictures, AnyNumberOfThreadsGivesWhatOneGives) {
   EXPECT_EQ(one.warnings.front().substr(0, 3), "4: ") << "in the rows' order";
   EXPECT_EQ(one.warnings.back().substr(0, 4), "19: ");
   EXPECT_EQ(many.files, one.files);
-  // A budget that holds about one picture at a time: the same outcome, and
+  // A budget that holds about two pictures at a time: the same outcome, and
   // never more in flight than the budget (each picture's file, decoding and
-  // scaling being about 1.5 MB here), however many threads.
+  // scaling being about 0.7 MB here), however many threads.
   constexpr std::uint64_t kTight = 2u << 20;
   const Outcome tight = convert(8, kTight);
   EXPECT_EQ(tight.names, one.names);

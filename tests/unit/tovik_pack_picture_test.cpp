@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gif_lib.h>
 #include <webp/encode.h>
 
 #include <cstring>
@@ -137,6 +138,94 @@ TEST(ConvertPicture, AWebPIsRead) {
   EXPECT_EQ(b.At(18, 8), (Rgb{0, 0, 255}));
 }
 
+// A GIF of a frame of width x height at (left, top) on a screen of
+// screenWidth x screenHeight: row y of the frame red where y is even, blue
+// where odd, and its rows stored in four passes when interlaced.
+Bytes Gif(int screenWidth, int screenHeight, int left, int top, int width, int height, bool interlaced) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* data, int size) {
+    auto* bytes = static_cast<Bytes*>(g->UserData);
+    bytes->insert(bytes->end(), data, data + size);
+    return size;
+  }, &error);
+  const GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EXPECT_EQ(EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map), GIF_OK);
+  EXPECT_EQ(EGifPutImageDesc(gif, left, top, width, height, interlaced, nullptr), GIF_OK);
+  std::vector<int> order;
+  static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+    for (int y = interlaced ? kStart[pass] : 0; y < height; y += interlaced ? kStep[pass] : 1) order.push_back(y);
+  for (int y : order) {
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width), static_cast<GifPixelType>(y % 2 ? 2 : 1));
+    EXPECT_EQ(EGifPutLine(gif, line.data(), width), GIF_OK);
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// A frame's rows land on their rows of the screen, whether they come in
+// order or in passes, and the screen around the frame is black.
+TEST(ConvertPicture, AGifsFrameLiesWhereItsHeaderPutsItInOrderOrInPasses) {
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "in order");
+    Bitmap b = Converted(Gif(40, 30, 10, 5, 20, 19, interlaced));
+    EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{40, 30}));
+    for (int y = 0; y < 30; ++y) {
+      const bool inFrame = y >= 5 && y < 24;
+      const Rgb row = !inFrame ? Rgb{0, 0, 0} : (y - 5) % 2 ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
+      EXPECT_EQ(b.At(15, y), row) << y;
+      EXPECT_EQ(b.At(5, y), (Rgb{0, 0, 0})) << y;
+      EXPECT_EQ(b.At(35, y), (Rgb{0, 0, 0})) << y;
+    }
+  }
+  // Scaled down, the rows in passes come out as the same rows in order do.
+  Bytes inOrder, inPasses;
+  std::string problem;
+  ASSERT_TRUE(ConvertPicture(Gif(900, 700, 100, 50, 700, 600, false), {}, inOrder, problem)) << problem;
+  ASSERT_TRUE(ConvertPicture(Gif(900, 700, 100, 50, 700, 600, true), {}, inPasses, problem)) << problem;
+  EXPECT_EQ(inOrder, inPasses);
+}
+
+// A CMYK JPEG (as Adobe's programs store it, inverted) becomes its colours.
+TEST(ConvertPicture, ACmykJpegBecomesItsColours) {
+  const int w = 16, h = 8;
+  std::vector<unsigned char> cmyk(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // Left: no ink (white); right: full magenta (stored inverted: 0).
+      const unsigned char ink[4] = {255, static_cast<unsigned char>(x < w / 2 ? 255 : 0), 255, 255};
+      std::memcpy(&cmyk[(static_cast<std::size_t>(y) * w + x) * 4], ink, 4);
+    }
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = w;
+  cinfo.image_height = h;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = cmyk.data() + static_cast<std::size_t>(cinfo.next_scanline) * w * 4;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  const Bytes jpeg(buffer, buffer + size);
+  std::free(buffer);
+  Bitmap b = Converted(jpeg);
+  EXPECT_TRUE(Near(b.At(1, 4), {255, 255, 255}, 8));
+  EXPECT_TRUE(Near(b.At(14, 4), {255, 0, 255}, 8));
+}
+
 // Sizes that do not divide evenly, and the same bytes giving the same
 // bitmap, so that a second create finds its own pictures.
 TEST(ConvertPicture, ScalesAnySizeAndAlwaysGivesTheSameBytes) {
@@ -158,6 +247,151 @@ TEST(ConvertPicture, AHugePhotoIsScaledDownToTheBox) {
   EXPECT_TRUE(Near(b.At(310, 120), {0, 0, 255}));
   Bitmap tall = Converted(Png(100, 1000, kRed, kBlue), {320, 240});
   EXPECT_EQ((std::pair{tall.width, tall.height}), (std::pair{24, 240}));
+}
+
+// A picture too fine to scale by picking pixels: its left half columns of
+// white and black by turns (grey as a whole), its right half c.
+std::vector<unsigned char> Stripes(int width, int height, const unsigned char c[4]) {
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+  const unsigned char white[4] = {255, 255, 255, 255}, black[4] = {0, 0, 0, 255};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      std::memcpy(&rgba[(static_cast<std::size_t>(y) * width + x) * 4], x >= width / 2 ? c : x % 2 ? black : white, 4);
+  return rgba;
+}
+
+std::vector<unsigned char> WithoutAlpha(const std::vector<unsigned char>& rgba) {
+  std::vector<unsigned char> rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+  return rgb;
+}
+
+Bytes Webp(int width, int height, const std::vector<unsigned char>& rgba) {
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &encoded);
+  EXPECT_GT(size, 0u);
+  Bytes webp(encoded, encoded + size);
+  WebPFree(encoded);
+  return webp;
+}
+
+// Each format's rows are scaled as they are decoded: every pixel of the
+// bitmap is the mean of what it covers (the stripes grey, not white or
+// black), an interlaced PNG comes out as the same PNG without its passes,
+// and a translucent picture is laid on black before it is scaled.
+TEST(ConvertPicture, LargePicturesOfEachFormatAreScaledToTheMeanOfWhatEachPixelCovers) {
+  const int w = 1280, h = 768;  // into 320 x 192: 4 x 4 pixels into each
+  const std::vector<unsigned char> stripes = Stripes(w, h, kBlue);
+  const Bytes png = picture_files::Png(w, h, stripes);
+  const struct {
+    const char* format;
+    Bytes picture;
+    int tolerance;
+  } cases[] = {
+      {"PNG", png, 1},
+      {"interlaced PNG", picture_files::Png(w, h, stripes, true), 1},
+      {"bitmap", BitmapFile(w, h, WithoutAlpha(stripes).data()), 1},
+      {"lossless WebP", Webp(w, h, stripes), 3},
+      {"JPEG", picture_files::Jpeg(w, h, WithoutAlpha(stripes), 95), 12},
+      {"progressive JPEG", picture_files::Jpeg(w, h, WithoutAlpha(stripes), 95, true), 12},
+  };
+  Bytes pngBitmap, bitmap;
+  std::string problem;
+  ASSERT_TRUE(ConvertPicture(png, {}, pngBitmap, problem)) << problem;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    Bitmap b = Converted(c.picture);
+    EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{320, 192}));
+    for (int y : {0, 95, 191}) {
+      for (int x : {0, 40, 150}) EXPECT_TRUE(Near(b.At(x, y), {128, 128, 128}, c.tolerance)) << x << ", " << y;
+      for (int x : {170, 250, 319}) EXPECT_TRUE(Near(b.At(x, y), {0, 0, 255}, c.tolerance)) << x << ", " << y;
+    }
+  }
+  ASSERT_TRUE(ConvertPicture(cases[1].picture, {}, bitmap, problem)) << problem;
+  EXPECT_EQ(bitmap, pngBitmap) << "an interlaced PNG gives what the same PNG does";
+
+  const std::vector<unsigned char> translucent = Halves(640, 480, kHalfGreen, kClear);
+  std::uint8_t* encoded = nullptr;
+  const std::size_t lossySize = WebPEncodeRGBA(translucent.data(), 640, 480, 640 * 4, 90, &encoded);
+  ASSERT_GT(lossySize, 0u);
+  const Bytes lossy(encoded, encoded + lossySize);
+  WebPFree(encoded);
+  const struct {
+    const char* format;
+    Bytes picture;
+    int tolerance;
+  } translucents[] = {{"PNG", picture_files::Png(640, 480, translucent), 2},
+                      {"lossless WebP", Webp(640, 480, translucent), 2},
+                      {"lossy WebP", lossy, 8}};
+  for (const auto& c : translucents) {
+    SCOPED_TRACE(c.format);
+    Bitmap b = Converted(c.picture);
+    EXPECT_EQ((std::pair{b.width, b.height}), (std::pair{320, 240}));
+    EXPECT_TRUE(Near(b.At(10, 10), {0, 128, 0}, c.tolerance));
+    EXPECT_EQ(b.At(300, 200), (Rgb{0, 0, 0}));
+  }
+}
+
+// A PNG's header alone, as far as the work a picture announces needs it.
+Bytes PngHeader(int width, int height, int colourType, bool interlaced) {
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (int side : {width, height})
+    for (int shift : {24, 16, 8, 0}) b.push_back(static_cast<unsigned char>(side >> shift));
+  b.insert(b.end(), {8, static_cast<unsigned char>(colourType), 0, 0, static_cast<unsigned char>(interlaced), 0, 0, 0, 0});
+  b.insert(b.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0, 0, 0, 0});
+  return b;
+}
+
+// The memory a picture is taken into the budget for: a picture decoded as
+// it is scaled needs its rows, not its pixels; one whose format needs them
+// whole (an interlaced PNG, a progressive JPEG) announces them.
+TEST(PictureWorkBytes, AnnouncesRowsWhereTheDecodeStreamsAndPixelsWhereItCannot) {
+  const std::uint64_t megapixels64 = 8000ull * 8000;
+  EXPECT_LT(PictureWorkBytes(PngHeader(8000, 8000, 6, false), {}), 1u << 20);
+  EXPECT_GE(PictureWorkBytes(PngHeader(8000, 8000, 6, true), {}), megapixels64 * 4);
+  EXPECT_GE(PictureWorkBytes(PngHeader(8000, 8000, 3, true), {}), megapixels64);
+  EXPECT_LT(PictureWorkBytes(PngHeader(8000, 8000, 3, true), {}), megapixels64 * 2) << "indices: a byte a pixel";
+  const std::vector<unsigned char> grey(4000 * 3000 * 3, 128);
+  EXPECT_LT(PictureWorkBytes(picture_files::Jpeg(4000, 3000, grey), {}), 1u << 20);
+  EXPECT_GE(PictureWorkBytes(picture_files::Jpeg(4000, 3000, grey, 90, true), {}), 4000ull * 3000 * 6);
+  EXPECT_EQ(PictureWorkBytes(PngHeader(0, 8000, 6, false), {}), 0u) << "refused";
+}
+
+// However many threads, the pictures held at once stay within twice their
+// files' bytes: pictures that compress well (a large one of few colours)
+// decode a few at a time; one whose need alone passes it still runs.
+TEST(PackPictures, WhatIsHeldAtOnceIsBoundByThePicturesFiles) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "pack");
+  const Bytes plain = picture_files::Png(2000, 2000, Halves(2000, 2000, kRed, kBlue));
+  const std::vector<unsigned char> noise = [] {
+    std::vector<unsigned char> rgba(300 * 200 * 4);
+    std::uint32_t seed = 7;
+    for (unsigned char& c : rgba) c = static_cast<unsigned char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return rgba;
+  }();
+  const Bytes noisy = picture_files::Png(300, 200, noise);
+  const std::string packDir = dir.File("pack") + "/";
+  for (const auto& [picture, count] : {std::pair{&plain, 12}, std::pair{&noisy, 12}}) {
+    SCOPED_TRACE(picture == &plain ? "plain" : "noisy");
+    std::filesystem::remove_all(packDir);
+    std::filesystem::create_directories(packDir);
+    PackPictures pictures(packDir, "", dir.path().string() + "/", {});
+    for (int k = 0; k < count; ++k) {
+      const std::string name = "p" + std::to_string(k) + (picture == &plain ? "plain" : "noisy") + ".png";
+      TempDir::Write(dir.File(name), std::string(picture->begin(), picture->end()));
+      pictures.ForRow(name, k + 1);
+    }
+    pictures.SetThreads(8);
+    pictures.Convert();
+    EXPECT_EQ(pictures.converted(), count);
+    const std::uint64_t one = picture->size() + PictureWorkBytes(*picture, {});
+    EXPECT_LE(pictures.peakBytes(), std::max<std::uint64_t>(2 * picture->size() * count, one));
+    if (picture == &noisy) {  // a few times its file: room for several at once
+      ASSERT_LT(one * 3, 2 * picture->size() * count);
+      EXPECT_GE(pictures.peakBytes(), 2 * one) << "side by side";
+    }
+  }
 }
 
 struct FitCase {

@@ -60,7 +60,7 @@ void ImageProblems(const CPackDoc& doc, const std::vector<std::int32_t>& byKey, 
     if (!path || !IsRegularFile(*path)) {
       if (missing++ < kImagesListed)
         report.warnings.push_back(what + ", which is not in the pack's folder; a session shows no image for it");
-    } else if (const std::string problem = path->wide ? "" : BitmapLeftOut(path->bytes); !problem.empty()) {
+    } else if (const std::string problem = BitmapLeftOut(*path); !problem.empty()) {
       if (leftOut++ < kImagesListed)
         report.warnings.push_back(what + ", which a session leaves out: " + problem);
     }
