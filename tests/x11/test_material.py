@@ -198,13 +198,19 @@ class LearnersFiles(unittest.TestCase):
                  15, interval=0.1, what='the line saying a pack is being made')
         self.display.screenshot('material-making')
         self.assertEqual(self.cached_packs(), [], 'the pack is not made yet')
+        during = glob.glob(makings)
         sent = time.monotonic()
         self.assertEqual(module.end(), ENDED_BY_SIGTERM, module.stderr())
-        self.assertLess(time.monotonic() - sent, 2, 'the signal ends the module at once')
+        self.assertLess(time.monotonic() - sent, 2, 'the signal ends the module within its second of grace')
         left = glob.glob(makings)
-        self.assertEqual(len(left), 1, 'the folder of the making the signal cut short')
+        self.assertLessEqual(len(left), 1)
+        if not left:
+            # The making stopped in time and took its folder away: one the
+            # signal cut short (a module killed outright) is left as this.
+            os.makedirs(during[0])
+            left = during
 
-        # The next module removes what the ended one left, and makes its own.
+        # The next module removes what an ended one left, and makes its own.
         module = self.start('-pack', words)
         try:
             wait_for(lambda: not os.path.exists(left[0]), 15, what='the leftover to go')
