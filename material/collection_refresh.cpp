@@ -21,7 +21,7 @@ bool SizeAndTime(const std::string& utf8Path, std::int64_t& size, std::int64_t& 
   const auto written = std::filesystem::last_write_time(path, error);
   if (error) return false;
   size = static_cast<std::int64_t>(bytes);
-  time = std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count();
+  time = std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count();
   return true;
 }
 
@@ -41,16 +41,9 @@ CollectionSource CollectionSourceNow(const std::string& utf8Path, std::int64_t s
 }
 
 bool CollectionChanged(const CollectionSource& source) {
+  // Size and time say nothing sure: a change may still lie in the
+  // collection's write-ahead log, and a copy or a backup tool touches it.
   if (source.path.empty()) return false;
-  // The cheap look first: a collection of the same size and time, with no
-  // write-ahead log beside it, is the one the pack was made of, and is not
-  // opened. Otherwise its own stamp decides: a change may still lie in the
-  // log (Anki is running), and a copy or a backup tool touches the file
-  // without changing it.
-  std::int64_t size = 0, time = 0, walSize = 0, walTime = 0;
-  if (SizeAndTime(source.path, size, time) && size == source.size && time == source.time &&
-      !SizeAndTime(source.path + "-wal", walSize, walTime))
-    return false;
   const std::optional<std::int64_t> stamp = CollectionStamp(source.path);
   return stamp && *stamp != source.modified;
 }

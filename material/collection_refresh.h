@@ -2,12 +2,10 @@
 // A pack made from a learner's own collection (collection.anki2) keeps in
 // its schedule file the collection it came from, as it was then; a session
 // makes the pack again once the collection changed, so that today's due
-// cards come without an export, from the same deck. The same size and
-// modification time, with no write-ahead log beside it, is the same
-// collection; otherwise its own stamp (col.mod), read without a copy and
-// without waiting, decides: a collection only touched is not changed, and
-// one whose changes still lie in its log (its size and time as they were)
-// is.
+// cards come without an export, from the same deck. The collection's own
+// stamp (col.mod), read without a copy and without waiting, decides: a
+// collection only touched is not changed, and one whose changes still lie
+// in its write-ahead log (its size and time as they were) is.
 #include <atomic>
 #include <optional>
 #include <string>
@@ -19,8 +17,8 @@
 // was read with.
 CollectionSource CollectionSourceNow(const std::string& utf8Path, std::int64_t stamp);
 
-// Whether the collection changed since source was taken: its size, time or
-// log says it may have, and its stamp can be read now and is another. One its program holds now, or that is gone, has
+// Whether the collection changed since source was taken: its stamp can be
+// read now and is another. One its program holds now, or that is gone, has
 // not (its last pack stays).
 bool CollectionChanged(const CollectionSource& source);
 

@@ -34,7 +34,7 @@ struct CardFacts {
 struct CollectionSource {
   std::string path;           // UTF-8; empty: the pack came from a package
   std::int64_t size = 0;      // bytes
-  std::int64_t time = 0;      // modification time, nanoseconds of the file system's clock
+  std::int64_t time = 0;      // modification time, seconds
   std::int64_t modified = 0;  // the collection's own stamp (col.mod)
   std::string deck;           // the deck taken, with its subdecks; empty: all decks
 };

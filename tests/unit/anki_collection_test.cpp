@@ -238,16 +238,6 @@ TEST_F(Collection, ChangesAreSeenByItsOwnStamp) {
   EXPECT_TRUE(CollectionChanged(taken));
   EXPECT_FALSE(CollectionChanged(CollectionSourceNow(source, 8)));
 
-  // The same size and time, with no -wal beside it: taken as it was,
-  // without opening it.
-  const CollectionSource at8 = CollectionSourceNow(source, 8);
-  const auto time8 = std::filesystem::last_write_time(source);
-  Exec(db, "UPDATE col SET mod = 10");
-  std::filesystem::last_write_time(source, time8);
-  EXPECT_FALSE(CollectionChanged(at8)) << "size and time are looked at first";
-  std::filesystem::last_write_time(source, time8 + std::chrono::nanoseconds(1000));
-  EXPECT_TRUE(CollectionChanged(at8)) << "written within the same second";
-
   Exec(db, "PRAGMA locking_mode = EXCLUSIVE; UPDATE col SET mod = 9;");
   std::filesystem::last_write_time(source, std::filesystem::last_write_time(source) + std::chrono::seconds(20));
   EXPECT_FALSE(CollectionStamp(source)) << "held: not read, not waited for";
