@@ -11,25 +11,18 @@
 #include "material/input_kind.h"
 #include "material/material_files.h"
 #include "material/pack_build.h"
+#include "material/private_folder.h"
 #include "material/workbook.h"
 #include "pack/pack_progress.h"
 #include "pack/pack_schedule.h"
+#include "pack/pack_stream.h"
 #include "platform/file_replace.h"
 
 namespace {
 
-// The number of LFs, counted a block at a time in a byte-wide counter (which
-// compilers turn into vector code).
-std::size_t CountLineEnds(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t end = std::min(text.size(), i + 255);
-    unsigned char block = 0;
-    for (; i < end; ++i) block += text[i] == '\n';
-    count += block;
-  }
-  return count;
-}
+// The pairs' records wait in this file of the run's own folder until the
+// pack is written.
+constexpr const char* kSpoolFile = ".pairs";
 
 constexpr const char* kCollectionBusy =
     "is held by the flash-card program that keeps it (it is open there in exclusive mode); close it there, or try "
@@ -114,11 +107,13 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   }
   if (IsSet(cancel)) return Cancelled();
 
-  CPackDoc doc;
-  // A list's pairs take about its bytes: room for them at once, so that
-  // growing never holds their old and new copies beside the list.
-  PackBuilder builder(doc, package || workbook ? 0 : CountLineEnds(text) + 1, recipe.fromPair,
-                      package || workbook ? 0 : text.size());
+  // The pairs go to disk as they are made, so that the pack's records are
+  // never all in memory beside the file they come from (nor beside the
+  // pack's bytes).
+  PrivateFolder spoolFolder;
+  if (std::string why; !spoolFolder.Make(why)) return Failed(recipe.input, why + "; no pack was written");
+  PackStream stream(files, spoolFolder.Utf8Of(kSpoolFile));
+  PackBuilder builder(stream, recipe.fromPair);
   PackSettings fromList;
   WordListNotes notes;
   InputProblem problem;
@@ -158,6 +153,9 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   };
   warnPictures();
   if (!parsed) return Failed(recipe.input, problem.what + "; no pack was written", problem.line);
+  if (FileCause kept = stream.Finish(); kept != FileCause::none)
+    return Failed(recipe.input, "cannot be made into a pack: its pairs could not be written into the temporary "
+                                "folder " + spoolFolder.Utf8() + " (" + CauseText(kept) + "); no pack was written");
   PackMade made;
   made.pairs = builder.pairs();
   made.pairsInFile = builder.pairsInFile();
@@ -190,12 +188,13 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   } takeBack{pictures};
   pictures.Convert(cancel, progress);
   if (IsSet(cancel)) return Cancelled();
-  pictures.RenameIn(doc);
+  pictures.RenameIn(stream.pictured());
   warnPictures();
-  builder.Finish(settings, recipe.settings);
+  const PackHeader header = builder.Finish(settings, recipe.settings);
   // Written whole: an existing pack is replaced only by a complete new file,
   // and only when it is a plain file that may be written.
-  WriteOutcome outcome = files.WriteWhole(output, doc.Write());
+  WriteOutcome outcome =
+      files.WriteWholeInPieces(output, [&](const PieceSink& put) { return stream.Write(header, put); });
   if (!outcome.ok()) {
     FileCause failed = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
     return Failed(recipe.output, "cannot be written (" + CauseText(failed) + "); nothing was written");
@@ -221,8 +220,12 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
       schedule.source = source;
       schedule.source.modified = package->summary().modified;
     }
-    const std::string text = EncodeSchedule(PackProgressKey(doc, static_cast<int>(made.pairs)), schedule);
-    WriteWholeFile(ScheduleFileFor(output), Bytes(text.begin(), text.end()));
+    // The key of the pairs as the pack holds them, read back from the spool.
+    PackProgressKeyMaker key(static_cast<int>(made.pairs));
+    if (stream.ForEachPair([&](const PairSpans& pair) { key.Add(pair); }) == FileCause::none) {
+      const std::string text = EncodeSchedule(key.Value(), schedule);
+      WriteWholeFile(ScheduleFileFor(output), Bytes(text.begin(), text.end()));
+    }
   }
   return made;
 }
