@@ -45,14 +45,14 @@ PackMade Cancelled() {
 
 bool IsSet(const std::atomic<bool>* cancel) { return cancel && *cancel; }
 
-// The preferences of the pack at output, when it is one.
+// The preferences of the pack at output, when it is one. Read in parts: the
+// old pack is not held beside the new one's making.
 std::optional<PackSettings> PreferencesThere(FileSystem& files, const std::string& output) {
-  Bytes old;
-  CPackDoc existing;
-  if (files.ReadAllUtf8(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
-      !existing.FindHeader())
-    return std::nullopt;
-  return PreferencesOf(*existing.FindHeader());
+  FileCause cause = FileCause::none;
+  std::unique_ptr<FileInParts> old = files.OpenInParts(output, cause);
+  std::optional<PackHeader> header;
+  if (!old || !ReadPackHeaderInParts(*old, header) || !header) return std::nullopt;
+  return PreferencesOf(*header);
 }
 
 }  // namespace

@@ -118,6 +118,8 @@ class FaultyFiles final : public FileSystem {
                           [&](RewriteStep step) { return Fails("pack step " + std::to_string(int(step))); });
   }
   std::unique_ptr<FileInParts> OpenInParts(const std::string& path, FileCause& cause) override {
+    // The old pack's preferences are read as any file is, without a step.
+    if (path.ends_with(".pac")) return real_.OpenInParts(path, cause);
     const std::string what = IsSpool(path) ? "pairs" : "package";
     if (Fails(IsSpool(path) ? "pairs reopen" : "package open")) {
       cause = FileCause::sharingViolation;
