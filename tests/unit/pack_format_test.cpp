@@ -517,7 +517,9 @@ TEST(ReadPackHeaderInParts, ReadsTheHeaderOfAWholePackOnly) {
     std::optional<PackHeader> header;
     ASSERT_TRUE(ReadPackHeaderInParts(file, header)) << c.name;
     ASSERT_EQ(header.has_value(), c.title.has_value()) << c.name;
-    if (header) EXPECT_EQ(header->titleLine, PackText(*c.title)) << c.name;
+    if (header) {
+      EXPECT_EQ(header->titleLine, PackText(*c.title)) << c.name;
+    }
     EXPECT_LE(file.most, c.mostRead) << c.name;
     // Cut anywhere, it is no pack.
     for (std::size_t cut : {std::size_t{1}, std::size_t{3}, c.pack.size() / 2, c.pack.size() - 1}) {
