@@ -6,10 +6,27 @@
 
 namespace {
 
-// The spool is written, and the pack given to its writer, in pieces of
-// about this size.
+// A bucket's records go to the spool in chunks of about this size, and the
+// pack to its writer in pieces of about this size.
+constexpr std::size_t kChunk = 8 << 10;
 constexpr std::size_t kPiece = 1 << 16;
-constexpr std::size_t kKeysPerBlock = 16;  // a block's keys share their write bucket
+
+// The bucket's next key after key: the keys of a bucket come in runs of
+// sixteen, seventeen runs apart.
+std::int16_t NextInBucket(std::int16_t key) {
+  return static_cast<std::int16_t>((key & 15) == 15 ? key + 1 + 16 * 16 : key + 1);
+}
+
+// The size of the pair's record at the start of bytes when its three texts
+// have one-byte prefixes, as most have; 0 for any other.
+std::size_t ShortRecordSize(std::span<const unsigned char> bytes) {
+  std::size_t at = 0;
+  for (int text = 0; text < 3; ++text) {
+    if (at >= bytes.size() || bytes[at] == 0xFF) return 0;
+    at += 1 + bytes[at];
+  }
+  return at <= bytes.size() ? at : 0;
+}
 
 }  // namespace
 
@@ -23,26 +40,36 @@ void PackStream::Add(const PairSpans& pair) {
     }
   }
   const auto key = static_cast<std::int16_t>(++pairs_);
-  if (static_cast<std::size_t>(key) / kKeysPerBlock == blocks_.size()) blocks_.push_back(spoolSize_ + pending_.size());
-  EncodePackRecord(pair, pending_);
+  const std::size_t bucket = PackBucketOf(key);
+  Bytes& pending = pending_[bucket];
+  if (pending.empty()) {
+    pendingFirst_[bucket] = key;
+    pending.reserve(kChunk + kChunk / 2);
+  }
+  EncodePackRecord(pair, pending);
   if (pair.imageName.length != 0) pictured_.m_pairMap.SetEncoded(key, pair);
-  if (pending_.size() >= kPiece) failure_ = FlushSpool();
+  if (pending.size() >= kChunk) FlushChunk(bucket);
 }
 
-FileCause PackStream::FlushSpool() {
-  if (pending_.empty()) return FileCause::none;
-  const FileCause cause = spool_->Write(pending_.data(), pending_.size());
-  spoolSize_ += pending_.size();
-  pending_.clear();
-  return cause;
+void PackStream::FlushChunk(std::size_t bucket) {
+  Bytes& pending = pending_[bucket];
+  if (pending.empty() || failure_ != FileCause::none) return;
+  failure_ = spool_->Write(pending.data(), pending.size());
+  chunks_[bucket].push_back({spoolSize_, pending.size(), pendingFirst_[bucket]});
+  spoolSize_ += pending.size();
+  pending.clear();
+  // A large record leaves no large buffer behind it.
+  if (pending.capacity() > 4 * kChunk) Bytes().swap(pending);
 }
 
 FileCause PackStream::Finish() {
   if (failure_ != FileCause::none || !spool_) return failure_;
-  failure_ = FlushSpool();
+  for (std::size_t bucket = 0; bucket < 17; ++bucket) {
+    FlushChunk(bucket);
+    Bytes().swap(pending_[bucket]);
+  }
   if (failure_ == FileCause::none) failure_ = spool_->Finish();
   spool_.reset();
-  Bytes().swap(pending_);
   if (failure_ == FileCause::none) {
     reader_ = files_.OpenInParts(spoolPath_, failure_);
     if (!reader_ && failure_ == FileCause::none) failure_ = FileCause::generic;
@@ -51,38 +78,47 @@ FileCause PackStream::Finish() {
   return failure_;
 }
 
-FileCause PackStream::Load(std::size_t m) {
-  const std::uint64_t start = blocks_[m];
-  const std::uint64_t end = m + 1 < blocks_.size() ? blocks_[m + 1] : spoolSize_;
-  block_.resize(static_cast<std::size_t>(end - start));
-  for (std::size_t done = 0; done < block_.size();) {
+FileCause PackStream::Load(const Chunk& chunk, Loaded& into) {
+  into.bytes.resize(chunk.size);
+  for (std::size_t done = 0; done < into.bytes.size();) {
     std::size_t got = 0;
-    const FileCause cause = reader_->ReadAt(start + done, block_.data() + done, block_.size() - done, got);
+    const FileCause cause =
+        reader_->ReadAt(chunk.offset + done, into.bytes.data() + done, into.bytes.size() - done, got);
     if (cause != FileCause::none) return cause;
     if (got == 0) return FileCause::endOfFile;
     done += got;
   }
-  // Each record's end, found by reading it; the spool holds what Add wrote.
-  recordStarts_.assign(1, 0);
-  PackReader reader(block_);
-  while (reader.remaining() > 0) {
-    if (!reader.SkipRecord<PackPair>()) return FileCause::invalidFile;
-    recordStarts_.push_back(reader.offset());
+  // Each record's end, found by stepping over it; the spool holds what Add
+  // wrote.
+  into.starts.assign(1, 0);
+  into.keys.clear();
+  const std::span<const unsigned char> bytes = into.bytes;
+  auto key = chunk.firstKey;
+  for (std::size_t at = 0; at < bytes.size(); key = NextInBucket(key)) {
+    std::size_t size = ShortRecordSize(bytes.subspan(at));
+    if (size == 0) {
+      PackReader reader(bytes.subspan(at));
+      if (!reader.SkipRecord<PackPair>()) return FileCause::invalidFile;
+      size = reader.offset();
+    }
+    at += size;
+    into.starts.push_back(at);
+    into.keys.push_back(key);
   }
-  firstKey_ = static_cast<std::int16_t>(std::max<std::size_t>(m * kKeysPerBlock, 1));
-  const std::size_t keys = std::min(pairs_, m * kKeysPerBlock + kKeysPerBlock - 1) + 1 - firstKey_;
-  return recordStarts_.size() == keys + 1 ? FileCause::none : FileCause::invalidFile;
+  return FileCause::none;
 }
 
-std::span<const unsigned char> PackStream::RecordOf(std::int16_t key) {
-  if (const PackPair* pair = pictured_.FindPair(key)) {
-    scratch_.clear();
-    PackWriter(scratch_).WriteRecord(*pair);
-    return scratch_;
+std::span<const unsigned char> PackStream::RecordOf(const Loaded& chunk, std::size_t i) {
+  const std::size_t start = chunk.starts[i];
+  // A record naming no picture begins with its empty name.
+  if (chunk.bytes[start] != 0) {
+    if (const PackPair* pair = pictured_.FindPair(chunk.keys[i])) {
+      scratch_.clear();
+      PackWriter(scratch_).WriteRecord(*pair);
+      return scratch_;
+    }
   }
-  const auto index = static_cast<std::size_t>(key - firstKey_);
-  return std::span<const unsigned char>(block_).subspan(recordStarts_[index],
-                                                        recordStarts_[index + 1] - recordStarts_[index]);
+  return std::span<const unsigned char>(chunk.bytes).subspan(start, chunk.starts[i + 1] - start);
 }
 
 FileCause PackStream::Write(const PackHeader& header, const PieceSink& put) {
@@ -100,17 +136,14 @@ FileCause PackStream::Write(const PackHeader& header, const PieceSink& put) {
   writer.WriteInt16(1);
   writer.WriteRecord(header);
   writer.WriteCount(static_cast<std::uint32_t>(pairs_));
-  // A pack file lists its pairs bucket by bucket, each bucket's latest key
-  // first: the blocks of a bucket from the last, each from its last key.
-  const std::size_t blockCount = pairs_ / kKeysPerBlock + 1;
+  // Each bucket's latest key first: its chunks from the last, each from its
+  // last record.
+  Loaded chunk;
   for (std::size_t bucket = 0; bucket < 17 && !refused; ++bucket) {
-    for (std::size_t m = blockCount; m-- > 0 && !refused;) {
-      if (PackBucketOf(static_cast<std::int16_t>(m * kKeysPerBlock)) != bucket) continue;
-      if (m == 0 && pairs_ == 0) continue;
-      if (const FileCause cause = Load(m); cause != FileCause::none) return failure_ = cause;
-      const std::size_t last = std::min(pairs_, m * kKeysPerBlock + kKeysPerBlock - 1);
-      for (std::size_t key = last; key >= static_cast<std::size_t>(firstKey_); --key) {
-        writer.WriteEntry(static_cast<std::int16_t>(key), RecordOf(static_cast<std::int16_t>(key)));
+    for (auto at = chunks_[bucket].rbegin(); at != chunks_[bucket].rend() && !refused; ++at) {
+      if (const FileCause cause = Load(*at, chunk); cause != FileCause::none) return failure_ = cause;
+      for (std::size_t i = chunk.keys.size(); i-- > 0 && !refused;) {
+        writer.WriteEntry(chunk.keys[i], RecordOf(chunk, i));
         flush(false);
       }
     }
@@ -121,15 +154,26 @@ FileCause PackStream::Write(const PackHeader& header, const PieceSink& put) {
 
 FileCause PackStream::ForEachPair(const std::function<void(const PairSpans&)>& visit) {
   if (failure_ != FileCause::none) return failure_;
-  if (pairs_ == 0) return FileCause::none;
-  for (std::size_t m = 0; m < blocks_.size(); ++m) {
-    if (const FileCause cause = Load(m); cause != FileCause::none) return failure_ = cause;
-    for (std::size_t key = firstKey_; key < firstKey_ + recordStarts_.size() - 1; ++key) {
-      PackReader reader(RecordOf(static_cast<std::int16_t>(key)));
-      PairSpans spans;
-      if (!reader.ReadRecord(spans)) return failure_ = FileCause::invalidFile;
-      visit(spans);
+  // Key by key, from each bucket's chunks in turn: a chunk of each loaded.
+  Loaded chunks[17];
+  std::size_t next[17] = {};   // each bucket's next chunk to load
+  std::size_t given[17] = {};  // the records of its loaded chunk given
+  for (std::size_t number = 1; number <= pairs_; ++number) {
+    const auto key = static_cast<std::int16_t>(number);
+    const std::size_t bucket = PackBucketOf(key);
+    Loaded& chunk = chunks[bucket];
+    if (given[bucket] == chunk.keys.size()) {
+      if (next[bucket] >= chunks_[bucket].size()) return failure_ = FileCause::invalidFile;
+      if (const FileCause cause = Load(chunks_[bucket][next[bucket]++], chunk); cause != FileCause::none)
+        return failure_ = cause;
+      given[bucket] = 0;
     }
+    const std::size_t i = given[bucket]++;
+    if (chunk.keys[i] != key) return failure_ = FileCause::invalidFile;
+    PackReader reader(RecordOf(chunk, i));
+    PairSpans spans;
+    if (!reader.ReadRecord(spans)) return failure_ = FileCause::invalidFile;
+    visit(spans);
   }
   return FileCause::none;
 }

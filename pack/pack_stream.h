@@ -1,10 +1,15 @@
 #pragma once
 // A pack written as its pairs are made, without holding them all: each
 // pair's record is encoded at once and kept in a file of the run's own (the
-// spool), a block of records in memory at a time; the pack's bytes are then
-// made from the header and the spool, in the order a pack file lists its
-// entries, and given to a writer a piece at a time. They are the bytes
-// CPackDoc::Write gives for the same header and pairs.
+// spool), a few small chunks of records in memory at a time; the pack's
+// bytes are then made from the header and the spool, in the order a pack
+// file lists its entries, and given to a writer a piece at a time. They are
+// the bytes CPackDoc::Write gives for the same header and pairs.
+//
+// A pack file lists its pairs bucket by bucket (seventeen, by key / 16), each
+// bucket's latest key first; the spool keeps each bucket's records in chunks
+// of their own, so that the pack's write reads each chunk once, whole, and
+// gives its records from the last.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,25 +46,34 @@ class PackStream {
   FileCause ForEachPair(const std::function<void(const PairSpans&)>& visit);
 
  private:
-  // Records of keys 16m to 16m + 15 (key 0 is no pair), where they lie in
-  // block_ after Load(m).
-  FileCause Load(std::size_t m);
-  // The record of key, from the last block loaded or from pictured().
-  std::span<const unsigned char> RecordOf(std::int16_t key);
-  FileCause FlushSpool();
+  // A run of one bucket's records, in the order of their keys.
+  struct Chunk {
+    std::uint64_t offset;
+    std::size_t size;
+    std::int16_t firstKey;
+  };
+  // A chunk read: its bytes, where each of its records starts (and the
+  // end), and their keys.
+  struct Loaded {
+    Bytes bytes;
+    std::vector<std::size_t> starts;
+    std::vector<std::int16_t> keys;
+  };
+  FileCause Load(const Chunk& chunk, Loaded& into);
+  // Record i of a chunk read, or its pair's in pictured().
+  std::span<const unsigned char> RecordOf(const Loaded& chunk, std::size_t i);
+  void FlushChunk(std::size_t bucket);
 
   FileSystem& files_;
   std::string spoolPath_;
   std::unique_ptr<FileInPieces> spool_;
   std::unique_ptr<FileInParts> reader_;
-  Bytes pending_;                       // encoded, not yet in the spool
-  std::vector<std::uint64_t> blocks_;   // where each block of sixteen keys starts in the spool
+  Bytes pending_[17];                    // each bucket's records not yet in the spool
+  std::int16_t pendingFirst_[17] = {};   // the key of each's first
+  std::vector<Chunk> chunks_[17];        // each bucket's chunks in the spool
   std::uint64_t spoolSize_ = 0;
   std::size_t pairs_ = 0;
   FileCause failure_ = FileCause::none;
   CPackDoc pictured_;
-  Bytes block_;                             // the block loaded
-  std::vector<std::size_t> recordStarts_;   // each record's start in block_, and the end
-  std::int16_t firstKey_ = 0;               // the key of block_'s first record
-  Bytes scratch_;                           // a pictured pair's record
+  Bytes scratch_;  // a pictured pair's record
 };
