@@ -96,6 +96,11 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   if (kind == InputKind::binary)
     return Failed(recipe.input, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
                                 "program's own file?); no pack was written");
+  // The records of a pack up to twice the input's size stay in memory, as
+  // most packs of lists do (UTF-16 text of a UTF-8 list); the larger pack of
+  // a compressed package goes to disk, within the memory its file bounds.
+  const std::size_t keepInMemory = recipe.pairBytesInMemory.value_or(
+      2 * (collection ? static_cast<std::size_t>(source.size) : content.size()));
   if (kind == InputKind::ankiPackage && !collection) {
     std::string why;
     if (!package.emplace(files).Open(text, why)) return Failed(recipe.input, why + "; no pack was written");
@@ -107,12 +112,12 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   }
   if (IsSet(cancel)) return Cancelled();
 
-  // The pairs go to disk as they are made, so that the pack's records are
-  // never all in memory beside the file they come from (nor beside the
-  // pack's bytes).
+  // Past that, the pairs go to disk as they are made, so that the pack's
+  // records are never all in memory beside the file they come from (nor
+  // beside the pack's bytes).
   PrivateFolder spoolFolder;
   if (std::string why; !spoolFolder.Make(why)) return Failed(recipe.input, why + "; no pack was written");
-  PackStream stream(files, spoolFolder.Utf8Of(kSpoolFile));
+  PackStream stream(files, spoolFolder.Utf8Of(kSpoolFile), keepInMemory);
   PackBuilder builder(stream, recipe.fromPair);
   PackSettings fromList;
   WordListNotes notes;

@@ -32,13 +32,6 @@ std::size_t ShortRecordSize(std::span<const unsigned char> bytes) {
 
 void PackStream::Add(const PairSpans& pair) {
   if (failure_ != FileCause::none) return;
-  if (!spool_) {
-    spool_ = files_.CreateInPieces(spoolPath_, failure_);
-    if (!spool_) {
-      if (failure_ == FileCause::none) failure_ = FileCause::generic;
-      return;
-    }
-  }
   const auto key = static_cast<std::int16_t>(++pairs_);
   const std::size_t bucket = PackBucketOf(key);
   Bytes& pending = pending_[bucket];
@@ -54,20 +47,41 @@ void PackStream::Add(const PairSpans& pair) {
 void PackStream::FlushChunk(std::size_t bucket) {
   Bytes& pending = pending_[bucket];
   if (pending.empty() || failure_ != FileCause::none) return;
-  failure_ = spool_->Write(pending.data(), pending.size());
-  chunks_[bucket].push_back({spoolSize_, pending.size(), pendingFirst_[bucket]});
+  chunks_[bucket].push_back({spoolSize_, pending.size(), pendingFirst_[bucket], chunkCount_++});
   spoolSize_ += pending.size();
+  if (!spool_ && spoolSize_ <= keepInMemory_) {
+    memory_.emplace_back().swap(pending);
+    memory_.back().shrink_to_fit();
+    pending.reserve(kChunk + kChunk / 2);
+    return;
+  }
+  failure_ = ToSpool(pending);
   pending.clear();
   // A large record leaves no large buffer behind it.
   if (pending.capacity() > 4 * kChunk) Bytes().swap(pending);
 }
 
+FileCause PackStream::ToSpool(Bytes& chunk) {
+  if (!spool_) {
+    FileCause cause = FileCause::none;
+    spool_ = files_.CreateInPieces(spoolPath_, cause);
+    if (!spool_) return cause == FileCause::none ? FileCause::generic : cause;
+    // What was kept in memory goes first, and is then let go.
+    for (const Bytes& kept : memory_)
+      if (cause == FileCause::none) cause = spool_->Write(kept.data(), kept.size());
+    std::vector<Bytes>().swap(memory_);
+    if (cause != FileCause::none) return cause;
+  }
+  return spool_->Write(chunk.data(), chunk.size());
+}
+
 FileCause PackStream::Finish() {
-  if (failure_ != FileCause::none || !spool_) return failure_;
+  if (failure_ != FileCause::none) return failure_;
   for (std::size_t bucket = 0; bucket < 17; ++bucket) {
     FlushChunk(bucket);
     Bytes().swap(pending_[bucket]);
   }
+  if (!spool_) return failure_;  // every record is in memory
   if (failure_ == FileCause::none) failure_ = spool_->Finish();
   spool_.reset();
   if (failure_ == FileCause::none) {
@@ -79,8 +93,9 @@ FileCause PackStream::Finish() {
 }
 
 FileCause PackStream::Load(const Chunk& chunk, Loaded& into) {
+  if (!reader_) into.bytes = memory_[chunk.serial];
   into.bytes.resize(chunk.size);
-  for (std::size_t done = 0; done < into.bytes.size();) {
+  for (std::size_t done = reader_ ? 0 : into.bytes.size(); done < into.bytes.size();) {
     std::size_t got = 0;
     const FileCause cause =
         reader_->ReadAt(chunk.offset + done, into.bytes.data() + done, into.bytes.size() - done, got);

@@ -23,9 +23,12 @@
 
 class PackStream {
  public:
-  // The spool is made at spoolPath, in a folder of the run's own, when the
-  // first pair comes; the caller removes it (with its folder).
-  PackStream(FileSystem& files, std::string spoolPath) : files_(files), spoolPath_(std::move(spoolPath)) {}
+  // The spool is made at spoolPath, in a folder of the run's own, once the
+  // records pass keepInMemory bytes (they stay in memory until then, as a
+  // small pack's need not be written twice); the caller removes it (with
+  // its folder).
+  PackStream(FileSystem& files, std::string spoolPath, std::size_t keepInMemory = 0)
+      : files_(files), spoolPath_(std::move(spoolPath)), keepInMemory_(keepInMemory) {}
 
   // Pair number pairs() + 1. A pair that names a picture is kept in
   // pictured() too, where its name may still change before the pack is
@@ -51,6 +54,7 @@ class PackStream {
     std::uint64_t offset;
     std::size_t size;
     std::int16_t firstKey;
+    std::size_t serial;  // its place among the chunks: in memory, memory_[serial]
   };
   // A chunk read: its bytes, where each of its records starts (and the
   // end), and their keys.
@@ -60,12 +64,16 @@ class PackStream {
     std::vector<std::int16_t> keys;
   };
   FileCause Load(const Chunk& chunk, Loaded& into);
+  FileCause ToSpool(Bytes& chunk);
   // Record i of a chunk read, or its pair's in pictured().
   std::span<const unsigned char> RecordOf(const Loaded& chunk, std::size_t i);
   void FlushChunk(std::size_t bucket);
 
   FileSystem& files_;
   std::string spoolPath_;
+  std::size_t keepInMemory_;
+  std::vector<Bytes> memory_;  // the chunks while they are kept in memory, in order
+  std::size_t chunkCount_ = 0;
   std::unique_ptr<FileInPieces> spool_;
   std::unique_ptr<FileInParts> reader_;
   Bytes pending_[17];                    // each bucket's records not yet in the spool

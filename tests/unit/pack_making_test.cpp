@@ -205,6 +205,7 @@ TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
   PackRecipe recipe;
   recipe.input = dir.File("words.txt");
   recipe.output = dir.File("words.pac");
+  recipe.pairBytesInMemory = 0;  // every step of keeping the pairs on disk too
   PackRecipe first = recipe;
   first.input = dir.File("old.txt");
   TempDir::Write(dir.File("old.txt"), "the cat\tle chat\n");
@@ -292,6 +293,7 @@ TEST(MakePack, FailingAnyReadOrWriteOfAPackageLeavesNothingBehind) {
   TempDir::Write(dir.File("old.txt"), "the cat\tle chat\n");
   PackRecipe recipe;
   recipe.input = dir.File("sky.apkg");
+  recipe.pairBytesInMemory = 0;  // every step of keeping the pairs on disk too
   recipe.output = dir.File("sky.pac");
   PackRecipe first = recipe;
   first.input = dir.File("old.txt");

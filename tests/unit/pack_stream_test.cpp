@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+
 #include "pack/pack_format.h"
 #include "pack/pack_progress.h"
 #include "support/temp_dir.h"
@@ -38,10 +41,14 @@ PackHeader HeaderFor(int pairs) {
 // sixteen keys and the seventeen buckets, up to the most a pack holds; and
 // the pairs it gives back give the progress key the document's pairs give.
 // Pictures renamed after their pairs were added are written renamed.
-TEST(PackStream, WritesThePackADocumentWritesAndKeepsNoPairInMemory) {
+// The same whether the pairs go to disk from the first, once they pass
+// 64 KiB, or never.
+TEST(PackStream, WritesThePackADocumentWritesWhereverItKeepsThePairs) {
   TempDir dir;
+  for (std::size_t keep : {std::size_t{0}, std::size_t{64} << 10, SIZE_MAX})
   for (int count : {1, 15, 16, 17, 31, 32, 271, 272, 273, 289, 4000, 32767}) {
-    PackStream stream(RealFileSystem(), dir.File("spool " + std::to_string(count)));
+    const std::string spool = dir.File("spool " + std::to_string(keep) + " " + std::to_string(count));
+    PackStream stream(RealFileSystem(), spool, keep);
     CPackDoc doc;
     for (int k = 1; k <= count; ++k) {
       const PackPair pair = PairNumber(k);
@@ -65,6 +72,7 @@ TEST(PackStream, WritesThePackADocumentWritesAndKeepsNoPairInMemory) {
     }
     doc.m_headerMap.Set(1, HeaderFor(count));
     ASSERT_EQ(stream.Finish(), FileCause::none) << count;
+    EXPECT_EQ(std::filesystem::exists(spool), keep == 0 || (keep != SIZE_MAX && count >= 4000)) << keep << " " << count;
 
     Bytes written;
     std::size_t pieces = 0;
@@ -75,7 +83,7 @@ TEST(PackStream, WritesThePackADocumentWritesAndKeepsNoPairInMemory) {
                              return true;
                            }),
               FileCause::none);
-    EXPECT_TRUE(written == doc.Write()) << count << " pairs";
+    EXPECT_TRUE(written == doc.Write()) << count << " pairs, " << keep << " bytes in memory";
     EXPECT_GE(pieces, written.size() / (1 << 17) + 1) << "written in pieces of about 64 KiB";
 
     PackProgressKeyMaker key(count);
