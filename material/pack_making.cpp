@@ -97,10 +97,12 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
     return Failed(recipe.input, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
                                 "program's own file?); no pack was written");
   // The records of a pack up to twice the input's size stay in memory, as
-  // most packs of lists do (UTF-16 text of a UTF-8 list); the larger pack of
-  // a compressed package goes to disk, within the memory its file bounds.
-  const std::size_t keepInMemory = recipe.pairBytesInMemory.value_or(
-      2 * (collection ? static_cast<std::size_t>(source.size) : content.size()));
+  // most packs of lists do (UTF-16 text of a UTF-8 list); of a compressed
+  // package, whose collection takes memory of its own meanwhile, up to its
+  // size. The larger pack goes to disk, within the memory its file bounds.
+  const std::size_t inputSize = collection ? static_cast<std::size_t>(source.size) : content.size();
+  const std::size_t keepInMemory =
+      recipe.pairBytesInMemory.value_or(kind == InputKind::ankiPackage && !collection ? inputSize : 2 * inputSize);
   if (kind == InputKind::ankiPackage && !collection) {
     std::string why;
     if (!package.emplace(files).Open(text, why)) return Failed(recipe.input, why + "; no pack was written");
