@@ -4,9 +4,10 @@
 // session refreshes it), made
 // by the tests' own maker (tests/e2e/anki_packages.py): create as a whole
 // process against the sqlite3 shell reading the same notes and cards from
-// the collection; and the memory create takes above the program's own
-// against the package's size, for the package as shared decks come (a
-// picture on one note in twenty). Then the memory a word list takes, whatever
+// the collection; and the memory create takes against the package's size:
+// for the text-only packages above what a package of one note takes, for
+// the package as shared decks come (a picture on one note in twenty) above
+// the program's own. Then the memory a word list takes, whatever
 // its shape (60 MB of commas, of one-cell rows, of quoted cells, of
 // Windows-1252 text), against the list's size (read whole, and as UTF-8
 // where it is not). Prints each figure with its bound; exits 1 when one is
@@ -87,6 +88,7 @@ int main() {
       "        notes.append(Note('basic', ['<b>le mot %d</b> (m.)' % k, 'the word %d<br><i>an example sentence that goes with it</i>' % k], deck, ['week%d' % (k % 7)]))\n"
       "for generation in ('anki21', 'anki21b'):\n"
       "    apkg(sys.argv[2] + '/' + generation + '.apkg', notes, generation)\n"
+      "    apkg(sys.argv[2] + '/one-' + generation + '.apkg', notes[1:2], generation)\n"
       "# A learner's own collection in a profile folder, in the newest schema.\n"
       "import os\n"
       "os.makedirs(sys.argv[2] + '/profile')\n"
@@ -112,12 +114,18 @@ int main() {
   const std::vector<std::string> shellCommand = {"sqlite3", (dir / "collection.db").string(),
                                                  "SELECT n.flds, n.tags, c.ord, c.did, c.queue FROM notes AS n JOIN "
                                                  "cards AS c ON c.nid = n.id ORDER BY n.id, c.ord"};
-  // The text-only packages: the time against the shell's; their memory is
-  // shown against the package and the pack, whose records and bytes the
-  // pack's write holds at once (a pack larger than its deflated package).
+  // The text-only packages: the time against the shell's; their memory
+  // against the package's size (the pack, larger than its package, goes to
+  // disk as its pairs are made). Above the program's own with what any
+  // package costs (a package of one note: SQLite's code, zstd's, the
+  // collection's fixed costs; 2 MB, four times the smaller package), and,
+  // shown, above the program's own alone.
   for (const char* generation : {"anki21", "anki21b"}) {
     const std::string package = (dir / (std::string(generation) + ".apkg")).string();
     const double size = static_cast<double>(std::filesystem::file_size(package));
+    const std::vector<std::string> createOne = {tool, "create", (dir / ("one-" + std::string(generation) + ".apkg")).string(),
+                                                "-o", (dir / "one.pac").string()};
+    const Run one = Median({Spawn(createOne), Spawn(createOne), Spawn(createOne)});
     const auto [create, shell] = Alternating({tool, "create", package, "-o", (dir / "out.pac").string()}, shellCommand);
     std::printf("the sqlite3 shell reading the collection's notes and cards: %.1f ms (median of %d runs, alternating "
                 "with create)\n", shell.seconds * 1000, kRuns);
@@ -127,11 +135,13 @@ int main() {
     }
     const double pack = static_cast<double>(std::filesystem::file_size(dir / "out.pac"));
     const double memory = static_cast<double>(create.maxRssKb - own.maxRssKb) * 1024;
+    const double aboveOne = static_cast<double>(create.maxRssKb - std::min(create.maxRssKb, one.maxRssKb)) * 1024;
     std::printf("%s.apkg, %d notes, %.0f kB, its pack %.0f kB: create %.1f ms, %.1f MB above the program's own "
-                "%.1f MB (%.1f x the package, %.1f x the pack)\n",
+                "%.1f MB (%.1f x the package), %.1f MB above a package of one note's %.1f MB\n",
                 generation, kNotes, size / 1e3, pack / 1e3, create.seconds * 1000, memory / 1e6, own.maxRssKb * 1024 / 1e6,
-                memory / size, memory / pack);
+                memory / size, aboveOne / 1e6, one.maxRssKb * 1024 / 1e6);
     good &= Check("create / the sqlite3 shell", create.seconds / shell.seconds, kTimeBound);
+    good &= Check("memory above a package of one note's / the package's size", aboveOne / size, kMemoryBound);
   }
   {
     // A pack made again from a learner's collection, as a session refreshes

@@ -1,12 +1,18 @@
 #include "material/anki_package.h"
 
 #include <sqlite3.h>
+// For the stable output buffer, which lets a frame's window be the file
+// written (an advanced parameter of the stable API).
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
+#include <zstd_errors.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "material/protobuf_fields.h"
+#include "platform/mapped_file.h"
 
 namespace {
 
@@ -96,6 +102,60 @@ bool AnkiPackage::ReadEntry(int index, std::uint64_t cap, bool zstd, const ByteS
 
 bool AnkiPackage::ReadCollection(const ByteSink& sink, std::string& problem) {
   return ReadEntry(collection_, limits_.collection, latest_, sink, problem);
+}
+
+AnkiPackage::Mapped AnkiPackage::UnpackCollectionMapped(const std::string& path, std::string& problem,
+                                                        FileCause& cause) {
+  cause = FileCause::none;
+  if (!latest_) return Mapped::notMapped;
+  const std::uint64_t cap = std::min(limits_.collection, limits_.total - std::min(limits_.total, unpacked_));
+  std::unique_ptr<MappedNewFile> file = MapNewFileUtf8(path, cap, cause);
+  if (!file) return cause == FileCause::none ? Mapped::notMapped : Mapped::failed;
+  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  if (!context) throw std::bad_alloc();
+  ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, 27);
+  // The frame's window is the file itself: the decoder reads back from it.
+  ZSTD_DCtx_setParameter(context.get(), ZSTD_d_stableOutBuffer, 1);
+  ZSTD_outBuffer out{file->data(), file->capacity(), 0};
+  // The input a step at a time, and the pages written (and those read
+  // again since) let go whenever a few more were written.
+  constexpr std::size_t kStep = 16 << 10;
+  constexpr std::size_t kLetGoEvery = 256 << 10;
+  std::size_t letGoAt = 0;
+  std::size_t pending = 1;
+  std::string why;
+  const auto unpack = [&](const char* data, std::size_t size) {
+    ZSTD_inBuffer in{data, 0, 0};
+    while (in.pos < size) {
+      in.size = std::min(size, in.pos + kStep);
+      pending = ZSTD_decompressStream(context.get(), &out, &in);
+      if (ZSTD_isError(pending)) {
+        // The frame would go past the file's capacity, the cap.
+        why = ZSTD_getErrorCode(pending) == ZSTD_error_dstSize_tooSmall
+                  ? "unpacks to more than " + std::to_string(cap >> 20) + " MB (a zstd bomb?)"
+                  : std::string("is damaged (zstd: ") + ZSTD_getErrorName(pending) + ")";
+        return false;
+      }
+      if (out.pos - letGoAt >= kLetGoEvery) file->LetGo(letGoAt = out.pos);
+    }
+    return true;
+  };
+  const std::string& name = zip_.entries()[static_cast<std::size_t>(collection_)].name;
+  bool read = zip_.Read(collection_, limits_.collection, unpack, problem);
+  if (read && pending != 0) {  // what the decoder holds yet, if anything
+    ZSTD_inBuffer none{nullptr, 0, 0};
+    pending = ZSTD_decompressStream(context.get(), &out, &none);
+    if (ZSTD_isError(pending)) why = std::string("is damaged (zstd: ") + ZSTD_getErrorName(pending) + ")";
+  }
+  // A frame cut short ends with all its input taken and the frame unfinished.
+  if (!read || !why.empty() || pending != 0) {
+    if (problem.empty())
+      problem = "its entry \"" + name + "\" " + (why.empty() ? "is cut short (its zstd data ends in the middle)" : why);
+    return Mapped::failed;
+  }
+  unpacked_ += out.pos;
+  cause = file->Finish(out.pos);
+  return cause == FileCause::none ? Mapped::unpacked : Mapped::failed;
 }
 
 bool AnkiPackage::ReadMedia(const std::string& name, Bytes& out, std::string& problem) {

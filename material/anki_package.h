@@ -44,6 +44,14 @@ class AnkiPackage {
   const std::string& collectionName() const { return collectionName_; }
   // Streams the collection's database to sink.
   bool ReadCollection(const ByteSink& sink, std::string& problem);
+  // The newest generation's collection unpacked into a new file at path
+  // through a mapping of it (platform/mapped_file.h), so that its zstd
+  // window lies on disk, not in memory. notMapped: another generation, or a
+  // system that maps no file (ReadCollection then); failed: problem says what
+  // is wrong with the package, or, when it is empty, cause why the file
+  // could not be written.
+  enum class Mapped { notMapped, unpacked, failed };
+  Mapped UnpackCollectionMapped(const std::string& path, std::string& problem, FileCause& cause);
 
   // The media files by name; true when the package has one of that name.
   bool HasMedia(const std::string& name) const { return media_.count(name) != 0; }

@@ -86,7 +86,10 @@ bool AnkiPairs::Open(std::string_view bytes, std::string& problem, PackageLimits
   if (!folder_.Make(problem)) return false;
   const std::string database = folder_.Utf8Of(kCollectionFile);
   FileCause cause = FileCause::none;
-  std::unique_ptr<FileInPieces> file = files_.CreateInPieces(database, cause);
+  const AnkiPackage::Mapped mapped = package_.UnpackCollectionMapped(database, problem, cause);
+  if (mapped == AnkiPackage::Mapped::failed && !problem.empty()) return false;
+  std::unique_ptr<FileInPieces> file =
+      mapped == AnkiPackage::Mapped::notMapped ? files_.CreateInPieces(database, cause) : nullptr;
   if (file) {
     std::string unpackProblem;
     const bool unpacked = package_.ReadCollection(

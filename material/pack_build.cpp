@@ -142,14 +142,16 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
 }
 
 PackBuilder::PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from, std::size_t expectedBytes)
-    : doc_(doc), from_(std::max<std::size_t>(from, 1)) {
+    : doc_(&doc), from_(std::max<std::size_t>(from, 1)) {
   const std::size_t pairs = std::min(expectedPairs, kMaxPairs);
   // Room for the most the pairs can take, so that the bytes never grow by a
   // copy: a pack string takes at most two bytes for each byte of UTF-8
   // (ASCII in UTF-16 text), a pair's key and prefixes at most 32. Only what
   // the pairs fill is taken up; without a size, what a short pair takes.
-  doc_.m_pairMap.reserve(pairs, expectedBytes != 0 ? 2 * expectedBytes + pairs * 32 : pairs * 32);
+  doc_->m_pairMap.reserve(pairs, expectedBytes != 0 ? 2 * expectedBytes + pairs * 32 : pairs * 32);
 }
+
+PackBuilder::PackBuilder(PackStream& stream, std::size_t from) : stream_(&stream), from_(std::max<std::size_t>(from, 1)) {}
 
 bool PackBuilder::Takes() {
   ++offered_;
@@ -192,14 +194,19 @@ std::string SplitPackName(const std::string& pack, std::size_t part) {
 }
 
 void PackBuilder::Add(const WordRowView& row) {
-  doc_.m_pairMap.SetEncoded(++key_, PairSpans{EncodeUtf8(row.imageName, buffers_[0]), EncodeUtf8(row.string1, buffers_[1]),
-                                              EncodeUtf8(row.string2, buffers_[2])});
+  const PairSpans pair{EncodeUtf8(row.imageName, buffers_[0]), EncodeUtf8(row.string1, buffers_[1]),
+                       EncodeUtf8(row.string2, buffers_[2])};
+  ++key_;
+  if (stream_) stream_->Add(pair);
+  else doc_->m_pairMap.SetEncoded(key_, pair);
 }
 
-void PackBuilder::Finish(const PackSettings& fromList, const PackSettings& overrides) {
+PackHeader PackBuilder::Finish(const PackSettings& fromList, const PackSettings& overrides) {
   PackSettings settings = fromList;
   settings.OverrideWith(overrides);
-  doc_.m_headerMap.Set(1, HeaderFromSettings(settings, key_));
+  PackHeader header = HeaderFromSettings(settings, key_);
+  if (doc_) doc_->m_headerMap.Set(1, header);
+  return header;
 }
 
 void BuildPack(const WordList& list, const PackSettings& overrides, CPackDoc& doc) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "pack/pack_doc.h"
+#include "pack/pack_stream.h"
 #include "pack/pack_text.h"
 #include "material/pack_settings.h"
 #include "material/word_list.h"
@@ -30,7 +31,9 @@ PackHeader HeaderFromSettings(const PackSettings& settings, std::int16_t pairCou
 // Fills an empty document pair by pair, in the order the rows come, then
 // puts in the header. The pairs are kept in the document as a read pack
 // keeps them, as their file bytes, which writing copies as they stand; a
-// pair is turned into a record only when it is looked up.
+// pair is turned into a record only when it is looked up. Or gives the pairs
+// to a stream, which keeps them out of memory until the pack is written
+// (MakePack), and the header to its caller.
 //
 // The one pair limit of every reader: a pack takes at most kMaxPairs of a
 // file's pairs, from pair `from` (counted from 1) on; the others are left
@@ -40,12 +43,14 @@ class PackBuilder {
   // expectedPairs makes room for that many pairs at once, and expectedBytes
   // (when given) for that many bytes of them.
   PackBuilder(CPackDoc& doc, std::size_t expectedPairs, std::size_t from = 1, std::size_t expectedBytes = 0);
+  explicit PackBuilder(PackStream& stream, std::size_t from = 1);
   // Counts the file's next pair: true when the pack takes it (Add it then).
   bool Takes();
   // The next pair (numbered from 1).
   void Add(const WordRowView& row);
-  // The header: the word list's settings, the command line's over them.
-  void Finish(const PackSettings& fromList, const PackSettings& overrides);
+  // The header: the word list's settings, the command line's over them;
+  // put in the document, if any.
+  PackHeader Finish(const PackSettings& fromList, const PackSettings& overrides);
   std::size_t pairs() const { return static_cast<std::size_t>(key_); }
   std::size_t pairsInFile() const { return offered_; }
   // What was left out and how to have it (packName: the pack's file name,
@@ -53,7 +58,8 @@ class PackBuilder {
   std::string LimitWarning(const std::string& packName) const;
 
  private:
-  CPackDoc& doc_;
+  CPackDoc* doc_ = nullptr;
+  PackStream* stream_ = nullptr;
   std::string buffers_[3];  // a row's texts that are not ASCII, converted
   std::int16_t key_ = 0;
   std::size_t from_ = 1, offered_ = 0;

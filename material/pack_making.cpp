@@ -11,25 +11,18 @@
 #include "material/input_kind.h"
 #include "material/material_files.h"
 #include "material/pack_build.h"
+#include "material/private_folder.h"
 #include "material/workbook.h"
 #include "pack/pack_progress.h"
 #include "pack/pack_schedule.h"
+#include "pack/pack_stream.h"
 #include "platform/file_replace.h"
 
 namespace {
 
-// The number of LFs, counted a block at a time in a byte-wide counter (which
-// compilers turn into vector code).
-std::size_t CountLineEnds(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t end = std::min(text.size(), i + 255);
-    unsigned char block = 0;
-    for (; i < end; ++i) block += text[i] == '\n';
-    count += block;
-  }
-  return count;
-}
+// The pairs' records wait in this file of the run's own folder until the
+// pack is written.
+constexpr const char* kSpoolFile = ".pairs";
 
 constexpr const char* kCollectionBusy =
     "is held by the flash-card program that keeps it (it is open there in exclusive mode); close it there, or try "
@@ -52,14 +45,14 @@ PackMade Cancelled() {
 
 bool IsSet(const std::atomic<bool>* cancel) { return cancel && *cancel; }
 
-// The preferences of the pack at output, when it is one.
+// The preferences of the pack at output, when it is one. Read in parts: the
+// old pack is not held beside the new one's making.
 std::optional<PackSettings> PreferencesThere(FileSystem& files, const std::string& output) {
-  Bytes old;
-  CPackDoc existing;
-  if (files.ReadAllUtf8(output, old, nullptr) != FileCause::none || !existing.Read(std::move(old)) ||
-      !existing.FindHeader())
-    return std::nullopt;
-  return PreferencesOf(*existing.FindHeader());
+  FileCause cause = FileCause::none;
+  std::unique_ptr<FileInParts> old = files.OpenInParts(output, cause);
+  std::optional<PackHeader> header;
+  if (!old || !ReadPackHeaderInParts(*old, header) || !header) return std::nullopt;
+  return PreferencesOf(*header);
 }
 
 }  // namespace
@@ -103,6 +96,13 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   if (kind == InputKind::binary)
     return Failed(recipe.input, "is not a word list: it holds NUL bytes and is not UTF-16 text (is it a "
                                 "program's own file?); no pack was written");
+  // The records of a pack up to twice the input's size stay in memory, as
+  // most packs of lists do (UTF-16 text of a UTF-8 list); of a compressed
+  // package, whose collection takes memory of its own meanwhile, up to its
+  // size. The larger pack goes to disk, within the memory its file bounds.
+  const std::size_t inputSize = collection ? static_cast<std::size_t>(source.size) : content.size();
+  const std::size_t keepInMemory =
+      recipe.pairBytesInMemory.value_or(kind == InputKind::ankiPackage && !collection ? inputSize : 2 * inputSize);
   if (kind == InputKind::ankiPackage && !collection) {
     std::string why;
     if (!package.emplace(files).Open(text, why)) return Failed(recipe.input, why + "; no pack was written");
@@ -114,11 +114,13 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   }
   if (IsSet(cancel)) return Cancelled();
 
-  CPackDoc doc;
-  // A list's pairs take about its bytes: room for them at once, so that
-  // growing never holds their old and new copies beside the list.
-  PackBuilder builder(doc, package || workbook ? 0 : CountLineEnds(text) + 1, recipe.fromPair,
-                      package || workbook ? 0 : text.size());
+  // Past that, the pairs go to disk as they are made, so that the pack's
+  // records are never all in memory beside the file they come from (nor
+  // beside the pack's bytes).
+  PrivateFolder spoolFolder;
+  if (std::string why; !spoolFolder.Make(why)) return Failed(recipe.input, why + "; no pack was written");
+  PackStream stream(files, spoolFolder.Utf8Of(kSpoolFile), keepInMemory);
+  PackBuilder builder(stream, recipe.fromPair);
   PackSettings fromList;
   WordListNotes notes;
   InputProblem problem;
@@ -158,6 +160,9 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   };
   warnPictures();
   if (!parsed) return Failed(recipe.input, problem.what + "; no pack was written", problem.line);
+  if (FileCause kept = stream.Finish(); kept != FileCause::none)
+    return Failed(recipe.input, "cannot be made into a pack: its pairs could not be written into the temporary "
+                                "folder " + spoolFolder.Utf8() + " (" + CauseText(kept) + "); no pack was written");
   PackMade made;
   made.pairs = builder.pairs();
   made.pairsInFile = builder.pairsInFile();
@@ -190,12 +195,13 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
   } takeBack{pictures};
   pictures.Convert(cancel, progress);
   if (IsSet(cancel)) return Cancelled();
-  pictures.RenameIn(doc);
+  pictures.RenameIn(stream.pictured());
   warnPictures();
-  builder.Finish(settings, recipe.settings);
+  const PackHeader header = builder.Finish(settings, recipe.settings);
   // Written whole: an existing pack is replaced only by a complete new file,
   // and only when it is a plain file that may be written.
-  WriteOutcome outcome = files.WriteWhole(output, doc.Write());
+  WriteOutcome outcome =
+      files.WriteWholeInPieces(output, [&](const PieceSink& put) { return stream.Write(header, put); });
   if (!outcome.ok()) {
     FileCause failed = outcome.openCause != FileCause::none ? outcome.openCause : outcome.writeCause;
     return Failed(recipe.output, "cannot be written (" + CauseText(failed) + "); nothing was written");
@@ -222,8 +228,12 @@ PackMade MakePack(FileSystem& files, const PackRecipe& recipe, const PackWarning
       schedule.source.modified = package->summary().modified;
       schedule.source.deck = recipe.anki.deck;
     }
-    const std::string text = EncodeSchedule(PackProgressKey(doc, static_cast<int>(made.pairs)), schedule);
-    WriteWholeFile(ScheduleFileFor(output), Bytes(text.begin(), text.end()));
+    // The key of the pairs as the pack holds them, read back from the spool.
+    PackProgressKeyMaker key(static_cast<int>(made.pairs));
+    if (stream.ForEachPair([&](const PairSpans& pair) { key.Add(pair); }) == FileCause::none) {
+      const std::string text = EncodeSchedule(key.Value(), schedule);
+      WriteWholeFile(ScheduleFileFor(output), Bytes(text.begin(), text.end()));
+    }
   }
   return made;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "material/anki_collection.h"
@@ -29,6 +30,9 @@ struct PackRecipe {
   PackSettings settings;  // given with the request, over the file's own
   std::size_t fromPair = 1;  // the file's first pair the pack takes (--from)
   bool allParts = false;     // the caller makes packs of the pairs left out too (--split): no warning of them
+  // The pack's records kept in memory, in bytes, before they go to disk;
+  // unset: twice the input's size.
+  std::optional<std::size_t> pairBytesInMemory;
 };
 
 struct PackMade {

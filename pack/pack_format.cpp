@@ -361,6 +361,75 @@ bool ReadPackMaps(std::span<const unsigned char> bytes, PackMap<PackHeader>& hea
   return ReadPackMaps(std::make_shared<const Bytes>(bytes.begin(), bytes.end()), headers, pairs);
 }
 
+namespace {
+
+// A file's bytes from offset on, read a window at a time.
+class FileWindow {
+ public:
+  explicit FileWindow(FileInParts& file) : file_(file) {}
+
+  // Runs read over the bytes from the current place; when it finds them cut
+  // short by the window's end rather than the file's, the window is read
+  // again from there, twice as large. True when read succeeded; the place
+  // then moves past what it read.
+  template <class Read>
+  bool Take(Read read) {
+    for (;;) {
+      PackReader reader(std::span<const unsigned char>(window_).subspan(static_cast<std::size_t>(at_ - start_)));
+      if (read(reader)) {
+        at_ += reader.offset();
+        return true;
+      }
+      // Cut short by the file's end: not a pack. By the window's: read on,
+      // from here, and more when the window began here already.
+      if (start_ + window_.size() >= file_.Size()) return false;
+      if (!Refill(at_ == start_ ? 2 * window_.size() : window_.size())) return false;
+    }
+  }
+
+ private:
+  // The window from the current place, of up to size bytes (at least 64 KiB).
+  bool Refill(std::size_t size) {
+    const std::uint64_t left = file_.Size() - at_;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(size, 1 << 16), left));
+    window_.resize(size);
+    for (std::size_t done = 0; done < size;) {
+      std::size_t got = 0;
+      if (file_.ReadAt(at_ + done, window_.data() + done, size - done, got) != FileCause::none || got == 0)
+        return false;
+      done += got;
+    }
+    start_ = at_;
+    return true;
+  }
+
+  FileInParts& file_;
+  Bytes window_;
+  std::uint64_t start_ = 0, at_ = 0;
+};
+
+}  // namespace
+
+bool ReadPackHeaderInParts(FileInParts& file, std::optional<PackHeader>& header) {
+  header.reset();
+  FileWindow bytes(file);
+  std::uint32_t count = 0;
+  if (!bytes.Take([&](PackReader& r) { return r.ReadCount(count); })) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int16_t key = 0;
+    PackHeader record;
+    // A key read again takes the later record.
+    if (!bytes.Take([&](PackReader& r) { return r.ReadInt16(key) && r.ReadRecord(record); })) return false;
+    if (key == 1) header = std::move(record);
+  }
+  if (!bytes.Take([&](PackReader& r) { return r.ReadCount(count); })) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int16_t key = 0;
+    if (!bytes.Take([&](PackReader& r) { return r.ReadInt16(key) && r.SkipRecord<PackPair>(); })) return false;
+  }
+  return true;
+}
+
 Bytes WritePackMaps(const PackMap<PackHeader>& headers, const PackMap<PackPair>& pairs) {
   Bytes out;
   PackWriter writer(out);

@@ -13,6 +13,7 @@
 // second one.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "pack/pack_map.h"
@@ -80,6 +81,12 @@ class PackWriter {
 bool ReadPackMaps(std::shared_ptr<const Bytes> file, PackMap<PackHeader>& headers, PackMap<PackPair>& pairs);
 // The same from bytes the maps copy.
 bool ReadPackMaps(std::span<const unsigned char> bytes, PackMap<PackHeader>& headers, PackMap<PackPair>& pairs);
+
+// The header under key 1 of the pack in file, read in parts (a window that
+// grows only to hold the largest record): true only when the file holds both
+// maps whole, as ReadPackMaps would read them; header is then the header,
+// or nothing when the pack has none.
+bool ReadPackHeaderInParts(FileInParts& file, std::optional<PackHeader>& header);
 
 // The file's bytes for both maps, each in its write order.
 Bytes WritePackMaps(const PackMap<PackHeader>& headers, const PackMap<PackPair>& pairs);

@@ -18,6 +18,7 @@ constexpr const char* kSwitchFile = "remember";
 
 class Fnv1a {
  public:
+  explicit Fnv1a(std::uint64_t hash = 0xcbf29ce484222325ULL) : m_hash(hash) {}
   void Add(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (std::size_t i = 0; i < size; ++i) m_hash = (m_hash ^ bytes[i]) * 0x100000001b3ULL;
@@ -47,7 +48,7 @@ class Fnv1a {
   std::uint64_t Value() const { return m_hash; }
 
  private:
-  std::uint64_t m_hash = 0xcbf29ce484222325ULL;
+  std::uint64_t m_hash;
 };
 
 void PutLittle(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
@@ -117,6 +118,23 @@ std::uint64_t PackProgressKey(const CPackDoc& doc, int pairCount) {
     hash.Add(spans.imageName);
   }
   return hash.Value();
+}
+
+PackProgressKeyMaker::PackProgressKeyMaker(int pairCount) {
+  Fnv1a hash;
+  const std::int32_t count = pairCount;
+  hash.Add(&count, sizeof count);
+  hash_ = hash.Value();
+}
+
+void PackProgressKeyMaker::Add(const PairSpans& pair) {
+  Fnv1a hash(hash_);
+  const unsigned char present = 1;
+  hash.Add(&present, 1);
+  hash.Add(pair.string1);
+  hash.Add(pair.string2);
+  hash.Add(pair.imageName);
+  hash_ = hash.Value();
 }
 
 std::vector<unsigned char> EncodeProgress(std::uint64_t key, const PackProgress& progress) {

@@ -29,6 +29,17 @@ struct PackProgress {
 // The key of a pack's pairs: a 64-bit FNV-1a hash over the pair count and
 // each pair's strings and image name, bytes as stored.
 std::uint64_t PackProgressKey(const CPackDoc& doc, int pairCount);
+// The same key made pair by pair, for a pack whose pairs are not held: each
+// of pairs 1 to pairCount given in turn, as stored.
+class PackProgressKeyMaker {
+ public:
+  explicit PackProgressKeyMaker(int pairCount);
+  void Add(const PairSpans& pair);
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_;
+};
 
 // A progress file's bytes, and back: nothing when the bytes are not a
 // progress file of that key and pair count whose order holds every pair

@@ -30,7 +30,7 @@ class Rewrite {
   Rewrite(RewriteSystem& system, const RewriteFault& fault, RewriteMode mode)
       : system_(system), fault_(fault), mode_(mode) {}
 
-  WriteOutcome Run(const Bytes& content) {
+  WriteOutcome Run(const ContentWriter& content) {
     WriteOutcome outcome;
     RewriteSystem::Opened opened = RewriteSystem::Opened::failed;
     if (!Step(RewriteStep::openFile, [&] {
@@ -58,10 +58,11 @@ class Rewrite {
     }
     // The content, then the old bytes past its end, written from where they
     // lie: a pack's bytes are not copied again to be written.
+    std::size_t size = 0;
+    if (!Put(RewriteStep::writeTemp, content, size)) return Failed(outcome);
     const std::span<const unsigned char> rest =
-        old.size() > content.size() ? std::span<const unsigned char>(old).subspan(content.size())
-                                    : std::span<const unsigned char>();
-    if (!WriteAll(RewriteStep::writeTemp, content) || !WriteAll(RewriteStep::writeTemp, rest, content.size()) ||
+        old.size() > size ? std::span<const unsigned char>(old).subspan(size) : std::span<const unsigned char>();
+    if (!WriteAll(RewriteStep::writeTemp, rest, size) ||
         !Step(RewriteStep::flushTemp, [&] { return system_.FlushTemp(); }))
       return Failed(outcome);
     if (exists && !Step(RewriteStep::keepAttributes, [&] { return system_.KeepAttributesOpen(); }))
@@ -85,8 +86,29 @@ class Rewrite {
   }
 
   WriteOutcome& Failed(WriteOutcome& outcome) {
-    outcome.writeCause = system_.Cause();
+    outcome.writeCause = Cause();
     return outcome;
+  }
+
+  // Why the last step failed: the content's own cause when it stopped.
+  FileCause Cause() const { return contentCause_ != FileCause::none ? contentCause_ : system_.Cause(); }
+
+  // Writes the content as it is made, from the start of the temporary file
+  // or of the file itself; size is how much was written.
+  bool Put(RewriteStep step, const ContentWriter& content, std::size_t& size) {
+    size = 0;
+    bool refused = false;  // a write of ours failed, rather than the content
+    const FileCause made = content([&](const unsigned char* data, std::size_t count) {
+      if (!WriteAll(step, std::span<const unsigned char>(data, count), size)) {
+        refused = true;
+        return false;
+      }
+      size += count;
+      return true;
+    });
+    if (refused) return false;
+    contentCause_ = made;
+    return made == FileCause::none;
   }
 
   bool Read(Bytes& out) {
@@ -115,14 +137,14 @@ class Rewrite {
   // whole-file write then cuts off the old bytes past its end. The old bytes
   // are kept meanwhile: a step that fails puts them back, so a failure
   // leaves the file as it was.
-  WriteOutcome& InPlace(WriteOutcome& outcome, const Bytes& content, Bytes& old) {
+  WriteOutcome& InPlace(WriteOutcome& outcome, const ContentWriter& content, Bytes& old) {
     if (mode_ == RewriteMode::wholeFile && !Read(old)) return Failed(outcome);
-    if (WriteAll(RewriteStep::writeInPlace, content) &&
-        (mode_ == RewriteMode::overlay ||
-         Step(RewriteStep::cutInPlace, [&] { return system_.CutFile(content.size()); })) &&
+    std::size_t size = 0;
+    if (Put(RewriteStep::writeInPlace, content, size) &&
+        (mode_ == RewriteMode::overlay || Step(RewriteStep::cutInPlace, [&] { return system_.CutFile(size); })) &&
         Step(RewriteStep::flushInPlace, [&] { return system_.FlushFile(); }))
       return outcome;
-    outcome.writeCause = system_.Cause();
+    outcome.writeCause = Cause();
     PutBack(old);
     return outcome;
   }
@@ -142,12 +164,20 @@ class Rewrite {
   RewriteSystem& system_;
   const RewriteFault& fault_;
   RewriteMode mode_;
+  FileCause contentCause_ = FileCause::none;
 };
 
-WriteOutcome RewriteAt(const std::string& path, PathForm form, const Bytes& content, const RewriteFault& fault,
-                       RewriteMode mode) {
+WriteOutcome RewriteAt(const std::string& path, PathForm form, const ContentWriter& content,
+                       const RewriteFault& fault, RewriteMode mode) {
   std::unique_ptr<RewriteSystem> system = RewriteSystemFor(path, form);
   return Rewrite(*system, fault, mode).Run(content);
+}
+
+// Bytes held whole, given as one piece.
+ContentWriter Whole(const Bytes& content) {
+  return [&content](const PieceSink& put) {
+    return content.empty() || put(content.data(), content.size()) ? FileCause::none : FileCause::generic;
+  };
 }
 
 class RealRewriter final : public FileRewriter {
@@ -166,12 +196,20 @@ std::u16string_view BaseOf(std::u16string_view fileName) { return fileName.subst
 }  // namespace
 
 WriteOutcome RewriteFile(const std::string& path, const Bytes& content, const RewriteFault& fault, RewriteMode mode) {
-  return RewriteAt(path, PathForm::ansi, content, fault, mode);
+  return RewriteAt(path, PathForm::ansi, Whole(content), fault, mode);
 }
 
 WriteOutcome RewriteFileUtf8(const std::string& path, const Bytes& content, const RewriteFault& fault,
                              RewriteMode mode) {
-  return RewriteAt(path, PathForm::utf8, content, fault, mode);
+  return RewriteAt(path, PathForm::utf8, Whole(content), fault, mode);
+}
+
+WriteOutcome WriteWholeFile(const std::string& path, const ContentWriter& content, const RewriteFault& fault) {
+  return RewriteAt(path, PathForm::ansi, content, fault, RewriteMode::wholeFile);
+}
+
+WriteOutcome WriteWholeFileUtf8(const std::string& path, const ContentWriter& content, const RewriteFault& fault) {
+  return RewriteAt(path, PathForm::utf8, content, fault, RewriteMode::wholeFile);
 }
 
 std::vector<std::string> LeftoverTemporaries(const std::string& path) {

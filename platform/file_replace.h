@@ -71,6 +71,15 @@ inline WriteOutcome WriteWholeFile(const std::string& path, const Bytes& content
   return RewriteFile(path, content, fault, RewriteMode::wholeFile);
 }
 
+// The whole of the file at path, made or replaced, its content written as
+// content makes it, a piece at a time, with the same steps and guarantees as
+// WriteWholeFile (in place too, where the old bytes are kept meanwhile). A
+// failure of content's own fails the write with its cause.
+WriteOutcome WriteWholeFile(const std::string& path, const ContentWriter& content, const RewriteFault& fault = {});
+// The same for a path in UTF-8 whatever the ANSI code page.
+WriteOutcome WriteWholeFileUtf8(const std::string& path, const ContentWriter& content,
+                                const RewriteFault& fault = {});
+
 // RewriteFile for a path in UTF-8 whatever the ANSI code page (see
 // FileSystem::ReadAllUtf8): natively the same call, on Windows through the
 // wide path.

@@ -147,6 +147,9 @@ bool FileSystem::SameFile(const std::string& a, const std::string& b) { return S
 WriteOutcome FileSystem::WriteWhole(const std::string& path, const Bytes& bytes) {
   return RewriteFileUtf8(path, bytes, {}, RewriteMode::wholeFile);
 }
+WriteOutcome FileSystem::WriteWholeInPieces(const std::string& path, const ContentWriter& content) {
+  return WriteWholeFileUtf8(path, content);
+}
 NameKind FileSystem::KindOfName(const std::string& path) { return KindOfNameUtf8(path); }
 FileCause FileSystem::ReadPlainFile(const std::string& path, Bytes& out, std::uint64_t maxBytes, bool followLinks) {
   return ReadPlainFileUtf8(path, out, maxBytes, followLinks);

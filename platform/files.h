@@ -4,6 +4,7 @@
 // Failures are sorted into the causes that the program's messages name.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,6 +113,14 @@ class FileInPieces {
   virtual FileCause Finish() = 0;
 };
 
+// One piece of a file being written, in order; false when it was not taken
+// (the writing then stops).
+using PieceSink = std::function<bool(const unsigned char* data, std::size_t size)>;
+// Makes a file's content while it is written, too large to be held whole
+// first: gives each piece to put in order; none when it gave them all, else
+// the cause that stopped it.
+using ContentWriter = std::function<FileCause(const PieceSink& put)>;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -141,6 +150,9 @@ class FileSystem {
   // The whole of the file at path, made or replaced by the safe rewrite
   // (WriteWholeFile): a failure leaves the old file as it was.
   virtual WriteOutcome WriteWhole(const std::string& path, const Bytes& bytes);
+  // The same, its content written as content makes it (the pack of
+  // MakePack): a failure of content's own is the write's cause.
+  virtual WriteOutcome WriteWholeInPieces(const std::string& path, const ContentWriter& content);
   // Plain files for strangers' pictures and the bitmaps made of them
   // (platform/plain_file.h).
   virtual NameKind KindOfName(const std::string& path);

@@ -412,6 +412,61 @@ TEST(FullDisk, SaysSoAndLeavesTheFileAndNoTemporary) {
   EXPECT_EQ(FilesIn(disk.path()), std::vector<std::string>{"words.pac"});
 }
 
+// A whole file written as its content is made, in pieces: through a new
+// file and, for a file with a second name, in place. Content that stops
+// with a cause of its own fails the write with that cause and leaves the
+// file as it was (a shorter or longer one alike), with no temporary file.
+TEST_F(Rewrite, AWholeFileMadeInPiecesIsWrittenOrLeftAsItWas) {
+  struct Case {
+    const char* name;
+    bool secondName;
+    std::size_t oldSize;
+    int stopAfter;  // pieces given before the content fails; -1 for none
+  } cases[] = {
+      {"new file", false, 0, -1},
+      {"over a longer file", false, 500000, -1},
+      {"over a shorter file", false, 1000, -1},
+      {"over a longer file, the content failing", false, 500000, 2},
+      {"no file, the content failing at once", false, 0, 0},
+      {"in place, over a longer file", true, 500000, -1},
+      {"in place, over a shorter file", true, 1000, -1},
+      {"in place, the content failing", true, 500000, 2},
+      {"in place, the content failing at once", true, 1000, 0},
+  };
+  // Pieces of unequal sizes, each with bytes of its own, larger than one
+  // write and smaller.
+  const std::size_t sizes[] = {70000, 10, 130001, 1};
+  std::string whole;
+  for (std::size_t k = 0; k < std::size(sizes); ++k) whole += std::string(sizes[k], static_cast<char>('A' + k));
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    std::string old(c.oldSize, 'o');
+    if (c.oldSize > 0 || c.secondName) TempDir::Write(path, old);
+    if (c.secondName) std::filesystem::create_hard_link(path, dir.File("second name"));
+    const WriteOutcome outcome = WriteWholeFile(path, [&](const PieceSink& put) {
+      std::size_t at = 0;
+      for (std::size_t k = 0; k < std::size(sizes); ++k) {
+        if (static_cast<int>(k) == c.stopAfter) return FileCause::diskFull;
+        if (!put(reinterpret_cast<const unsigned char*>(whole.data()) + at, sizes[k])) return FileCause::generic;
+        at += sizes[k];
+      }
+      return FileCause::none;
+    });
+    std::vector<std::string> names = {"words.pac"};
+    if (c.secondName) names.insert(names.begin(), "second name");
+    if (c.stopAfter < 0) {
+      EXPECT_TRUE(outcome.ok()) << c.name;
+      EXPECT_EQ(TempDir::Read(path), whole) << c.name;
+    } else {
+      EXPECT_EQ(outcome.writeCause, FileCause::diskFull) << c.name;
+      if (c.oldSize > 0 || c.secondName) EXPECT_EQ(TempDir::Read(path), old) << c.name;
+      else names.clear();
+    }
+    EXPECT_EQ(FilesIn(dir.path()), names) << c.name;
+  }
+}
+
 TEST_F(Rewrite, RefusesWhatMayNotBeWritten) {
   TempDir::Write(path, "kept");
   ::chmod(path.c_str(), 0444);

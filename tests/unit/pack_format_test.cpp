@@ -472,4 +472,78 @@ TEST(PackMap, RecordsSetAsSpansJoinTheRecordsReadFromAFile) {
 }
 
 
+// --- A pack's header read in parts ---
+
+// Bytes in memory as a file read in parts, counting the most asked at once.
+class BytesInParts final : public FileInParts {
+ public:
+  explicit BytesInParts(const Bytes& bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  FileCause ReadAt(std::uint64_t offset, void* into, std::size_t size, std::size_t& got) override {
+    most = std::max(most, size);
+    got = offset >= bytes_.size() ? 0 : std::min<std::size_t>(size, bytes_.size() - offset);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), got, static_cast<unsigned char*>(into));
+    return FileCause::none;
+  }
+  std::size_t most = 0;
+
+ private:
+  const Bytes& bytes_;
+};
+
+// The header comes from a whole pack only, as reading it whole would have
+// it, through a window that grows past 64 KiB only for a larger record.
+TEST(ReadPackHeaderInParts, ReadsTheHeaderOfAWholePackOnly) {
+  PackHeader later = HeaderWithPairs(2);
+  later.titleLine = PackText("the later one");
+  std::vector<std::pair<int, PackPair>> many = NumberedPairs(1, 20000);
+  std::vector<std::pair<int, PackPair>> large = NumberedPairs(1, 3);
+  large[1].second.string2 = PackText(std::string(200000, 'x'));
+  struct Case {
+    const char* name;
+    Bytes pack;
+    std::optional<std::string> title;  // the header's, or nothing when there is none
+    std::size_t mostRead;              // the largest read
+  } cases[] = {
+      {"two pairs", BuildPack({{{1, HeaderWithPairs(2)}}, NumberedPairs(1, 2)}), "Title", 1 << 16},
+      {"20 000 pairs", BuildPack({{{1, HeaderWithPairs(20000)}}, many}), "Title", 1 << 16},
+      {"a pair larger than the window", BuildPack({{{1, HeaderWithPairs(3)}}, large}), "Title", 1 << 18},
+      {"a header under key 2 only", BuildPack({{{2, HeaderWithPairs(2)}}, NumberedPairs(1, 2)}), std::nullopt,
+       1 << 16},
+      {"no pairs", BuildPack({{{1, HeaderWithPairs(0)}}, {}}), "Title", 1 << 16},
+  };
+  for (const Case& c : cases) {
+    BytesInParts file(c.pack);
+    std::optional<PackHeader> header;
+    ASSERT_TRUE(ReadPackHeaderInParts(file, header)) << c.name;
+    ASSERT_EQ(header.has_value(), c.title.has_value()) << c.name;
+    if (header) {
+      EXPECT_EQ(header->titleLine, PackText(*c.title)) << c.name;
+    }
+    EXPECT_LE(file.most, c.mostRead) << c.name;
+    // Cut anywhere, it is no pack.
+    for (std::size_t cut : {std::size_t{1}, std::size_t{3}, c.pack.size() / 2, c.pack.size() - 1}) {
+      const Bytes shorter(c.pack.begin(), c.pack.end() - static_cast<std::ptrdiff_t>(cut));
+      BytesInParts cutFile(shorter);
+      EXPECT_FALSE(ReadPackHeaderInParts(cutFile, header)) << c.name << " cut by " << cut;
+    }
+  }
+  // The key read again takes the later record.
+  Bytes twice = PackBytes("02 00");
+  for (const PackHeader& header : {HeaderWithPairs(2), later}) {
+    twice.insert(twice.end(), {0x01, 0x00});
+    PackWriter(twice).WriteRecord(header);
+  }
+  const Bytes pairs = BuildPack({{}, NumberedPairs(1, 2)});
+  twice.insert(twice.end(), pairs.begin() + 2, pairs.end());
+  BytesInParts file(twice);
+  std::optional<PackHeader> header;
+  ASSERT_TRUE(ReadPackHeaderInParts(file, header));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->titleLine, PackText("the later one"));
+  const Bytes empty;
+  BytesInParts none(empty);
+  EXPECT_FALSE(ReadPackHeaderInParts(none, header));
+}
+
 }  // namespace

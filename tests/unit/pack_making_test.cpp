@@ -121,60 +121,73 @@ class FaultyFiles final : public FileSystem {
     if (Fails(unpacked ? "unpacked picture" : "picture")) return FileCause::diskFull;
     return real_.WriteNewFile(path, bytes);
   }
-  WriteOutcome WriteWhole(const std::string& path, const Bytes& bytes) override {
+  WriteOutcome WriteWholeInPieces(const std::string& path, const ContentWriter& content) override {
     if (throwAtPack_) throw std::bad_alloc();
-    return WriteWholeFile(path, bytes, [&](RewriteStep step) { return Fails("pack step " + std::to_string(int(step))); });
+    return WriteWholeFile(path, content,
+                          [&](RewriteStep step) { return Fails("pack step " + std::to_string(int(step))); });
   }
   std::unique_ptr<FileInParts> OpenInParts(const std::string& path, FileCause& cause) override {
-    if (Fails("package open")) {
+    // The old pack's preferences are read as any file is, without a step.
+    if (path.ends_with(".pac")) return real_.OpenInParts(path, cause);
+    const std::string what = IsSpool(path) ? "pairs" : "package";
+    if (Fails(IsSpool(path) ? "pairs reopen" : "package open")) {
       cause = FileCause::sharingViolation;
       return nullptr;
     }
     std::unique_ptr<FileInParts> real = real_.OpenInParts(path, cause);
-    return real ? std::make_unique<Parts>(*this, std::move(real)) : nullptr;
+    return real ? std::make_unique<Parts>(*this, std::move(real), what) : nullptr;
   }
   std::unique_ptr<FileInPieces> CreateInPieces(const std::string& path, FileCause& cause) override {
-    unpackedInto = FolderOf(path);
-    if (Fails("collection open")) {
+    const std::string what = IsSpool(path) ? "pairs" : "collection";
+    (IsSpool(path) ? spooledInto : unpackedInto) = FolderOf(path);
+    if (Fails(what + " open")) {
       cause = FileCause::accessDenied;
       return nullptr;
     }
     std::unique_ptr<FileInPieces> real = real_.CreateInPieces(path, cause);
-    return real ? std::make_unique<Pieces>(*this, std::move(real)) : nullptr;
+    return real ? std::make_unique<Pieces>(*this, std::move(real), what) : nullptr;
   }
   int consulted = 0;
   std::string failed;        // the step that failed, empty for none
   std::string unpackedInto;  // the folder a package was unpacked into, empty for none
+  std::string spooledInto;   // the folder the pairs waited in for the pack's write, empty for none
 
  private:
   class Parts final : public FileInParts {
    public:
-    Parts(FaultyFiles& files, std::unique_ptr<FileInParts> real) : files_(files), real_(std::move(real)) {}
+    Parts(FaultyFiles& files, std::unique_ptr<FileInParts> real, std::string what)
+        : files_(files), real_(std::move(real)), what_(std::move(what)) {}
     std::uint64_t Size() const override { return real_->Size(); }
     FileCause ReadAt(std::uint64_t offset, void* into, std::size_t size, std::size_t& got) override {
       got = 0;
-      return files_.Fails("package read") ? FileCause::hardIO : real_->ReadAt(offset, into, size, got);
+      return files_.Fails(what_ + " read") ? FileCause::hardIO : real_->ReadAt(offset, into, size, got);
     }
 
    private:
     FaultyFiles& files_;
     std::unique_ptr<FileInParts> real_;
+    std::string what_;
   };
   class Pieces final : public FileInPieces {
    public:
-    Pieces(FaultyFiles& files, std::unique_ptr<FileInPieces> real) : files_(files), real_(std::move(real)) {}
+    Pieces(FaultyFiles& files, std::unique_ptr<FileInPieces> real, std::string what)
+        : files_(files), real_(std::move(real)), what_(std::move(what)) {}
     FileCause Write(const void* data, std::size_t size) override {
-      return files_.Fails("collection write") ? FileCause::diskFull : real_->Write(data, size);
+      return files_.Fails(what_ + " write") ? FileCause::diskFull : real_->Write(data, size);
     }
     FileCause Finish() override {
       const FileCause real = real_->Finish();
-      return files_.Fails("collection finish") ? FileCause::diskFull : real;
+      return files_.Fails(what_ + " finish") ? FileCause::diskFull : real;
     }
 
    private:
     FaultyFiles& files_;
     std::unique_ptr<FileInPieces> real_;
+    std::string what_;
   };
+
+  // The file MakePack keeps the pairs in until the pack is written.
+  static bool IsSpool(const std::string& path) { return path.ends_with("/.pairs") || path.ends_with("\\.pairs"); }
 
   bool Fails(const std::string& step) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -191,7 +204,8 @@ class FaultyFiles final : public FileSystem {
 
 // Fails each write of a pack with pictures in turn, over a pack already there:
 // a failed picture is a warning and its pair shows none; a failed step of the
-// pack's write leaves the folder as it was, old pack and all.
+// pack's write, or of keeping its pairs until then, leaves the folder as it
+// was, old pack and all, and the temporary folder of the pairs is gone.
 TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
   TempDir dir;
   for (const char* name : {"sun", "moon", "star"}) WriteBytes(dir.File(std::string(name) + ".jpg"), Photo(300, 200, 90));
@@ -200,6 +214,7 @@ TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
   PackRecipe recipe;
   recipe.input = dir.File("words.txt");
   recipe.output = dir.File("words.pac");
+  recipe.pairBytesInMemory = 0;  // every step of keeping the pairs on disk too
   PackRecipe first = recipe;
   first.input = dir.File("old.txt");
   TempDir::Write(dir.File("old.txt"), "the cat\tle chat\n");
@@ -212,6 +227,8 @@ TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
     std::vector<std::string> warnings;
     PackMade made = MakePack(files, recipe, [&](int, const std::string& what) { warnings.push_back(what); });
     const std::string at = "step " + std::to_string(failAt) + " (" + files.failed + ")";
+    ASSERT_FALSE(files.spooledInto.empty()) << at;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(files.spooledInto))) << at << files.spooledInto;
     if (files.failed.empty()) {  // nothing failed: the complete pack and its pictures
       ASSERT_EQ(made.outcome, MaterialResult::Outcome::made) << made.failure;
       EXPECT_EQ(made.pictures, 3);
@@ -234,7 +251,12 @@ TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
       EXPECT_EQ(FilesIn(dir.path()), expected) << at;
     } else {
       EXPECT_EQ(made.outcome, MaterialResult::Outcome::failed) << at;
-      EXPECT_NE(made.failure.find("; nothing was written"), std::string::npos) << made.failure;
+      // The pairs kept before anything is written, or the pack's write.
+      const bool keeping = files.failed.starts_with("pairs ") && files.failed != "pairs read";
+      EXPECT_NE(made.failure.find(keeping ? "its pairs could not be written into the temporary folder"
+                                          : "; nothing was written"),
+                std::string::npos)
+          << at << ": " << made.failure;
       EXPECT_EQ(TempDir::Read(dir.File("words.pac")), oldPack) << at;
       EXPECT_EQ(FilesIn(dir.path()), before) << at;
     }
@@ -242,7 +264,9 @@ TEST(MakePack, FailingAnyWriteLeavesTheOldPackOrACompleteNewOne) {
     for (const std::string& name : FilesIn(dir.path()))
       if (!before.count(name)) std::filesystem::remove(dir.File(name));
   }
-  std::set<std::string> expectedSteps = {"picture"};  // a pack written whole over the old one:
+  // Its pairs kept on disk, then a pack written whole over the old one from them:
+  std::set<std::string> expectedSteps = {"pairs open", "pairs write", "pairs finish", "pairs reopen",
+                                         "picture",    "pairs read"};
   for (RewriteStep step : {RewriteStep::openFile, RewriteStep::createTemp, RewriteStep::writeTemp,
                            RewriteStep::flushTemp, RewriteStep::keepAttributes, RewriteStep::closeTemp,
                            RewriteStep::replace})
@@ -278,6 +302,7 @@ TEST(MakePack, FailingAnyReadOrWriteOfAPackageLeavesNothingBehind) {
   TempDir::Write(dir.File("old.txt"), "the cat\tle chat\n");
   PackRecipe recipe;
   recipe.input = dir.File("sky.apkg");
+  recipe.pairBytesInMemory = 0;  // every step of keeping the pairs on disk too
   recipe.output = dir.File("sky.pac");
   PackRecipe first = recipe;
   first.input = dir.File("old.txt");
@@ -292,6 +317,11 @@ TEST(MakePack, FailingAnyReadOrWriteOfAPackageLeavesNothingBehind) {
       {"collection open", "its collection could not be written into the temporary folder"},
       {"collection write", "its collection could not be written into the temporary folder"},
       {"collection finish", "its collection could not be written into the temporary folder"},
+      {"pairs open", "its pairs could not be written into the temporary folder"},
+      {"pairs write", "its pairs could not be written into the temporary folder"},
+      {"pairs finish", "its pairs could not be written into the temporary folder"},
+      {"pairs reopen", "its pairs could not be written into the temporary folder"},
+      {"pairs read", "cannot be written (an input or output error"},
       {"unpacked picture", "could not take it (the disk is full); its pair is made without it"},
       {"picture read", "cannot be read ("},
       {"picture", "cannot be written (the disk is full); its pair shows none"},

@@ -7,6 +7,7 @@
 #include <zstd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "material/input_kind.h"
 #include "material/protobuf_fields.h"
 #include "material/zip_archive.h"
+#include "support/temp_dir.h"
 #include "support/zip_bytes.h"
 
 namespace {
@@ -54,6 +56,61 @@ TEST(Zstd, FramesAreUnpackedWithinTheirCap) {
     EXPECT_EQ(Unpacked(b.frame, b.cap, problem), "") << b.name;
     EXPECT_NE(problem.find(b.what), std::string::npos) << b.name << ": " << problem;
   }
+}
+
+// The newest generation's collection unpacked into its file through a
+// mapping, whose window is the file: the same bytes and the same problems as
+// unpacking it in pieces, and a problem leaves no file. Frames larger than
+// the pieces the input is given in, and than what is let go between them.
+TEST(Zstd, ACollectionUnpackedThroughAMappingIsTheFrames) {
+  TempDir dir;
+  std::string text;
+  for (std::uint64_t k = 0; text.size() < 3'000'000; ++k) text += "note " + std::to_string(k * 7919 % 100003) + " ";
+  const std::string frame = Zstd(text);
+  struct Case {
+    const char* name;
+    std::string collection;
+    std::uint64_t cap;
+    std::string what;  // empty when it unpacks to expected
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"one frame", frame, 1 << 30, "", text},
+      {"two frames", frame + Zstd("b"), 1 << 30, "", text + "b"},
+      {"cut short", frame.substr(0, frame.size() - 5), 1 << 30, "is cut short", ""},
+      {"only its start", frame.substr(0, 6), 1 << 30, "is cut short", ""},
+      {"empty", "", 1 << 30, "is cut short", ""},
+      {"not zstd", "this is no frame at all", 1 << 30, "is damaged (zstd:", ""},
+      {"over the cap", frame, 1 << 20, "unpacks to more than 1 MB (a zstd bomb?)", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string zip = Zip({{"collection.anki2", "stub"}, {"collection.anki21b", c.collection}});
+    AnkiPackage package;
+    std::string problem;
+    PackageLimits limits;
+    limits.collection = c.cap;
+    ASSERT_TRUE(package.Open(zip, problem, limits)) << c.name << ": " << problem;
+    const std::string path = dir.File("collection.db");
+    FileCause cause = FileCause::generic;
+    const AnkiPackage::Mapped mapped = package.UnpackCollectionMapped(path, problem, cause);
+    EXPECT_EQ(cause, FileCause::none) << c.name;
+    if (c.what.empty()) {
+      ASSERT_EQ(mapped, AnkiPackage::Mapped::unpacked) << c.name << ": " << problem;
+      EXPECT_TRUE(TempDir::Read(path) == c.expected) << c.name;
+    } else {
+      EXPECT_EQ(mapped, AnkiPackage::Mapped::failed) << c.name;
+      EXPECT_NE(problem.find(c.what), std::string::npos) << c.name << ": " << problem;
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    }
+    std::filesystem::remove(path);
+  }
+  // Another generation is unpacked in pieces.
+  AnkiPackage older;
+  std::string problem;
+  ASSERT_TRUE(older.Open(Zip({{"collection.anki21", "db"}}), problem));
+  FileCause cause = FileCause::generic;
+  EXPECT_EQ(older.UnpackCollectionMapped(dir.File("older.db"), problem, cause), AnkiPackage::Mapped::notMapped);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("older.db")));
 }
 
 TEST(Zip, EntriesAreReadAndCheckedAsTheyUnpack) {
