@@ -1,19 +1,13 @@
 #pragma once
-// Ratios of two benchmarks measured in one program. Each side runs
-// kRatioRuns times, the repetitions of all benchmarks interleaved in a
-// random order, and each side's median is kept: both sides then see the
-// same machine (other programs, the disk's flushes) at the same moments, and
-// no single lucky or unlucky run moves the figure. With 15 runs a side, two
-// runs of `make bench` on one machine agree within a tenth of each bound;
-// the fastest of five, run side after side, did not.
+// Each benchmark's median repetition, for the figures a program prints
+// from its Google Benchmark runs (the ratios are measured apart, in
+// alternating_ratio.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
-
-constexpr int kRatioRuns = 15;
 
 class MedianRunReporter final : public benchmark::ConsoleReporter {
  public:
@@ -37,15 +31,3 @@ class MedianRunReporter final : public benchmark::ConsoleReporter {
   }
   std::map<std::string, std::vector<double>> runs_;
 };
-
-// benchmark::Initialize with the repetitions of every benchmark interleaved
-// (a flag given on the command line still wins, as it comes later).
-inline void InitializeInterleaved(int* argc, char** argv) {
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static std::vector<char*> args;
-  args.assign(argv, argv + *argc);
-  args.insert(args.begin() + 1, interleave);
-  args.push_back(nullptr);
-  int count = *argc + 1;
-  benchmark::Initialize(&count, args.data());
-}

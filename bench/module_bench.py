@@ -2,7 +2,7 @@
 of its own, each printed with its bound:
   start-up  process start -> first title line on the screen, beside a minimal
             program that maps a window and draws a line through Pango as the
-            module does (ratio of medians); for comparison, the same program
+            module does (the median ratio of rounds running both); for comparison, the same program
             drawing its line with the server's font and with Xft
   running   CPU time of the module over 60 s of timed pairs after the title,
             as a share of one core, with a pack whose strings are Chinese,
@@ -31,7 +31,7 @@ from session_bench import TICK, make_pack, report, failures  # noqa: E402
 BASELINE = os.path.join(BUILD_DIR, 'bench', 'baseline_xlib')
 BASELINE_XFT = os.path.join(BUILD_DIR, 'bench', 'baseline_xft')
 BASELINE_PANGO = os.path.join(BUILD_DIR, 'bench', 'baseline_pango')
-ROUNDS = int(os.environ.get('BENCH_ROUNDS', '15'))
+ROUNDS = int(os.environ.get('BENCH_ROUNDS', '41'))
 CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 
@@ -44,14 +44,12 @@ def first_line(display, command, cwd):
     start = time.monotonic()
     process = subprocess.Popen(command, cwd=cwd, env=display.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    while True:
-        rows = display.pixels(0, 0, 240, 13)
-        if rows and any(p not in (WHITE, BLACK) for row in rows for p in row):
-            return process, time.monotonic() - start
+    while display.screen.only_greys(0, 0, 240, 13, (0, 255)):
         if time.monotonic() - start > 30:
             process.kill()
             raise RuntimeError('no first line from %s' % command[0])
-        time.sleep(0.0005)
+        time.sleep(0.0002)
+    return process, time.monotonic() - start
 
 
 def end(process):
@@ -64,15 +62,30 @@ def end(process):
 
 
 def start_up(display, folder, pack):
-    """Medians of the module and the Pango, Xlib and Xft baselines, run in turn."""
-    commands = ([MODULE, '-root', '-pack', pack], [BASELINE_PANGO], [BASELINE], [BASELINE_XFT])
-    times = [[] for _ in commands]
-    for _ in range(ROUNDS):
-        for command, seconds in zip(commands, times):
-            process, elapsed = first_line(display, command, folder)
-            seconds.append(elapsed)
-            end(process)
-    return [statistics.median(seconds) for seconds in times]
+    """The module's start-up against the Pango baseline's, run next to each
+    other in every round (each first in every other round), as the median
+    of the rounds' ratios, so that a busy spell of the machine weighs on
+    both; and the medians of the module, the Pango, Xlib and Xft baselines."""
+    module, pango = [MODULE, '-root', '-pack', pack], [BASELINE_PANGO]
+    times = {name: [] for name in ('module', 'pango', 'xlib', 'xft')}
+    ratios = []
+
+    def run(name, command):
+        process, elapsed = first_line(display, command, folder)
+        end(process)
+        times[name].append(elapsed)
+        return elapsed
+
+    for round_ in range(ROUNDS):
+        if round_ % 2 == 0:
+            ratios.append(run('module', module) / run('pango', pango))
+        else:
+            pango_seconds = run('pango', pango)
+            ratios.append(run('module', module) / pango_seconds)
+        run('xlib', [BASELINE])
+        run('xft', [BASELINE_XFT])
+    medians = {name: statistics.median(seconds) for name, seconds in times.items()}
+    return statistics.median(ratios), medians
 
 
 def cpu_seconds(pid):
@@ -149,11 +162,13 @@ def main():
         for command in ([BASELINE_PANGO], [BASELINE], [BASELINE_XFT], [MODULE, '-root', '-pack', pack]):
             process, _ = first_line(display, command, folder)
             end(process)
-        module, pango, baseline, xft = start_up(display, folder, pack)
-        report('module start-up: first title line, tovik / minimal Pango program', module / pango, 1.2, 'x')
-        print('    (tovik %.1f ms, Pango baseline %.1f ms, medians of %d runs; the baseline with its line in the'
-              ' server\'s font %.1f ms, tovik %.2fx it; in Xft %.1f ms, tovik %.2fx it)'
-              % (module * 1000, pango * 1000, ROUNDS, baseline * 1000, module / baseline, xft * 1000, module / xft))
+        ratio, medians = start_up(display, folder, pack)
+        module, pango, baseline, xft = (medians[name] for name in ('module', 'pango', 'xlib', 'xft'))
+        report('module start-up: first title line, tovik / minimal Pango program', ratio, 1.2, 'x')
+        print('    (the median ratio of %d rounds, each running both; medians: tovik %.1f ms, Pango baseline %.1f ms;'
+              ' the baseline with its line in the server\'s font %.1f ms, tovik %.2fx it; in Xft %.1f ms, tovik %.2fx'
+              ' it)' % (ROUNDS, module * 1000, pango * 1000, baseline * 1000, module / baseline, xft * 1000,
+                        module / xft))
         cjk = make_pack(folder, 200, cjk=True)
         report('module running: CPU over %d s of CJK pairs, %% of one core' % CPU_SECONDS,
                running_cost(display, folder, cjk), 0.5, '%')

@@ -1,7 +1,7 @@
 // Speed of the pack files: reading and checking a pack of 32767 pairs
 // (strings of 20 to 60 bytes) against reading the same file into memory, and
 // writing it against writing the same bytes. Each ratio is printed with its
-// bound, both measured in this run; the program fails when one is exceeded.
+// bound, both sides measured in this run; the program fails when one is exceeded.
 // Measure a Release build.
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-#include "bench/median_run_reporter.h"
+#include "bench/alternating_ratio.h"
 #include "pack/pack_doc.h"
 #include "pack/pack_session.h"
 
@@ -70,73 +70,52 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
   ::close(fd);
 }
 
-void BM_ReadFileIntoMemory(benchmark::State& state) {
-  for (auto _ : state) {
-    Bytes bytes;
-    RealFileSystem().ReadAll(g_packPath, bytes);
-    benchmark::DoNotOptimize(bytes.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_packBytes.size()));
+// The sides of the ratios, one run each.
+void ReadFileIntoMemory() {
+  Bytes bytes;
+  RealFileSystem().ReadAll(g_packPath, bytes);
+  benchmark::DoNotOptimize(bytes.data());
 }
 
-void BM_ReadAndCheckPack(benchmark::State& state) {
+void ReadAndCheckPack() {
   NoMessages messages;
-  for (auto _ : state) {
-    PackSession session;
-    session.m_strPackPath = g_packPath;
-    if (!session.LoadPack(RealFileSystem(), messages)) std::abort();
-    benchmark::DoNotOptimize(session.m_pPackDoc.get());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_packBytes.size()));
+  PackSession session;
+  session.m_strPackPath = g_packPath;
+  if (!session.LoadPack(RealFileSystem(), messages)) std::abort();
+  benchmark::DoNotOptimize(session.m_pPackDoc.get());
 }
 
-void BM_WriteBytes(benchmark::State& state) {
-  for (auto _ : state) WriteFile(g_outPath, g_packBytes);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_packBytes.size()));
-}
+void WriteBytes() { WriteFile(g_outPath, g_packBytes); }
 
-void BM_WritePack(benchmark::State& state) {
-  for (auto _ : state) WriteFile(g_outPath, g_doc.Write());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g_packBytes.size()));
-}
-
-// Each side of a ratio: kRatioRuns interleaved runs, the median kept.
-constexpr int kRuns = kRatioRuns;
-BENCHMARK(BM_ReadFileIntoMemory)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
-BENCHMARK(BM_ReadAndCheckPack)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
-BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
-BENCHMARK(BM_WritePack)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRuns);
-
+void WritePack() { WriteFile(g_outPath, g_doc.Write()); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  InitializeInterleaved(&argc, argv);
+int main() {
   MakePack();
-  MedianRunReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::filesystem::remove_all(g_folder);
-
   struct Ratio {
     const char* what;
-    const char* measured;
-    const char* baseline;
+    void (*measured)();
+    void (*baseline)();
+    int pairs;
   };
+  // Reading takes a tenth of a millisecond a run: more pairs for the same few seconds.
   const Ratio ratios[] = {
-      {"read and check / read into memory", "BM_ReadAndCheckPack", "BM_ReadFileIntoMemory"},
-      {"write pack / write the same bytes", "BM_WritePack", "BM_WriteBytes"},
+      {"read and check / read into memory", ReadAndCheckPack, ReadFileIntoMemory, 4001},
+      {"write pack / write the same bytes", WritePack, WriteBytes, kRatioPairs},
   };
-  std::printf("\npack of %d pairs, %zu bytes; the median of %d interleaved runs each\n", kPairs, g_packBytes.size(), kRuns);
+  std::printf("pack of %d pairs, %zu bytes; each side the median of its runs, the sides alternating run by run\n",
+              kPairs, g_packBytes.size());
   bool within = true;
   for (const Ratio& r : ratios) {
-    auto measured = reporter.seconds.find(r.measured);
-    auto baseline = reporter.seconds.find(r.baseline);
-    if (measured == reporter.seconds.end() || baseline == reporter.seconds.end()) continue;  // filtered out
-    double ratio = measured->second / baseline->second;
-    bool ok = ratio <= kBound;
+    const AlternatingRatio measured = MeasureAlternating(r.measured, r.baseline, r.pairs);
+    const bool ok = measured.ratio <= kBound;
     within = within && ok;
-    std::printf("%-36s %5.2f  (bound %.1f) %s\n", r.what, ratio, kBound, ok ? "ok" : "OVER");
+    std::printf("%-36s %5.2f  (bound %.1f; %.3f ms / %.3f ms, %d runs each) %s\n", r.what, measured.ratio, kBound,
+                measured.measuredMs, measured.baselineMs, measured.pairs, ok ? "ok" : "OVER");
+    std::fflush(stdout);
   }
+  std::filesystem::remove_all(g_folder);
 #ifndef NDEBUG
   std::printf("note: a debug build; measure a Release build\n");
 #endif

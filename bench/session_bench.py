@@ -30,6 +30,8 @@ PROGRAM = os.path.join(WINDOWS, 'Tovik.scr')
 BASELINE = os.path.join(WINDOWS, 'bench', 'baseline_fullscreen.exe')
 TOOL = os.path.join(NATIVE, 'tovik-pack')
 ROUNDS = int(os.environ.get('BENCH_ROUNDS', '9'))
+# Start-ups take a fifth of a second a run: more rounds for the ratio with the tightest bound.
+START_ROUNDS = int(os.environ.get('BENCH_START_ROUNDS', '21'))
 CPU_SECONDS = int(os.environ.get('BENCH_CPU_SECONDS', '60'))
 TICK = os.sysconf('SC_CLK_TCK')
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
@@ -183,8 +185,7 @@ def time_first_paint(screen, command, cwd, watch_title=False):
     title = None
     if watch_title:
         while title is None and time.monotonic() - start < 60:
-            rows = screen.region(0, 0, 240, 13)
-            if rows and any(p != BLACK for row in rows for p in row):
+            if not screen.only_greys(0, 0, 240, 13, (0,)):
                 title = time.monotonic() - start - painted
             else:
                 time.sleep(0.001)
@@ -217,17 +218,43 @@ def title_after_paint(folder, title_text):
     return (title - fill) * 1000
 
 
+def alternating(first, second, rounds=ROUNDS):
+    """Runs the two measurements next to each other in every round, each
+    first in every other round, so that a busy spell of the machine weighs
+    on both. Returns the median of the rounds' ratios first / second and the
+    lists of what each returned (a number, or a tuple whose first item is
+    the time compared)."""
+    ratios, firsts, seconds = [], [], []
+    for round_ in range(rounds):
+        if round_ % 2 == 0:
+            a = first()
+            b = second()
+        else:
+            b = second()
+            a = first()
+        firsts.append(a)
+        seconds.append(b)
+        ratios.append((a[0] if isinstance(a, tuple) else a) / (b[0] if isinstance(b, tuple) else b))
+    return statistics.median(ratios), firsts, seconds
+
+
 def start_up(screen, folder):
-    tovik, baseline, titles = [], [], []
-    for _ in range(ROUNDS):
+    """The median ratio of Tovik.scr's first paint to the baseline's, the
+    medians of both, and the slowest title line seen after the paint."""
+    def tovik():
+        process, painted, title = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder,
+                                                   watch_title=True)
+        end(process)
+        return painted, title
+
+    def baseline():
         process, painted, _ = time_first_paint(screen, [BASELINE], folder)
-        baseline.append(painted)
         end(process)
-        process, painted, title = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder, watch_title=True)
-        tovik.append(painted)
-        titles.append(title)
-        end(process)
-    return statistics.median(tovik), statistics.median(baseline), max(titles)
+        return painted
+
+    ratio, tovik_runs, baseline_runs = alternating(tovik, baseline, START_ROUNDS)
+    return (ratio, statistics.median(painted for painted, _ in tovik_runs), statistics.median(baseline_runs),
+            max(title for _, title in tovik_runs))
 
 
 RUNNING_ROUNDS = int(os.environ.get('BENCH_RUNNING_ROUNDS', '4'))
@@ -331,8 +358,8 @@ def set_remembering(on):
 
 
 def progress_start_up(screen, folder):
-    """Median first paint of the pack's session with its progress stored,
-    and with remembering off."""
+    """The median ratio of the pack's session's first paint with its progress
+    stored to that with remembering off, both medians and the store's size."""
     set_remembering(True)
     before = set(os.listdir(progress_folder()))
     # One session runs to its first pair, which stores the round's place.
@@ -345,18 +372,15 @@ def progress_start_up(screen, folder):
     if not stored:
         raise RuntimeError('the session stored no progress')
     size = os.path.getsize(os.path.join(progress_folder(), stored[0]))
-    remembering, off = [], []
-    for round_ in range(ROUNDS):
-        # Each side goes first in every other round, so that neither pays for
-        # what the run before it left behind.
-        sides = ((True, remembering), (False, off))
-        for on, times in sides if round_ % 2 == 0 else reversed(sides):
-            set_remembering(on)
-            process, painted, _ = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder)
-            times.append(painted)
-            end(process)
+    def session(on):
+        set_remembering(on)
+        process, painted, _ = time_first_paint(screen, [os.path.join(folder, 'Tovik.scr'), '/s'], folder)
+        end(process)
+        return painted
+
+    ratio, remembering, off = alternating(lambda: session(True), lambda: session(False), START_ROUNDS)
     set_remembering(True)
-    return statistics.median(remembering), statistics.median(off), size
+    return ratio, statistics.median(remembering), statistics.median(off), size
 
 
 def main():
@@ -367,10 +391,10 @@ def main():
     process, _, _ = time_first_paint(screen, [BASELINE], small)
     end(process)
 
-    tovik, baseline, title = start_up(screen, small)
-    report('start-up: first paint, Tovik.scr / baseline program', tovik / baseline, 1.1, 'x')
-    print('    (Tovik.scr %.3f s, baseline %.3f s; title line seen on screen %.1f ms after it, slowest run)'
-          % (tovik, baseline, title * 1000))
+    ratio, tovik, baseline, title = start_up(screen, small)
+    report('start-up: first paint, Tovik.scr / baseline program', ratio, 1.1, 'x')
+    print('    (the median ratio of %d rounds, each running both; medians: Tovik.scr %.3f s, baseline %.3f s;'
+          ' title line seen on screen %.1f ms after it, slowest run)' % (START_ROUNDS, tovik, baseline, title * 1000))
     drawn = max(title_after_paint(small, 'Benchmark pack') for _ in range(ROUNDS))
     report('start-up: title line drawn after the first paint (slowest run)', drawn, 350, ' ms')
 
@@ -380,28 +404,21 @@ def main():
     report_running('%d s of CJK pairs (fallback faces)' % CPU_SECONDS, cjk, screen, False)
     shutil.rmtree(cjk, ignore_errors=True)
 
-    small_paints, large_paints, small_kib, large_kib = [], [], [], []
-    for _ in range(ROUNDS):
-        painted, kib = session_memory(screen, small)
-        small_paints.append(painted)
-        small_kib.append(kib)
-        painted, kib = session_memory(screen, large)
-        large_paints.append(painted)
-        large_kib.append(kib)
-    report('largest pack: session start-up, 32767 pairs / 2 pairs',
-           statistics.median(large_paints) / statistics.median(small_paints), 1.5, 'x')
+    ratio, large_runs, small_runs = alternating(lambda: session_memory(screen, large),
+                                                lambda: session_memory(screen, small))
+    report('largest pack: session start-up, 32767 pairs / 2 pairs', ratio, 1.5, 'x')
+    small_kib, large_kib = [kib for _, kib in small_runs], [kib for _, kib in large_runs]
     growth = (max(large_kib) - max(small_kib)) * 1024 / os.path.getsize(large_pack)
     report('largest pack: session peak memory growth / pack size', growth, 3.0, 'x')
     print('    (peak %d KiB with 2 pairs, %d KiB with 32767 pairs; pack %d bytes)'
           % (max(small_kib), max(large_kib), os.path.getsize(large_pack)))
 
-    remembering, off, size = progress_start_up(screen, large)
-    report('progress: session start-up, 32767-pair store / remembering off', remembering / off, 1.05, 'x')
+    ratio, remembering, off, size = progress_start_up(screen, large)
+    report('progress: session start-up, 32767-pair store / remembering off', ratio, 1.05, 'x')
     print('    (%.3f s with the store of %d bytes, %.3f s without)' % (remembering, size, off))
 
-    small_dialog = statistics.median(dialog_start(small) for _ in range(ROUNDS))
-    large_dialog = statistics.median(dialog_start(large) for _ in range(ROUNDS))
-    report('largest pack: settings dialog shown, 32767 pairs / 2 pairs', large_dialog / small_dialog, 1.5, 'x')
+    ratio, _, _ = alternating(lambda: dialog_start(large), lambda: dialog_start(small))
+    report('largest pack: settings dialog shown, 32767 pairs / 2 pairs', ratio, 1.5, 'x')
 
     report('executable: size of Tovik.scr', os.path.getsize(PROGRAM) / 1e6, 4.0, ' MB')
 

@@ -1,13 +1,13 @@
 // Shuffling a pack of the largest size a pack can number (32767 pairs) against
-// one of 1000. The rejection method costs about n log n draws, so the ratio
-// stays near 48; a scan for repeats would make it over a thousand.
+// one of 1000, the two sizes alternating shuffle by shuffle. The rejection
+// method costs about n log n draws, so the ratio stays near 48; a scan for
+// repeats would make it over a thousand.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/alternating_ratio.h"
 #include "platform/random_source.h"
 #include "display/shuffle_order.h"
 
@@ -15,50 +15,33 @@ namespace {
 
 constexpr double kBound = 60.0;
 
-void BM_Shuffle(benchmark::State& state) {
-  const int pairCount = static_cast<int>(state.range(0));
-  std::vector<int> order;
-  int minute = 0;
-  for (auto _ : state) {
-    // A session at each minute in turn. One seed over and over would let the
-    // branch predictor learn the small shuffle's rejections by heart.
-    RandomSource random(-1 - minute);
-    minute = (minute + 1) % 60;
-    random.Skip();
-    ShuffleOrder(order, pairCount, random);
-    benchmark::DoNotOptimize(order.data());
-  }
-}
-BENCHMARK(BM_Shuffle)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
-
-// Keeps each run's time per iteration, in seconds, by pair count.
-class RatioReporter final : public benchmark::ConsoleReporter {
+// A shuffle of a session at each minute in turn. One seed over and over
+// would let the branch predictor learn the small shuffle's rejections by heart.
+class Shuffles {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      std::string name = run.benchmark_name();
-      secondsPerShuffle[name.substr(name.find('/') + 1)] = run.real_accumulated_time / run.iterations;
-    }
+  explicit Shuffles(int pairCount) : pairCount_(pairCount) {}
+  void operator()() {
+    RandomSource random(-1 - minute_);
+    minute_ = (minute_ + 1) % 60;
+    random.Skip();
+    ShuffleOrder(order_, pairCount_, random);
+    benchmark::DoNotOptimize(order_.data());
   }
-  std::map<std::string, double> secondsPerShuffle;
+
+ private:
+  int pairCount_;
+  int minute_ = 0;
+  std::vector<int> order_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  auto small = reporter.secondsPerShuffle.find("1000");
-  auto large = reporter.secondsPerShuffle.find("32767");
-  if (small == reporter.secondsPerShuffle.end() || large == reporter.secondsPerShuffle.end()) return 0;
-  double ratio = large->second / small->second;
-  std::printf("shuffle 32767 pairs / 1000 pairs: %.1f (bound %.0f) %s\n", ratio, kBound,
-              ratio <= kBound ? "within bound" : "OVER BOUND");
-  return ratio <= kBound ? 0 : 1;
+int main() {
+  // A small shuffle takes some 35 us: more pairs for the same few seconds.
+  const AlternatingRatio r = MeasureAlternating(Shuffles(32767), Shuffles(1000), 4001);
+  std::printf("shuffle 32767 pairs / 1000 pairs: %.1f (bound %.0f; %.0f us / %.1f us, medians of %d shuffles each, the "
+              "sizes alternating) %s\n",
+              r.ratio, kBound, r.measuredMs * 1000, r.baselineMs * 1000, r.pairs,
+              r.ratio <= kBound ? "within bound" : "OVER BOUND");
+  return r.ratio <= kBound ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/alternating_ratio.h"
 #include "bench/median_run_reporter.h"
 #include "tests/support/picture_files.h"
 #include "material/pack_build.h"
@@ -91,42 +92,42 @@ Files& TheFiles() {
   return files;
 }
 
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "tovik_pack_bench: %s\n", what);
+  std::exit(2);
+}
+
 int Tool(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   ToolContext context{RealFileSystem(), RealFileRewriter(), out, err};
   return RunTovikPack(args, context);
 }
 
-void BM_Create(benchmark::State& state) {
+// The sides of the ratios, one run each.
+void Create() {
   Files& f = TheFiles();
-  for (auto _ : state)
-    if (Tool({"create", f.words, "-o", f.scratch}) != 0) state.SkipWithError("create failed");
+  if (Tool({"create", f.words, "-o", f.scratch}) != 0) Fail("create failed");
 }
 
-void BM_ReadWordsWritePack(benchmark::State& state) {
+void ReadWordsWritePack() {
   Files& f = TheFiles();
-  for (auto _ : state) {
-    Bytes in;
-    RealFileSystem().ReadAll(f.words, in);
-    benchmark::DoNotOptimize(in.data());
-    WriteWholeFile(f.scratch, f.packBytes);
-  }
+  Bytes in;
+  RealFileSystem().ReadAll(f.words, in);
+  benchmark::DoNotOptimize(in.data());
+  WriteWholeFile(f.scratch, f.packBytes);
 }
 
-void BM_Dump(benchmark::State& state) {
+void Dump() {
   Files& f = TheFiles();
-  for (auto _ : state)
-    if (Tool({"dump", f.pack, "-o", f.scratch}) != 0) state.SkipWithError("dump failed");
+  if (Tool({"dump", f.pack, "-o", f.scratch}) != 0) Fail("dump failed");
 }
 
-void BM_ReadPackWriteText(benchmark::State& state) {
+void ReadPackWriteText() {
   Files& f = TheFiles();
-  for (auto _ : state) {
-    Bytes in;
-    RealFileSystem().ReadAll(f.pack, in);
-    benchmark::DoNotOptimize(in.data());
-    WriteWholeFile(f.scratch, f.textBytes);
-  }
+  Bytes in;
+  RealFileSystem().ReadAll(f.pack, in);
+  benchmark::DoNotOptimize(in.data());
+  WriteWholeFile(f.scratch, f.textBytes);
 }
 
 // A program run to its end with its output thrown away, as a shell runs
@@ -147,16 +148,12 @@ bool RunProcess(const std::vector<std::string>& args) {
 
 // info exits 0 on both packs: the learner's names missing images, which is
 // a warning only.
-void BM_InfoProcess(benchmark::State& state) {
-  Files& f = TheFiles();
-  for (auto _ : state)
-    if (!RunProcess({TOVIK_PACK_PROGRAM, "info", f.plainPack})) state.SkipWithError("tovik-pack info failed");
+void InfoProcess() {
+  if (!RunProcess({TOVIK_PACK_PROGRAM, "info", TheFiles().plainPack})) Fail("tovik-pack info failed");
 }
 
-void BM_CatProcess(benchmark::State& state) {
-  Files& f = TheFiles();
-  for (auto _ : state)
-    if (!RunProcess({"cat", f.plainPack})) state.SkipWithError("cat failed");
+void CatProcess() {
+  if (!RunProcess({"cat", TheFiles().plainPack})) Fail("cat failed");
 }
 
 // For reading the figures: the learner's pack, where one pair in ten names
@@ -206,14 +203,6 @@ void BM_ConvertPhoto(benchmark::State& state) {
   state.counters["photo_bytes"] = static_cast<double>(photo.size());
 }
 
-// Each side of a ratio: kRatioRuns interleaved runs, the median kept.
-constexpr int kRuns = kRatioRuns;
-BENCHMARK(BM_Create)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
-BENCHMARK(BM_ReadWordsWritePack)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
-BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
-BENCHMARK(BM_ReadPackWriteText)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
-BENCHMARK(BM_InfoProcess)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
-BENCHMARK(BM_CatProcess)->Unit(benchmark::kMillisecond)->MinTime(0.4)->Repetitions(kRuns);
 BENCHMARK(BM_InfoProcessWithImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DumpInMemory)->Unit(benchmark::kMillisecond);
@@ -223,23 +212,22 @@ BENCHMARK(BM_ConvertPhoto)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeInterleaved(&argc, argv);
+  benchmark::Initialize(&argc, argv);
   MedianRunReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   int status = 0;
-  auto ratio = [&](const char* what, const std::string& tool, const std::string& base, const char* against,
-                   double bound) {
-    if (!reporter.seconds.count(tool) || !reporter.seconds.count(base)) return;
-    double r = reporter.seconds[tool] / reporter.seconds[base];
-    std::printf("%s: %.2f x %s (%.2f ms / %.2f ms, median of %d interleaved runs each; bound <= %.0f)%s\n", what, r, against,
-                reporter.seconds[tool], reporter.seconds[base], kRuns, bound,
-                r <= bound ? "" : "  OVER THE BOUND");
-    if (r > bound) status = 1;
+  auto ratio = [&](const char* what, void (*tool)(), void (*base)(), const char* against, double bound) {
+    const AlternatingRatio r = MeasureAlternating(tool, base);
+    std::printf("%s: %.2f x %s (%.2f ms / %.2f ms, medians of %d runs each, the sides alternating; bound <= %.0f)%s\n",
+                what, r.ratio, against, r.measuredMs, r.baselineMs, r.pairs, bound,
+                r.ratio <= bound ? "" : "  OVER THE BOUND");
+    std::fflush(stdout);
+    if (r.ratio > bound) status = 1;
   };
   const char* files = "reading its input and writing its output";
-  ratio("create of 32767 pairs", "BM_Create", "BM_ReadWordsWritePack", files, kBound);
-  ratio("dump of 32767 pairs", "BM_Dump", "BM_ReadPackWriteText", files, kBound);
-  ratio("info of 32767 pairs without images, whole process", "BM_InfoProcess", "BM_CatProcess", "cat of the pack",
+  ratio("create of 32767 pairs", Create, ReadWordsWritePack, files, kBound);
+  ratio("dump of 32767 pairs", Dump, ReadPackWriteText, files, kBound);
+  ratio("info of 32767 pairs without images, whole process", InfoProcess, CatProcess, "cat of the pack",
         kProcessBound);
   // The figure the conversion had with its earlier decoder (272 to 314 ms on
   // the machines of these runs); it may not get slower than 1.2 times that.

@@ -76,6 +76,26 @@ class Screen:
         finally:
             _XImageHead.from_address(image).f.destroy_image(image)
 
+    def only_greys(self, x, y, width, height, levels):
+        """Whether every pixel of a rectangle is a grey of the given levels
+        (0 black, 255 white), read in one request and compared as bytes, so
+        that a watch for a first line can look every fraction of a millisecond."""
+        image = _x11.XGetImage(self._display, self._root, x, y, width, height, _ALL_PLANES, _Z_PIXMAP)
+        if not image:
+            return True
+        try:
+            head = _XImageHead.from_address(image)
+            if head.bits_per_pixel != 32:
+                raise RuntimeError('expected a 24-bit display stored in 32 bits per pixel')
+            line = head.bytes_per_line
+            data = ctypes.string_at(head.data, line * height)
+        finally:
+            _XImageHead.from_address(image).f.destroy_image(image)
+        if line != 4 * width:
+            data = b''.join(data[j * line:j * line + 4 * width] for j in range(height))
+        blue, green, red = data[0::4], data[1::4], data[2::4]
+        return blue == green == red and not blue.translate(None, bytes(levels))
+
     def pixel(self, x, y):
         rows = self.region(x, y, 1, 1)
         return rows[0][0] if rows else None
