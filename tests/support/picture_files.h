@@ -42,9 +42,11 @@ inline Bytes Png(int width, int height, const std::vector<unsigned char>& rgba, 
   return out;
 }
 
-// A JPEG of width x height RGB pixels; progressive when asked.
+// A JPEG of width x height RGB pixels (CMYK ones, four bytes each, when
+// asked); progressive when asked.
 inline Bytes Jpeg(int width, int height, const std::vector<unsigned char>& rgb, int quality = 90,
-                  bool progressive = false) {
+                  bool progressive = false, bool cmyk = false) {
+  const int components = cmyk ? 4 : 3;
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -54,14 +56,15 @@ inline Bytes Jpeg(int width, int height, const std::vector<unsigned char>& rgb, 
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  cinfo.input_components = components;
+  cinfo.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(rgb.data()) + static_cast<std::size_t>(cinfo.next_scanline) * width * 3;
+    JSAMPROW row = const_cast<unsigned char*>(rgb.data()) +
+                   static_cast<std::size_t>(cinfo.next_scanline) * static_cast<std::size_t>(width) * components;
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);

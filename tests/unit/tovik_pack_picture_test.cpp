@@ -199,28 +199,7 @@ TEST(ConvertPicture, ACmykJpegBecomesItsColours) {
       const unsigned char ink[4] = {255, static_cast<unsigned char>(x < w / 2 ? 255 : 0), 255, 255};
       std::memcpy(&cmyk[(static_cast<std::size_t>(y) * w + x) * 4], ink, 4);
     }
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = w;
-  cinfo.image_height = h;
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 95, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = cmyk.data() + static_cast<std::size_t>(cinfo.next_scanline) * w * 4;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  const Bytes jpeg(buffer, buffer + size);
-  std::free(buffer);
+  const Bytes jpeg = picture_files::Jpeg(w, h, cmyk, 95, false, true);
   Bitmap b = Converted(jpeg);
   EXPECT_TRUE(Near(b.At(1, 4), {255, 255, 255}, 8));
   EXPECT_TRUE(Near(b.At(14, 4), {255, 0, 255}, 8));
