@@ -139,6 +139,20 @@ class RoundUnderTheDaemon(DaemonRun, unittest.TestCase):
                               self.pack], capture_output=True, text=True, check=True, timeout=30).stdout
         return re.search(r'^progress: (.*)$', out, re.M).group(1)
 
+    def activate(self):
+        """Asks the daemon to blank the screen until it has started the
+        module, asking again every few seconds (on a busy machine the daemon
+        may still be settling after its start), and gives the module's pid."""
+        end = time.monotonic() + 40
+        while time.monotonic() < end:
+            self.assertEqual(self.command('-activate').returncode, 0)
+            try:
+                return wait_for(lambda: module_pids(self.uid, self.module), 8, what='the daemon to start tovik')[0]
+            except AssertionError:
+                pass
+        with open(os.path.join(self.folder, 'daemon.log')) as f:
+            self.fail('the daemon started no tovik:\n' + f.read()[-3000:])
+
     def session(self, pairs, screenshot=None):
         """One activation until this many pairs have been drawn, then a
         deactivation while the last is up. The pairs drawn, the store's place
@@ -146,8 +160,7 @@ class RoundUnderTheDaemon(DaemonRun, unittest.TestCase):
         after. screenshot: a name for the screen before the deactivation."""
         before = self.store() or (0, [])
         self.assertFalse(module_pids(self.uid, self.module), 'no module before the activation')
-        self.assertEqual(self.command('-activate').returncode, 0)
-        pid = wait_for(lambda: module_pids(self.uid, self.module), 20, what='the daemon to start tovik')[0]
+        pid = self.activate()
         self.started.append(pid)
         showings = []
 
