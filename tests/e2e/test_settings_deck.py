@@ -61,6 +61,13 @@ class DialogChoosesADeck(SessionCase):
         # All decks, German, Spanish, Spanish::Verbs: the third.
         xdotool('windowfocus', '--sync', chooser, timeout=5)
         xdotool('key', 'Down', 'Down', 'Return')
+        try:
+            wait_until(lambda: chooser not in find_windows(CHOOSER), 10, what='the list to close')
+        except AssertionError:
+            # A busy machine can lose keys sent while the list takes the
+            # focus: the list is still open, with nothing chosen.
+            xdotool('windowfocus', '--sync', chooser, timeout=5)
+            xdotool('key', 'Down', 'Down', 'Return')
         wait_until(lambda: dialog.fields().get('path') == self.pack_windows, 30, what='the pack of the deck')
         wait_until(lambda: dialog.fields()['example1'] in {'uno', 'correr'}, 10, what='an example of the deck')
         with open(self.schedule, encoding='utf-8') as f:
